@@ -1,0 +1,1 @@
+// default bodies of the host interfaces (being written)

@@ -1,0 +1,1 @@
+// plug-in entry (being written)

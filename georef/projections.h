@@ -1,0 +1,15 @@
+// Mercator and Transverse Mercator on the WGS 84 ellipsoid, forward and
+// inverse. The plane coordinates (metres, x east, y north) only feed the
+// affine fit to chart pixels, so no false origin or grid scale is applied;
+// forward and inverse must simply agree with each other.
+#pragma once
+
+// Mercator: x and y are zero at (lat0, lon0). Angles in degrees.
+void MercatorForward(double lat, double lon, double lat0, double lon0, double& x, double& y);
+void MercatorInverse(double x, double y, double lat0, double lon0, double& lat, double& lon);
+
+// Transverse Mercator with scale factor 1, central meridian lon0 and y zero on
+// the equator. The forward function takes its angles in single precision, as
+// the reference points are stored, and works from those float values.
+void TransverseMercatorForward(float lat, float lon, float lon0, double& x, double& y);
+void TransverseMercatorInverse(double x, double y, double lon0, double& lat, double& lon);

@@ -1,0 +1,128 @@
+// Construction, destruction and the plain accessors of ChartOrvik.
+#include "chart/chart_orvik.h"
+
+#include <wx/wfstream.h>
+
+#include "chart/chart_log.h"
+#include "chart/header_stream.h"
+#include "render/pixel_cache.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(ChartOrvik, wxObject);
+
+ChartOrvik::ChartOrvik()
+    : m_header_stream(nullptr),
+      m_raster_file(nullptr),
+      m_raster_stream(nullptr),
+      ifs_buf(nullptr),
+      ifs_bufsize(0),
+      m_size_x(0),
+      m_size_y(0),
+      m_color_bit_depth(0),
+      m_region3_offset(0),
+      m_region3_length(0),
+      m_line_index(nullptr),
+      m_line_head_size(0),
+      m_line_heads(nullptr),
+      m_line_cache(nullptr),
+      m_use_line_cache(true),
+      m_palettes{},
+      m_palette_slot(0),
+      m_color_table(nullptr),
+      m_bgr_order(false),
+      m_color_scheme(0),
+      m_ref_count(0),
+      m_ref_points(nullptr),
+      m_wpx{}, m_wpy{}, m_pwx{}, m_pwy{},
+      m_wpx_order(0), m_wpy_order(0), m_pwx_order(0), m_pwy_order(0),
+      m_wpx_count(0), m_wpy_count(0), m_pwx_count(0), m_pwy_count(0),
+      m_have_pw_polynomials(false),
+      m_projection_parameter(0),
+      m_proj_ref_lat(0),
+      m_proj_ref_lon(0),
+      m_cph(0),
+      m_dtm_lat(0),
+      m_dtm_lon(0),
+      m_crosses_180(false),
+      m_chart_ppm(0),
+      m_datum_index(0),
+      m_lat_offset(0),
+      m_lon_offset(0),
+      m_covr_count(0),
+      m_covr_npoints(nullptr),
+      m_covr_tables(nullptr),
+      m_min_lat(0), m_max_lat(0), m_min_lon(0), m_max_lon(0),
+      m_pixel_cache(nullptr),
+      cache_rect(0, 0, 0, 0),
+      cache_valid(false),
+      m_render_ppm(0),
+      m_render_rect(0, 0, 0, 0),
+      m_source_rect(0, 0, 0, 0),
+      m_raster_scale_factor(0),
+      m_max_smoothing_factor(8),
+      m_debug(0),
+      m_thumbnail(nullptr),
+      m_thumbnail_scheme(0) {
+    // The base-class attributes, set after the host's own constructor.
+    m_chart_type = PI_CHART_TYPE_PLUGIN;
+    m_chart_family = PI_CHART_FAMILY_RASTER;
+    m_projection = PI_PROJECTION_MERCATOR;
+    m_native_scale = 10000;
+    m_chart_skew = 0;
+    m_edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
+    m_ready_to_render = false;
+    m_datum_name = "WGS84";
+    m_depth_unit_id = PI_DEPTH_UNIT_UNKNOWN;
+    m_chart_error_factor = 0;
+}
+
+ChartOrvik::~ChartOrvik() {
+    ReleaseCoverage();
+
+    delete[] m_line_heads;
+    delete m_thumbnail;
+
+    if (!m_full_path.IsEmpty()) LogChartMessage("ORVIK_PI:  Closing chart ", m_full_path);
+
+    delete[] m_line_index;
+    delete[] ifs_buf;
+    delete[] m_ref_points;
+
+    // The buffered stream reads from the file stream, so it goes first.
+    delete m_raster_stream;
+    delete m_header_stream;
+    delete m_raster_file;
+
+    ReleaseGeorefFit(m_georef_fit);
+
+    if (m_line_cache) {
+        for (int i = 0; i < m_size_y; i++) delete[] m_line_cache[i].pixels;
+        delete[] m_line_cache;
+    }
+
+    delete m_pixel_cache;
+
+    for (ChartPalette* palette : m_palettes) delete palette;
+}
+
+void ChartOrvik::ReleaseCoverage() {
+    if (m_covr_tables) {
+        for (int i = 0; i < m_covr_count; i++) delete[] m_covr_tables[i];
+    }
+    delete[] m_covr_tables;
+    delete[] m_covr_npoints;
+    m_covr_tables = nullptr;
+    m_covr_npoints = nullptr;
+    m_covr_count = 0;
+}
+
+wxString ChartOrvik::GetFileSearchMask() { return "*.CAP"; }
+
+int ChartOrvik::GetSize_X() { return m_size_x; }
+int ChartOrvik::GetSize_Y() { return m_size_y; }
+
+int ChartOrvik::GetCOVREntries() { return m_covr_count; }
+int ChartOrvik::GetCOVRTablePoints(int iTable) { return m_covr_npoints[iTable]; }
+int ChartOrvik::GetCOVRTablenPoints(int iTable) { return m_covr_npoints[iTable]; }
+float* ChartOrvik::GetCOVRTableHead(int iTable) { return m_covr_tables[iTable]; }
+
+double ChartOrvik::GetRasterScaleFactor() { return m_raster_scale_factor; }

@@ -1,0 +1,165 @@
+// ChartOrvik: one raster chart file ("BSB Version 4") opened for the host.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+#include <wx/region.h>
+#include <wx/string.h>
+
+#include "chart/cached_line.h"
+#include "chart/chart_palette.h"
+#include "chart/reference_point.h"
+#include "georef/georef_fit.h"
+#include "tolvar_plugin.h"
+
+class HeaderStream;
+class PixelCache;
+class wxBufferedInputStream;
+class wxFileInputStream;
+
+// Size of the logical-line buffer of the header reader.
+constexpr int kHeaderLineCapacity = 4000;
+
+class ChartOrvik : public PlugInChartBase {
+    wxDECLARE_DYNAMIC_CLASS(ChartOrvik);
+
+public:
+    ChartOrvik();
+    ~ChartOrvik() override;
+    ChartOrvik(const ChartOrvik&) = delete;
+    ChartOrvik& operator=(const ChartOrvik&) = delete;
+
+    // Host slots, in the host's order.
+    wxString GetFileSearchMask() override;
+    int Init(const wxString& full_path, int init_flags) override;
+    void SetColorScheme(int cs, bool bApplyImmediate) override;
+
+    double GetNormalScaleMin(double canvas_scale_factor, bool b_allow_overzoom) override;
+    double GetNormalScaleMax(double canvas_scale_factor, int canvas_width) override;
+    double GetNearestPreferredScalePPM(double target_scale_ppm) override;
+
+    bool GetChartExtent(_ExtentPI* pext) override;
+
+    wxBitmap& RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRegion& Region) override;
+    bool AdjustVP(PlugIn_ViewPort& vp_last, PlugIn_ViewPort& vp_proposed) override;
+    void GetValidCanvasRegion(const PlugIn_ViewPort& VPoint, wxRegion* pValidRegion) override;
+
+    int GetCOVREntries() override;
+    int GetCOVRTablePoints(int iTable) override;
+    int GetCOVRTablenPoints(int iTable) override;
+    float* GetCOVRTableHead(int iTable) override;
+
+    wxBitmap* GetThumbnail(int tnx, int tny, int cs) override;
+
+    void ComputeSourceRectangle(const PlugIn_ViewPort& vp, wxRect* pSourceRect) override;
+    double GetRasterScaleFactor() override;
+    bool GetChartBits(wxRect& source, unsigned char* pPix, int sub_samp) override;
+    int GetSize_X() override;
+    int GetSize_Y() override;
+    void latlong_to_chartpix(double lat, double lon, double& pixx, double& pixy) override;
+
+    // The chart's own conversions, after the host's slots.
+    virtual int latlong_to_viewpix(double lat, double lon, int* vx, int* vy, const PlugIn_ViewPort& vp);
+    virtual int viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon);
+
+    // Header reading (exposed for the reader's tests).
+    static int ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity);
+    void ParseHeaderRecord(const char* line);
+    void AddPaletteEntry(const char* line, int slot);
+    bool ComputeCoverageExtent();
+
+protected:
+    // Raster stage of a full open.
+    int OpenRaster();
+
+    // Header record handlers.
+    void ParseBsbRecord(const char* line);
+    void ParseKnpRecord(const char* line);
+    void ParseCedRecord(const char* line);
+    void ParseRefRecord(const char* line);
+    void ParsePlyRecord(const char* line);
+    void ParseDtmRecord(const char* line);
+    void ParseCphRecord(const char* line);
+    void ParseEcrRecord(const char* line);
+    void ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients);
+
+    void ReleaseCoverage();
+
+public:
+    // File access.
+    HeaderStream* m_header_stream;
+    wxFileInputStream* m_raster_file;
+    wxBufferedInputStream* m_raster_stream;
+    unsigned char* ifs_buf;
+    int ifs_bufsize;
+
+    // Raster layout.
+    int m_size_x;
+    int m_size_y;
+    int m_color_bit_depth;
+    int m_region3_offset;
+    int m_region3_length;
+    int* m_line_index;
+    int m_line_head_size;
+    unsigned char* m_line_heads;
+    CachedLine* m_line_cache;
+    bool m_use_line_cache;
+
+    // Colour.
+    ChartPalette* m_palettes[kPaletteSlotCount];
+    int m_palette_slot;
+    uint32_t* m_color_table;
+    bool m_bgr_order;
+    int m_color_scheme;
+
+    // Georeference input from the header.
+    int m_ref_count;
+    ReferencePoint* m_ref_points;
+    double m_wpx[12], m_wpy[12], m_pwx[12], m_pwy[12];
+    int m_wpx_order, m_wpy_order, m_pwx_order, m_pwy_order;
+    int m_wpx_count, m_wpy_count, m_pwx_count, m_pwy_count;
+    bool m_have_pw_polynomials;
+    double m_projection_parameter;
+    double m_proj_ref_lat;
+    double m_proj_ref_lon;
+    double m_cph;
+    double m_dtm_lat;
+    double m_dtm_lon;
+
+    // Georeference results.
+    GeorefFit m_georef_fit;
+    bool m_crosses_180;
+    double m_chart_ppm;
+    int m_datum_index;
+    double m_lat_offset;
+    double m_lon_offset;
+
+    // Coverage and extent.
+    int m_covr_count;
+    int* m_covr_npoints;
+    float** m_covr_tables;
+    float m_min_lat, m_max_lat, m_min_lon, m_max_lon;
+
+    // View and rendering.
+    PixelCache* m_pixel_cache;
+    wxRect cache_rect;
+    bool cache_valid;
+    double m_render_ppm;
+    wxRect m_render_rect;
+    wxRegion m_render_region;
+    wxRect m_source_rect;
+    double m_raster_scale_factor;
+    int m_max_smoothing_factor;
+    int m_debug;
+    wxBitmap* m_thumbnail;
+    int m_thumbnail_scheme;
+
+    // Coverage polygon points collected while the header is read.
+    std::vector<float> m_ply_points;
+
+    // Read access to the base-class attributes that the chart fills.
+    const wxString& DepthUnitsText() const { return m_depth_units; }
+};

@@ -1,0 +1,44 @@
+// Palette records and the selection of the colour table for a scheme.
+#include <algorithm>
+#include <new>
+
+#include "chart/chart_orvik.h"
+#include "chart/number_scan.h"
+
+void ChartOrvik::AddPaletteEntry(const char* line, int slot) {
+    if (slot < 0 || slot >= kPaletteSlotCount) return;
+    if (!m_palettes[slot]) {
+        m_palettes[slot] = new (std::nothrow) ChartPalette();
+        if (!m_palettes[slot]) return;
+    }
+    ChartPalette* palette = m_palettes[slot];
+    // Every record adds one entry, whatever index it names.
+    if (!palette->Grow()) return;
+
+    int values[4] = {0, 0, 0, 0};
+    const char* fields = line;
+    for (int i = 0; i < 4 && *fields; i++) fields++;
+    if (ScanPositional(fields, "dddd", values, nullptr) != 4) return;  // no index at all
+
+    const int index = values[0];
+    // An index past the entries the records have made would land outside the
+    // tables: such a record sets no colour.
+    if (index < 0 || index >= palette->rgb_count || index >= palette->bgr_count) return;
+    // Channels outside 0..255 would bleed into their neighbours.
+    const uint32_t red = static_cast<uint32_t>(std::clamp(values[1], 0, 255));
+    const uint32_t green = static_cast<uint32_t>(std::clamp(values[2], 0, 255));
+    const uint32_t blue = static_cast<uint32_t>(std::clamp(values[3], 0, 255));
+    palette->rgb_table[index] = red + green * 256 + blue * 65536;
+    palette->bgr_table[index] = blue + green * 256 + red * 65536;
+}
+
+void ChartOrvik::SetColorScheme(int cs, bool bApplyImmediate) {
+    m_palette_slot = (cs >= 0 && cs <= 3) ? cs : 1;
+    ChartPalette* palette = m_palettes[m_palette_slot];
+    if (palette)
+        m_color_table = m_bgr_order ? palette->bgr_table : palette->rgb_table;
+    else
+        m_color_table = nullptr;
+    m_color_scheme = cs;
+    if (bApplyImmediate) m_render_ppm = 1.0;
+}

@@ -1,0 +1,73 @@
+// Latitude and longitude bounds of the coverage polygon. A polygon whose
+// longitudes have both signs either straddles the prime meridian or crosses
+// 180°; the reference points tell which, and a chart across 180° gets its
+// western longitudes rewritten past 180 so that they run continuously.
+#include <cmath>
+
+#include "chart/chart_orvik.h"
+
+namespace {
+
+struct Bounds {
+    float max_lon = -360, min_lon = 360, max_lat = -90, min_lat = 90;
+};
+
+Bounds Scan(const float* points, int count) {
+    Bounds b;
+    for (int i = 0; i < count; i++) {
+        const float lat = points[2 * i];
+        const float lon = points[2 * i + 1];
+        if (lon > b.max_lon) b.max_lon = lon;
+        if (lon < b.min_lon) b.min_lon = lon;
+        if (lat > b.max_lat) b.max_lat = lat;
+        if (lat < b.min_lat) b.min_lat = lat;
+    }
+    return b;
+}
+
+// Index of the reference point nearest (lat, lon) in the plane of degrees;
+// the first of equally near points wins.
+int NearestReference(const ReferencePoint* refs, int count, float lat, float lon) {
+    float best = 360;
+    int index = 0;
+    for (int i = 0; i < count; i++) {
+        const float dlon = refs[i].lon - lon;
+        const float dlat = refs[i].lat - lat;
+        const float distance = std::sqrt(dlon * dlon + dlat * dlat);
+        if (distance < best) {
+            best = distance;
+            index = i;
+        }
+    }
+    return index;
+}
+
+}  // namespace
+
+bool ChartOrvik::ComputeCoverageExtent() {
+    const int count = GetCOVRTablenPoints(0);
+    float* points = GetCOVRTableHead(0);
+
+    Bounds b = Scan(points, count);
+    if (b.min_lon * b.max_lon < 0) {
+        if (m_ref_count == 0) return false;
+        const int a = NearestReference(m_ref_points, m_ref_count, b.max_lat, b.max_lon);
+        const int s = NearestReference(m_ref_points, m_ref_count, b.min_lat, b.min_lon);
+        if (m_ref_points[s].x > m_ref_points[a].x) {
+            for (int i = 0; i < count; i++) {
+                if (points[2 * i + 1] < 0) points[2 * i + 1] += 360;
+            }
+            b = Scan(points, count);
+        }
+    }
+    if (b.max_lon < -180 && b.min_lon < -180) {
+        b.max_lon += 360;
+        b.min_lon += 360;
+        for (int i = 0; i < count; i++) points[2 * i + 1] += 360;
+    }
+    m_max_lon = b.max_lon;
+    m_min_lon = b.min_lon;
+    m_max_lat = b.max_lat;
+    m_min_lat = b.min_lat;
+    return true;
+}

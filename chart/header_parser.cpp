@@ -1,0 +1,235 @@
+// Dispatch of one logical header line to the chart members it fills.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <wx/datetime.h>
+#include <wx/tokenzr.h>
+
+#include "chart/chart_log.h"
+#include "chart/chart_orvik.h"
+#include "chart/number_scan.h"
+#include "plugin/translate.h"
+
+namespace {
+
+const char kKeyDelimiters[] = "/,=";
+
+wxString FromLatin1(const char* bytes, size_t length) {
+    return wxString(bytes, wxConvISO8859_1, length);
+}
+
+// The fields of a positional or list record start at the fifth byte.
+const char* FieldStart(const char* line) {
+    size_t length = strnlen(line, 4);
+    return line + length;
+}
+
+// A character index of the decoded line, used as a byte index into the raw
+// line; never past the raw line's end.
+size_t ValuePosition(const wxStringTokenizer& tokens, size_t raw_length) {
+    return std::min(static_cast<size_t>(tokens.GetPosition()), raw_length);
+}
+
+// Raw text from position to the end of the line, cut before the first comma.
+wxString TextToComma(const char* line, size_t position, size_t raw_length) {
+    const char* start = line + position;
+    const char* comma = static_cast<const char*>(memchr(start, ',', raw_length - position));
+    size_t length = comma ? static_cast<size_t>(comma - start) : raw_length - position;
+    return FromLatin1(start, length);
+}
+
+}  // namespace
+
+void ChartOrvik::ParseHeaderRecord(const char* line) {
+    if (strncmp(line, "BSB", 3) == 0) return ParseBsbRecord(line);
+    if (strncmp(line, "KNP", 3) == 0) return ParseKnpRecord(line);
+    if (strncmp(line, "CED", 3) == 0) return ParseCedRecord(line);
+    for (int slot = 0; slot < kPaletteSlotCount; slot++) {
+        if (strncmp(line, kPaletteTags[slot], 3) == 0) return AddPaletteEntry(line, slot);
+    }
+    if (strncmp(line, "REF", 3) == 0) return ParseRefRecord(line);
+    if (strncmp(line, "PLY", 3) == 0) return ParsePlyRecord(line);
+    if (strncmp(line, "DTM", 3) == 0) return ParseDtmRecord(line);
+    if (strncmp(line, "CPH", 3) == 0) return ParseCphRecord(line);
+    if (strncmp(line, "ECR", 3) == 0) return ParseEcrRecord(line);
+    if (strncmp(line, "WPX", 3) == 0) return ParsePolynomialRecord(line, &m_wpx_order, &m_wpx_count, m_wpx);
+    if (strncmp(line, "WPY", 3) == 0) return ParsePolynomialRecord(line, &m_wpy_order, &m_wpy_count, m_wpy);
+    if (strncmp(line, "PWX", 3) == 0) return ParsePolynomialRecord(line, &m_pwx_order, &m_pwx_count, m_pwx);
+    if (strncmp(line, "PWY", 3) == 0) return ParsePolynomialRecord(line, &m_pwy_order, &m_pwy_count, m_pwy);
+}
+
+void ChartOrvik::ParseBsbRecord(const char* line) {
+    const size_t raw_length = strlen(line);
+    const wxString decoded = FromLatin1(line, raw_length);
+    wxStringTokenizer tokens(decoded, kKeyDelimiters, wxTOKEN_STRTOK);
+    constexpr size_t kNameLimit = 80;
+    while (tokens.HasMoreTokens()) {
+        const wxString token = tokens.GetNextToken();
+        const size_t position = ValuePosition(tokens, raw_length);
+        if (token == "RA") {
+            m_size_x = LeadingInt(line + position);
+            tokens.GetNextToken();
+            m_size_y = LeadingInt(line + ValuePosition(tokens, raw_length));
+        } else if (token == "NA" || token == "NU") {
+            size_t stop = std::min(raw_length, kNameLimit);
+            size_t end = position;
+            while (end < stop && line[end] != ',') end++;
+            wxString value = position < stop ? FromLatin1(line + position, end - position) : wxString();
+            (token == "NA" ? m_name : m_id) = value;
+        } else if (token == "DU") {
+            tokens.GetNextToken();
+        }
+    }
+}
+
+void ChartOrvik::ParseKnpRecord(const char* line) {
+    const size_t raw_length = strlen(line);
+    const wxString decoded = FromLatin1(line, raw_length);
+    wxStringTokenizer tokens(decoded, kKeyDelimiters, wxTOKEN_STRTOK);
+    while (tokens.HasMoreTokens()) {
+        const wxString token = tokens.GetNextToken();
+        const size_t position = ValuePosition(tokens, raw_length);
+        if (token == "SC") {
+            m_native_scale = LeadingInt(line + position);
+            if (m_native_scale == 0) m_native_scale = 100000000;
+        } else if (token == "SK") {
+            float skew = 0;
+            if (!ScanFloat(line + position, &skew, nullptr)) skew = 0;
+            m_chart_skew = skew;
+        } else if (token == "UN") {
+            m_depth_units = TextToComma(line, position, raw_length);
+        } else if (token == "GD") {
+            m_datum_name = TextToComma(line, position, raw_length);
+            m_datum_name.Trim(true);
+        } else if (token == "SD") {
+            m_soundings_datum = TextToComma(line, position, raw_length);
+            m_soundings_datum.Trim(true);
+        } else if (token == "PP") {
+            wxString text = TextToComma(line, position, raw_length);
+            text.Trim(true);
+            double value = 0;
+            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_projection_parameter = value;
+        } else if (token == "PR") {
+            const wxString projection = FromLatin1(line + position, raw_length - position).Upper();
+            bool known = false;
+            if (projection.Matches("*MERCATOR*")) m_projection = PI_PROJECTION_MERCATOR, known = true;
+            if (projection.Matches("*TRANSVERSE*")) m_projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
+            if (projection.Matches("*POLYCONIC*")) m_projection = PI_PROJECTION_POLYCONIC, known = true;
+            if (projection.Matches("*UTM*")) m_projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
+            if (!known)
+                LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
+                                          m_full_path);
+        } else if (token == "DX" || token == "DY") {
+            float unused = 0;
+            ScanFloat(line + position, &unused, nullptr);
+        }
+    }
+}
+
+void ChartOrvik::ParseCedRecord(const char* line) {
+    const size_t raw_length = strlen(line);
+    const wxString decoded = wxString::FromUTF8(line, raw_length);
+    wxStringTokenizer tokens(decoded, kKeyDelimiters, wxTOKEN_STRTOK);
+    while (tokens.HasMoreTokens()) {
+        const wxString token = tokens.GetNextToken();
+        const size_t position = ValuePosition(tokens, raw_length);
+        if (token == "ED") {
+            const char* start = line + position;
+            while (*start == ' ' || (*start >= '\t' && *start <= '\r')) start++;
+            const char* end = start;
+            while (*end && *end != ' ' && !(*end >= '\t' && *end <= '\r')) end++;
+            const wxString text = wxString::FromUTF8(start, static_cast<size_t>(end - start));
+            wxDateTime date;
+            wxString::const_iterator parsed_end;
+            if (!text.IsEmpty() && date.ParseDate(text, &parsed_end) && date.IsValid()) {
+                int year = date.GetYear(wxDateTime::Local);
+                if (year < 100) {
+                    year += 1900;
+                    date.SetYear(year);
+                }
+                m_edition_date = date;
+                m_pub_date = wxString::Format("%d", year);
+            } else {
+                m_edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
+                m_pub_date = text;
+            }
+        } else if (token == "SE") {
+            m_se = TextToComma(line, position, raw_length);
+        }
+    }
+}
+
+void ChartOrvik::ParseRefRecord(const char* line) {
+    int ints[3] = {0, 0, 0};
+    float floats[2] = {0, 0};
+    ScanPositional(FieldStart(line), "dddff", ints, floats);
+    ReferencePoint* grown = new (std::nothrow) ReferencePoint[static_cast<size_t>(m_ref_count) + 1];
+    if (!grown) return;
+    std::copy(m_ref_points, m_ref_points + m_ref_count, grown);
+    delete[] m_ref_points;
+    m_ref_points = grown;
+    ReferencePoint& point = m_ref_points[m_ref_count++];
+    point.x = static_cast<float>(ints[1]);
+    point.y = static_cast<float>(ints[2]);
+    point.lat = floats[0];
+    point.lon = floats[1];
+}
+
+void ChartOrvik::ParsePlyRecord(const char* line) {
+    int index = 0;
+    float floats[2] = {0, 0};
+    ScanPositional(FieldStart(line), "dff", &index, floats);
+    try {
+        m_ply_points.push_back(floats[0]);
+        m_ply_points.push_back(floats[1]);
+    } catch (const std::bad_alloc&) {
+        if (m_ply_points.size() % 2) m_ply_points.pop_back();
+    }
+}
+
+void ChartOrvik::ParseDtmRecord(const char* line) {
+    float floats[2] = {0, 0};
+    ScanPositional(FieldStart(line), "ff", nullptr, floats);
+    m_dtm_lat = floats[0];
+    m_dtm_lon = floats[1];
+}
+
+void ChartOrvik::ParseCphRecord(const char* line) {
+    float value = 0;
+    ScanPositional(FieldStart(line), "f", nullptr, &value);
+    m_cph = value;
+}
+
+void ChartOrvik::ParseEcrRecord(const char* line) {
+    const wxString fields = wxString::FromUTF8(line).Mid(4);
+    wxStringTokenizer tokens(fields, ",", wxTOKEN_STRTOK);
+    int values[3] = {0, 0, 0};
+    for (int& value : values) {
+        if (!tokens.HasMoreTokens()) break;
+        value = LeadingInt(tokens.GetNextToken().utf8_str());
+    }
+    if (values[0] == 3) {
+        m_region3_offset = values[1];
+        m_region3_length = values[2];
+    }
+}
+
+void ChartOrvik::ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients) {
+    const wxString fields = wxString::FromUTF8(line).Mid(4);
+    wxStringTokenizer tokens(fields, ",", wxTOKEN_STRTOK);
+    int stored = 0;
+    if (tokens.HasMoreTokens()) {
+        const wxString first = tokens.GetNextToken();
+        const wxScopedCharBuffer first_bytes = first.utf8_str();
+        *order = LeadingInt(first_bytes);
+        long whole = 0;
+        if (ParseWholeInt(first_bytes, &whole)) {
+            while (stored < kGeorefCoefficientCount && tokens.HasMoreTokens()) {
+                double value = 0;
+                if (ParseWholeDouble(tokens.GetNextToken().utf8_str(), &value)) coefficients[stored++] = value;
+            }
+        }
+    }
+    *count = stored;
+}

@@ -1,0 +1,81 @@
+#include "chart/header_stream.h"
+
+#include <algorithm>
+
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+HeaderStream::HeaderStream(const wxString& path) {
+    // wxFile reports its own failures through the log; an unreadable chart is
+    // the caller's to report.
+    wxLogNull silence;
+    m_file = std::make_unique<wxFileInputStream>(path);
+    if (m_file->IsOk()) {
+        wxFileOffset length = m_file->GetLength();
+        m_length = length > 0 ? static_cast<int64_t>(length) : 0;
+    }
+}
+
+HeaderStream::~HeaderStream() = default;
+
+bool HeaderStream::IsOk() const { return m_file && m_file->IsOk(); }
+
+bool HeaderStream::Refill() {
+    if (!IsOk()) return false;
+    wxLogNull silence;
+    m_position += static_cast<int64_t>(m_buffer_len);
+    m_buffer_pos = 0;
+    m_buffer_len = 0;
+    if (m_position >= m_length) return false;
+    m_file->Read(m_buffer, sizeof m_buffer);
+    m_buffer_len = m_file->LastRead();
+    return m_buffer_len > 0;
+}
+
+unsigned char HeaderStream::ReadHeaderByte() {
+    if (m_pushed) {
+        m_pushed = false;
+        return m_pushed_byte;
+    }
+    if (m_buffer_pos >= m_buffer_len && !Refill()) return 0xFF;
+    return m_buffer[m_buffer_pos++];
+}
+
+void HeaderStream::UnreadHeaderByte(unsigned char b) {
+    m_pushed_byte = b;
+    m_pushed = true;
+}
+
+bool HeaderStream::Eof() const {
+    return m_position + static_cast<int64_t>(m_buffer_pos) >= m_length;
+}
+
+bool HeaderStream::SeekFromStart(int64_t offset) {
+    if (!IsOk() || offset < 0 || offset > m_length) return false;
+    wxLogNull silence;
+    m_pushed = false;
+    m_buffer_pos = m_buffer_len = 0;
+    if (m_file->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) {
+        m_position = m_file->TellI() >= 0 ? m_file->TellI() : m_length;
+        return false;
+    }
+    m_position = offset;
+    return true;
+}
+
+size_t HeaderStream::Read(void* out, size_t size) {
+    unsigned char* dst = static_cast<unsigned char*>(out);
+    size_t done = 0;
+    if (m_pushed && size > 0) {
+        dst[done++] = m_pushed_byte;
+        m_pushed = false;
+    }
+    while (done < size) {
+        if (m_buffer_pos >= m_buffer_len && !Refill()) break;
+        size_t take = std::min(size - done, m_buffer_len - m_buffer_pos);
+        std::copy(m_buffer + m_buffer_pos, m_buffer + m_buffer_pos + take, dst + done);
+        m_buffer_pos += take;
+        done += take;
+    }
+    return done;
+}

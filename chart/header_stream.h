@@ -1,0 +1,51 @@
+// Byte reader over a chart file with one byte of push-back. The header is
+// read one byte at a time, so the bytes come through a block buffer of our
+// own rather than one system read per byte.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <wx/string.h>
+
+class wxFileInputStream;
+
+class HeaderStream {
+public:
+    explicit HeaderStream(const wxString& path);
+    ~HeaderStream();
+    HeaderStream(const HeaderStream&) = delete;
+    HeaderStream& operator=(const HeaderStream&) = delete;
+
+    bool IsOk() const;
+
+    // Next byte, or 0xFF when no byte could be read. The push-back slot is
+    // served first.
+    unsigned char ReadHeaderByte();
+    // Puts b into the one-byte push-back slot; a second call before the next
+    // read replaces it.
+    void UnreadHeaderByte(unsigned char b);
+
+    // True once every byte of the file has been taken from it (the
+    // push-back slot does not count).
+    bool Eof() const;
+
+    // Positions the file (and drops the push-back slot and the buffer).
+    // False when the position is not inside the file or cannot be reached.
+    bool SeekFromStart(int64_t offset);
+    // Reads up to size bytes at the current position; returns the count.
+    size_t Read(void* out, size_t size);
+    int64_t FileLength() const { return m_length; }
+
+private:
+    bool Refill();
+
+    std::unique_ptr<wxFileInputStream> m_file;
+    int64_t m_length = 0;
+    int64_t m_position = 0;  // file offset of the next byte of the buffer
+    unsigned char m_buffer[16384];
+    size_t m_buffer_pos = 0;
+    size_t m_buffer_len = 0;
+    bool m_pushed = false;
+    unsigned char m_pushed_byte = 0;
+};

@@ -1,0 +1,95 @@
+// Init: opens a chart file for its header, checks that the header describes
+// a usable chart and builds the coverage table and extent; a full open goes
+// on to the raster stage.
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include "chart/chart_log.h"
+#include "chart/chart_orvik.h"
+#include "chart/header_stream.h"
+#include "plugin/translate.h"
+
+namespace {
+constexpr unsigned char kEndOfHeader = 0x1A;
+constexpr int kMinimumPlyPoints = 3;
+}  // namespace
+
+int ChartOrvik::Init(const wxString& full_path, int init_flags) {
+    m_color_scheme = 1;
+
+    m_header_stream = new (std::nothrow) HeaderStream(full_path);
+    if (!m_header_stream || !m_header_stream->IsOk()) return 2;
+
+    m_full_path = full_path;
+    m_description = full_path;
+
+    {
+        wxLogNull silence;
+        m_raster_file = new (std::nothrow) wxFileInputStream(full_path);
+        if (m_raster_file) m_raster_stream = new (std::nothrow) wxBufferedInputStream(*m_raster_file);
+    }
+
+    std::fill(std::begin(m_wpx), std::end(m_wpx), 0.0);
+    std::fill(std::begin(m_wpy), std::end(m_wpy), 0.0);
+    std::fill(std::begin(m_pwx), std::end(m_pwx), 0.0);
+    std::fill(std::begin(m_pwy), std::end(m_pwy), 0.0);
+    m_header_stream->SeekFromStart(0);
+    m_size_x = m_size_y = 0;
+    m_ply_points.clear();
+
+    // The "PLY" points belong to this call until they become the coverage
+    // table; whatever happens, they do not outlive it.
+    struct ReleasePlyPoints {
+        std::vector<float>& points;
+        ~ReleasePlyPoints() { std::vector<float>().swap(points); }
+    } release_ply{m_ply_points};
+
+    char line[kHeaderLineCapacity];
+    while (ReadHeaderLine(*m_header_stream, line, kHeaderLineCapacity) != 0) ParseHeaderRecord(line);
+
+    const unsigned char next = m_header_stream->ReadHeaderByte();
+    m_header_stream->UnreadHeaderByte(next);
+    if (next != kEndOfHeader) return 2;
+
+    if (m_pwx_count != 0 && m_pwy_count != 0) m_have_pw_polynomials = true;
+
+    if (m_projection == PI_PROJECTION_MERCATOR) m_proj_ref_lat = m_projection_parameter;
+    if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR || m_projection == PI_PROJECTION_POLYCONIC)
+        m_proj_ref_lon = m_projection_parameter;
+
+    // A negative size is as unusable as none, and would reach allocations.
+    if (m_size_x <= 0 || m_size_y <= 0) return 2;
+
+    const size_t ply_count = m_ply_points.size() / 2;
+    if (ply_count < kMinimumPlyPoints) {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File contains less than 3 PLY points: "), m_full_path);
+        return 2;
+    }
+    if (ply_count > static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return 2;
+
+    m_covr_npoints = new (std::nothrow) int[1];
+    m_covr_tables = new (std::nothrow) float*[1];
+    if (!m_covr_npoints || !m_covr_tables) return 2;
+    m_covr_tables[0] = new (std::nothrow) float[m_ply_points.size()];
+    if (!m_covr_tables[0]) return 2;
+    std::copy(m_ply_points.begin(), m_ply_points.end(), m_covr_tables[0]);
+    m_covr_npoints[0] = static_cast<int>(ply_count);
+    m_covr_count = 1;
+    std::vector<float>().swap(m_ply_points);
+
+    const int covr_points = GetCOVRTablenPoints(0);
+    float* covr = GetCOVRTableHead(0);
+    for (int i = 0; i < covr_points; i++) {
+        covr[2 * i] = static_cast<float>(covr[2 * i] + m_dtm_lat / 3600.0);
+        covr[2 * i + 1] = static_cast<float>(covr[2 * i + 1] + m_dtm_lon / 3600.0);
+    }
+
+    if (!ComputeCoverageExtent()) return 2;
+
+    if (init_flags == PI_HEADER_ONLY) return 0;
+    return OpenRaster();
+}

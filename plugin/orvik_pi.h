@@ -1,0 +1,38 @@
+// The plug-in object the host receives from create_pi: it names the chart
+// class this library supplies and reports its versions and icon.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/bitmap.h>
+
+#include "tolvar_plugin.h"
+
+class orvik_pi : public tolvar_plugin_17 {
+public:
+    explicit orvik_pi(void* host_context);
+    ~orvik_pi() override;
+
+    int Init() override;
+    bool DeInit() override;
+
+    int GetAPIVersionMajor() override;
+    int GetAPIVersionMinor() override;
+    int GetPlugInVersionMajor() override;
+    int GetPlugInVersionMinor() override;
+    wxBitmap* GetPlugInBitmap() override;
+
+    wxString GetCommonName() override;
+    wxString GetShortDescription() override;
+    wxString GetLongDescription() override;
+
+    wxArrayString GetDynamicChartClassNameArray() override;
+
+private:
+    wxArrayString m_chart_class_names;
+    wxBitmap* m_plugin_bitmap;
+};
+
+extern "C" {
+tolvar_plugin* create_pi(void* host_context);
+void destroy_pi(tolvar_plugin* p);
+}

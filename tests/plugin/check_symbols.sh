@@ -1,0 +1,17 @@
+#!/bin/sh
+# The plug-in exports its two entry points and leaves the host's symbols to
+# the program that loads it.
+set -eu
+lib="$1"
+defined=$(nm -D --defined-only "$lib")
+undefined=$(nm -D --undefined-only "$lib")
+fail=0
+for sym in create_pi destroy_pi; do
+    echo "$defined" | grep -q " T $sym\$" || { echo "not exported: $sym"; fail=1; }
+done
+for pattern in _ZN15PlugInChartBaseC2Ev _Z16AddLocaleCatalog8wxString _ZN16tolvar_plugin_17C2EPv _ZTI15PlugInChartBase; do
+    echo "$undefined" | grep -q "$pattern" || { echo "not left to the host: $pattern"; fail=1; }
+    if echo "$defined" | grep -q "$pattern"; then echo "defined by the plug-in: $pattern"; fail=1; fi
+done
+[ $fail -eq 0 ] && echo "symbols as the host expects"
+exit $fail

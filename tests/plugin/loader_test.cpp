@@ -1,0 +1,152 @@
+// The loading program, run as a user runs it.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_chart_file.h"
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;  // standard output and standard error, in that order
+};
+
+RunResult RunOrvik(const std::string& arguments) {
+    // Tests run in parallel: each run keeps its standard error apart.
+    char err_path[] = "/tmp/orvik-loader-err-XXXXXX";
+    const int fd = mkstemp(err_path);
+    if (fd >= 0) close(fd);
+    const std::string command = std::string(ORVIK_LOADER_PATH) + " " + arguments + " 2>" + err_path;
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    FILE* err = std::fopen(err_path, "rb");
+    if (err) {
+        r.out += "\n--stderr--\n";
+        while ((n = fread(buffer, 1, sizeof buffer, err)) > 0) r.out.append(buffer, n);
+        std::fclose(err);
+    }
+    std::remove(err_path);
+    return r;
+}
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+const std::string kHeader =
+    "BSB/NA=Loader Bay,NU=77,RA=320,200\r\n"
+    "KNP/SC=50000,GD=WGS84,PR=MERCATOR,UN=FATHOMS,SD=MLWS,SK=1.5\r\n"
+    "CED/SE=3,ED=06/01/2019\r\n"
+    "REF/1,0,0,51.0,-1.5\r\nREF/2,319,199,50.5,-1.0\r\n"
+    "PLY/1,51.0,-1.5\r\nPLY/2,51.0,-1.0\r\nPLY/3,50.5,-1.0\r\nPLY/4,50.5,-1.5\r\n"
+    "RGB/1,10,20,30\r\n";
+
+TEST(Loader, InfoPrintsTheHeaderAttributes) {
+    TempChartFile chart(kHeader + std::string("\x1a\x00\x04", 3));
+    RunResult r = RunOrvik("info " + Quote(chart.path()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* expected :
+         {"Name:               Loader Bay", "Number:             77", "Scale:              1:50000",
+          "Skew:               1.5", "Projection:         Mercator (1)", "Depth units:        FATHOMS",
+          "Soundings datum:    MLWS", "Edition date:       2019-06-01", "Publication date:   2019",
+          "Size:               320 x 200 pixels", "Extent:             lat 50.500000 to 51.000000, lon -1.500000 to -1.000000",
+          "Coverage points:    4"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    }
+}
+
+TEST(Loader, InfoJsonHoldsTheSameAttributes) {
+    TempChartFile chart(kHeader + std::string("\x1a\x00\x04", 3));
+    RunResult r = RunOrvik("info --json " + Quote(chart.path()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* expected : {"\"name\": \"Loader Bay\"", "\"scale\": 50000", "\"width\": 320",
+                                 "\"extent\": {\"south\": 50.5, \"west\": -1.5, \"north\": 51, \"east\": -1}",
+                                 "\"coverage_points\": 4"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    }
+}
+
+TEST(Loader, FailedOpenExitsNonZeroWithOneReason) {
+    struct Case {
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        // The plug-in's own message, when it logs one.
+        {"BSB/RA=10,10\r\nPLY/1,1,1\r\n\x1a", "Chart File contains less than 3 PLY points: "},
+        // Nothing logged: the program says what it can.
+        {"no header at all", "not a usable chart file: "},
+    };
+    for (const Case& c : cases) {
+        TempChartFile chart(c.bytes);
+        RunResult r = RunOrvik("--quiet info " + Quote(chart.path()));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.reason + chart.path()), std::string::npos) << r.out;
+    }
+    RunResult missing = RunOrvik("info /nonexistent/chart.CAP");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("no such file: /nonexistent/chart.CAP"), std::string::npos) << missing.out;
+}
+
+TEST(Loader, FolderScanListsEveryChartAndGoesOnPastDamagedOnes) {
+    TempChartFile good(kHeader + std::string("\x1a\x00\x04", 3), "good.CAP");
+    // Beside it: a damaged chart, a lower-case name and a file of another kind.
+    TempChartFile damaged(kHeader.substr(0, 40));
+    std::rename(damaged.path().c_str(), (good.dir() + "/damaged.CAP").c_str());
+    const std::string sub = good.dir() + "/sub";
+    mkdir(sub.c_str(), 0700);
+    TempChartFile lower(kHeader + std::string("\x1a\x00\x04", 3));
+    std::rename(lower.path().c_str(), (sub + "/lower.cap").c_str());
+    TempChartFile other("not a chart");
+    std::rename(other.path().c_str(), (sub + "/notes.txt").c_str());
+
+    RunResult r = RunOrvik("--quiet info " + Quote(good.dir()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ok      " + good.dir() + "/good.CAP  Loader Bay  1:50000  320x200"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("failed  " + good.dir() + "/damaged.CAP"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ok      " + sub + "/lower.cap"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("notes.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 charts: 2 opened, 1 failed, "), std::string::npos) << r.out;
+
+    std::remove((good.dir() + "/damaged.CAP").c_str());
+    std::remove((sub + "/lower.cap").c_str());
+    std::remove((sub + "/notes.txt").c_str());
+    rmdir(sub.c_str());
+}
+
+TEST(Loader, PluginCommandShowsNamesVersionsAndClasses) {
+    RunResult r = RunOrvik("plugin");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* expected : {"Common name:        ORVIK", "API version:        1.5", "Plug-in version:    1.2",
+                                 "Capabilities:       0x1000", "Icon:               32 x 32",
+                                 "Chart class:        ChartOrvik"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    }
+}
+
+TEST(Loader, PluginMessagesGoToStandardError) {
+    TempChartFile chart(kHeader + std::string("\x1a\x00\x04", 3));
+    RunResult r = RunOrvik("info " + Quote(chart.path()));
+    const size_t err = r.out.find("--stderr--");
+    ASSERT_NE(err, std::string::npos);
+    EXPECT_NE(r.out.find("ORVIK_PI:  Closing chart " + chart.path(), err), std::string::npos) << r.out;
+}
+
+TEST(Loader, UsageErrorsExitWithTwo) {
+    EXPECT_EQ(RunOrvik("").status, 2);
+    EXPECT_EQ(RunOrvik("frobnicate").status, 2);
+    EXPECT_EQ(RunOrvik("info --nonsense x").status, 2);
+    EXPECT_EQ(RunOrvik("info").status, 2);
+}
+
+}  // namespace

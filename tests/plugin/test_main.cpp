@@ -1,0 +1,12 @@
+// Test entry: wxWidgets is initialised before the plug-in is loaded, as in
+// the host program.
+#include <gtest/gtest.h>
+
+#include <wx/init.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    wxInitializer wx_init(argc, argv);
+    if (!wx_init.IsOk()) return 1;
+    return RUN_ALL_TESTS();
+}

@@ -57,7 +57,7 @@ ChartOrvik::ChartOrvik()
       m_render_ppm(0),
       m_render_rect(0, 0, 0, 0),
       m_source_rect(0, 0, 0, 0),
-      m_raster_scale_factor(0),
+      m_raster_scale_factor(1.0),  // neutral until the first view port is set up
       m_max_smoothing_factor(8),
       m_debug(0),
       m_thumbnail(nullptr),

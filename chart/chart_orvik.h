@@ -23,6 +23,9 @@ class wxFileInputStream;
 // Size of the logical-line buffer of the header reader.
 constexpr int kHeaderLineCapacity = 4000;
 
+// Largest raster width or height a chart may have for a full open.
+constexpr int kMaxChartDimension = 1000000;
+
 class ChartOrvik : public PlugInChartBase {
     wxDECLARE_DYNAMIC_CLASS(ChartOrvik);
 
@@ -71,9 +74,28 @@ public:
     void AddPaletteEntry(const char* line, int slot);
     bool ComputeCoverageExtent();
 
+    // View-port set-up: datum offsets for the view's centre, then the source
+    // rectangle and raster scale factor.
+    void PrepareViewPort(const PlugIn_ViewPort& vp);
+    double NearestPowerOfTwoPPM(double target, double min_fraction, double max_magnification) const;
+
+    enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kViewPortMercator };
+    ConversionMode CurrentConversionMode() const;
+
 protected:
     // Raster stage of a full open.
     int OpenRaster();
+    bool ReadLineIndexRegion(HeaderStream& stream);
+    int PostInit();
+    int SetupGeoreference();
+    // One pass of the accuracy check over every reference point; returns the
+    // chart error factor.
+    double MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min_lat, float max_lat, float min_lon,
+                                    float max_lon);
+
+    // Georeference internals.
+    double PolynomialLongitude(double lon) const;
+    void ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const;
 
     // Header record handlers.
     void ParseBsbRecord(const char* line);

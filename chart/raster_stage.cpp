@@ -1,0 +1,194 @@
+// The raster stage of a full open: the bytes that end the header, the colour
+// bit depth, the line index and the buffers that decoding works with.
+//
+//   ... header text | 1A 00 (or 1A 0D 0A 1A 00) | bit depth | scan lines ...
+//   line index, either
+//     trailing:  N big-endian offsets + 4 bytes, at the end of the file
+//     type 3:    region named by "ECR": N offsets | head size h | h × N heads
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include "chart/chart_log.h"
+#include "chart/chart_orvik.h"
+#include "chart/header_stream.h"
+#include "georef/datum_table.h"
+#include "plugin/translate.h"
+
+namespace {
+
+constexpr unsigned char kEndOfHeader = 0x1A;
+
+int32_t BigEndian32(const unsigned char* p) {
+    return static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                                (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]));
+}
+
+}  // namespace
+
+int ChartOrvik::OpenRaster() {
+    unsigned char b1 = m_header_stream->ReadHeaderByte();
+    unsigned char b2 = m_header_stream->ReadHeaderByte();
+    bool corrupt = false;
+    if (b2 == 0x0D) {
+        const unsigned char b3 = m_header_stream->ReadHeaderByte();
+        const unsigned char b4 = m_header_stream->ReadHeaderByte();
+        b2 = m_header_stream->ReadHeaderByte();
+        corrupt = b3 != 0x0A || b4 != kEndOfHeader;
+    }
+    if (corrupt || b1 != kEndOfHeader || b2 != 0x00) {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File RLL data corrupt on chart "), m_full_path);
+        return 2;
+    }
+
+    m_color_bit_depth = static_cast<signed char>(m_header_stream->ReadHeaderByte());
+    // Run bytes carry 1 to 7 bits of palette index; any other depth leaves
+    // the raster undecodable.
+    if (m_color_bit_depth < 1 || m_color_bit_depth > 7) {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File color bit depth not supported on chart "), m_full_path);
+        return 2;
+    }
+    // Larger rasters are refused rather than trusted: their buffers and
+    // indices would be sized by the file's own numbers.
+    if (m_size_x > kMaxChartDimension || m_size_y > kMaxChartDimension) {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File size exceeds the supported limit on chart "), m_full_path);
+        return 2;
+    }
+
+    if (m_region3_length != 0 && !ReadLineIndexRegion(*m_header_stream)) return 2;
+    return PostInit();
+}
+
+bool ChartOrvik::ReadLineIndexRegion(HeaderStream& stream) {
+    const int64_t n = m_size_y;
+    const int64_t offset = m_region3_offset;
+    const int64_t length = m_region3_length;
+    auto refuse = [this]() {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File ECR3 region corrupt on chart "), m_full_path);
+        return false;
+    };
+    // The region must lie inside the file and hold every line offset, the
+    // head size and every line's head bytes.
+    if (offset < 0 || length < 0 || offset + length > stream.FileLength()) return refuse();
+    if (length < 4 * n + 4) return refuse();
+
+    std::unique_ptr<unsigned char[]> region(new (std::nothrow) unsigned char[static_cast<size_t>(length)]());
+    if (!region) return false;
+    stream.SeekFromStart(offset);
+    stream.Read(region.get(), static_cast<size_t>(length));
+
+    if (length != 12 * n + 8)
+        LogTranslatedChartMessage(ORVIK_TEXT("   ORVIK_PI: Warning:  ECR3 region length inconsistent: "), m_full_path);
+
+    const int64_t head_size = BigEndian32(region.get() + 4 * n);
+    // Head bytes replace the start of a line in the line buffer, so they
+    // must fit in it.
+    if (head_size < 0 || head_size > 4 * static_cast<int64_t>(m_size_x)) return refuse();
+    if (4 * n + 4 + head_size * n > length) return refuse();
+
+    m_line_index = new (std::nothrow) int[static_cast<size_t>(n) + 1];
+    if (!m_line_index) return false;
+    for (int64_t i = 0; i < n; i++) m_line_index[i] = BigEndian32(region.get() + 4 * i);
+    m_line_index[n] = m_region3_offset;
+
+    m_line_head_size = static_cast<int>(head_size);
+    m_line_heads = new (std::nothrow) unsigned char[static_cast<size_t>(head_size * n) + 1];
+    if (!m_line_heads) return false;
+    memcpy(m_line_heads, region.get() + 4 * n + 4, static_cast<size_t>(head_size * n));
+    return true;
+}
+
+int ChartOrvik::PostInit() {
+    const int n = m_size_y;
+
+    // Decoding needs a colour table in every scheme; every other palette
+    // defaults to the "RGB" one, so without it nothing can be coloured.
+    if (!m_palettes[0]) {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File has no RGB palette on chart "), m_full_path);
+        return 2;
+    }
+    for (ChartPalette*& palette : m_palettes) {
+        if (!palette) {
+            palette = m_palettes[0]->Clone();
+            if (!palette) return 2;
+        }
+    }
+
+    m_bgr_order = false;  // the view cache image is R,G,B
+    SetColorScheme(m_color_scheme, false);
+
+    ifs_bufsize = 4 * m_size_x;
+    ifs_buf = new (std::nothrow) unsigned char[static_cast<size_t>(ifs_bufsize)];
+    if (!ifs_buf) return 2;
+
+    if (m_region3_length == 0) {
+        // The index must fit in the file before anything is allocated for it.
+        const wxFileOffset file_length = m_raster_file ? m_raster_file->GetLength() : wxInvalidOffset;
+        const int64_t index_bytes = 4 * static_cast<int64_t>(n) + 4;
+        const int64_t index_start = static_cast<int64_t>(file_length) - index_bytes;
+        if (file_length == wxInvalidOffset || index_start < 0 ||
+            index_start > std::numeric_limits<int32_t>::max() || !m_raster_stream) {
+            LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
+            return 2;
+        }
+        m_line_index = new (std::nothrow) int[static_cast<size_t>(n) + 1];
+        if (!m_line_index) return 2;
+        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[static_cast<size_t>(4) * n]());
+        if (!bytes) return 2;
+        wxLogNull silence;
+        m_raster_stream->SeekI(static_cast<wxFileOffset>(index_start), wxFromStart);
+        m_line_index[n] = static_cast<int>(index_start);
+        m_raster_stream->Read(bytes.get(), static_cast<size_t>(4) * n);
+        for (int i = 0; i < n; i++) m_line_index[i] = BigEndian32(bytes.get() + 4 * i);
+    }
+
+    {
+        wxLogNull silence;
+        for (int i = 0; i < n - 1; i++) {
+            if (!m_raster_stream ||
+                m_raster_stream->SeekI(static_cast<wxFileOffset>(m_line_index[i]), wxFromStart) == wxInvalidOffset) {
+                LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
+                return 2;
+            }
+            const int64_t length = static_cast<int64_t>(m_line_index[i + 1]) - m_line_index[i];
+            if (length < 0) {
+                LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
+                return 2;
+            }
+            if (length > ifs_bufsize) {
+                LogChartMessage("   ifs_bufsize too small PostInit() on chart ", m_full_path);
+                return 2;
+            }
+        }
+    }
+
+    if (m_use_line_cache) m_line_cache = new (std::nothrow) CachedLine[static_cast<size_t>(n)];
+
+    const wxString units = m_depth_units.Upper();
+    if (units == "FEET")
+        m_depth_unit_id = PI_DEPTH_UNIT_FEET;
+    else if (units == "METERS" || units == "METRES")
+        m_depth_unit_id = PI_DEPTH_UNIT_METERS;
+    else if (units == "FATHOMS" || units.Contains("FATHOMS"))
+        m_depth_unit_id = PI_DEPTH_UNIT_FATHOMS;
+    else if (units.Contains("METERS"))
+        m_depth_unit_id = PI_DEPTH_UNIT_METERS;
+
+    {
+        const wxCharBuffer narrow = m_datum_name.mb_str(wxConvLibc);
+        char name[100] = {};
+        if (narrow.data()) strncpy(name, narrow.data(), sizeof name - 1);
+        m_datum_index = FindDatumIndex(name);
+    }
+
+    if (SetupGeoreference() != 0) return 2;
+    m_ready_to_render = true;
+    m_lon_offset = -m_dtm_lon / 3600.0;
+    m_lat_offset = -m_dtm_lat / 3600.0;
+    return 0;
+}

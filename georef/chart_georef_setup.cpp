@@ -1,0 +1,192 @@
+// Turns the reference points into a working georeference and measures how
+// well it reproduces them.
+#include <cmath>
+#include <cstdio>
+
+#include <wx/log.h>
+
+#include "chart/chart_log.h"
+#include "chart/chart_orvik.h"
+#include "georef/int_conversion.h"
+#include "georef/projections.h"
+#include "plugin/translate.h"
+
+namespace {
+
+constexpr double kPoorAccuracy = 0.02;
+constexpr int kCheckViewSize = 1000;
+
+bool IsUsable(double v) { return std::isfinite(v) && v != 0; }
+
+}  // namespace
+
+double ChartOrvik::MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min_lat, float max_lat, float min_lon,
+                                            float max_lon) {
+    PrepareViewPort(vp);
+    const int x0 = TruncateToInt(m_ref_points[0].x);
+    const int y0 = TruncateToInt(m_ref_points[0].y);
+    double e_lat = 0, e_lon = 0;
+    for (int i = 0; i < m_ref_count; i++) {
+        ReferencePoint& p = m_ref_points[i];
+        const int vx = TruncateToInt(kCheckViewSize / 2 + p.x) - x0;
+        const int vy = TruncateToInt(kCheckViewSize / 2 + p.y) - y0;
+        double lat = 0, lon = 0;
+        viewpix_to_latlong(vp, vx, vy, &lat, &lon);
+        p.lat_error = static_cast<float>(lat - p.lat);
+        double d = lon - p.lon;
+        if (std::fabs(d) > 180) d = d > 0 ? d - 360 : d + 360;
+        p.lon_error = static_cast<float>(d);
+        if (std::fabs(p.lat_error) > std::fabs(e_lat)) e_lat = p.lat_error;
+        if (std::fabs(p.lon_error) > std::fabs(e_lon)) e_lon = p.lon_error;
+    }
+    return std::max(std::fabs(e_lat / (max_lat - min_lat)), std::fabs(e_lon / (max_lon - min_lon)));
+}
+
+int ChartOrvik::SetupGeoreference() {
+    const int n = m_ref_count;
+    ReferencePoint* P = m_ref_points;
+    auto refuse = [this]() {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File georeference cannot be established on chart "),
+                                  m_full_path);
+        return 2;
+    };
+    // With fewer than two reference points there is no resolution to
+    // measure and no fit to make.
+    if (n < 2) return refuse();
+
+    // Step 1: extremes.
+    float min_lon = 1000, max_lon = -1000, min_lat = 90, max_lat = -90;
+    int x_min_lon = 100000, y_min_lat = 100000, x_max_lon = 0, y_max_lat = 0;
+    int i_max_lon = 0, i_min_lon = 0;
+    auto scan_longitudes = [&]() {
+        for (int i = 0; i < n; i++) {
+            if (P[i].lon > max_lon) max_lon = P[i].lon, x_max_lon = TruncateToInt(P[i].x), i_max_lon = i;
+            if (P[i].lon < min_lon) min_lon = P[i].lon, x_min_lon = TruncateToInt(P[i].x), i_min_lon = i;
+            if (P[i].lat < min_lat) min_lat = P[i].lat, y_min_lat = TruncateToInt(P[i].y);
+            if (P[i].lat > max_lat) max_lat = P[i].lat, y_max_lat = TruncateToInt(P[i].y);
+        }
+    };
+    scan_longitudes();
+
+    // Step 2: a chart whose easternmost point lies left of its westernmost
+    // one crosses 180°.
+    if (max_lon * min_lon < 0 && P[i_max_lon].x < P[i_min_lon].x) {
+        for (int i = 0; i < n; i++) {
+            if (P[i].lon < 0) P[i].lon += 360;
+        }
+        min_lon = 1000;
+        max_lon = -1000;
+        scan_longitudes();
+        m_crosses_180 = true;
+    }
+
+    // Step 3: working arrays.
+    if (!AllocateGeorefFit(m_georef_fit, n)) return 2;
+
+    // Step 4: the pair of reference points farthest apart on the raster.
+    int b = 0, c = 0;
+    double farthest = 0;
+    for (int i = 0; i < n; i++) {
+        for (int j = i + 1; j < n; j++) {
+            const double dx = P[i].x - P[j].x;
+            const double dy = P[i].y - P[j].y;
+            const double d = dx * dx + dy * dy;
+            if (d > farthest) farthest = d, b = i, c = j;
+        }
+    }
+
+    // Step 5: resolution and internal solution.
+    const bool fitted = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR || m_projection == PI_PROJECTION_MERCATOR;
+    if (fitted) {
+        auto project = [this](float lat, float lon, double& x, double& y) {
+            if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR)
+                TransverseMercatorForward(lat, lon, static_cast<float>(m_proj_ref_lon), x, y);
+            else
+                MercatorForward(lat, lon, m_proj_ref_lat, m_proj_ref_lon, x, y);
+        };
+        double xb = 0, yb = 0, xc = 0, yc = 0;
+        project(P[b].lat, P[b].lon, xb, yb);
+        project(P[c].lat, P[c].lon, xc, yc);
+        const double pixels = std::sqrt((P[c].x - P[b].x) * (P[c].x - P[b].x) + (P[c].y - P[b].y) * (P[c].y - P[b].y));
+        m_chart_ppm = pixels / std::sqrt((xc - xb) * (xc - xb) + (yc - yb) * (yc - yb));
+
+        GeorefFit& f = m_georef_fit;
+        bool finite = true;
+        for (int i = 0; i < n; i++) {
+            f.px[i] = P[i].x;
+            f.py[i] = P[i].y;
+            project(P[i].lat, P[i].lon, f.east[i], f.north[i]);
+            finite = finite && std::isfinite(f.east[i]) && std::isfinite(f.north[i]);
+        }
+        f.px_at_max_lon = x_max_lon;
+        f.py_at_max_lat = y_max_lat;
+        f.px_at_min_lon = x_min_lon;
+        f.py_at_min_lat = y_min_lat;
+        project(max_lat, max_lon, f.max_corner_x, f.max_corner_y);
+        project(min_lat, min_lon, f.min_corner_x, f.min_corner_y);
+
+        // Reference points on one latitude, longitude, pixel column or row
+        // leave the fit's starting lines without a slope (a division by
+        // zero); such a chart cannot be placed.
+        const double dX = f.max_corner_x - f.min_corner_x;
+        const double dY = f.max_corner_y - f.min_corner_y;
+        const double dPx = static_cast<double>(f.px_at_max_lon) - f.px_at_min_lon;
+        const double dPy = static_cast<double>(f.py_at_max_lat) - f.py_at_min_lat;
+        if (!finite || !IsUsable(dX) || !IsUsable(dY) || !IsUsable(dPx) || !IsUsable(dPy) || !IsUsable(farthest))
+            return refuse();
+        if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
+
+        FitGeoref(m_georef_fit);
+    } else if (m_have_pw_polynomials) {
+        double xb = 0, yb = 0, xc = 0, yc = 0;
+        MercatorForward(P[b].lat, P[b].lon, m_proj_ref_lat, m_proj_ref_lon, xb, yb);
+        MercatorForward(P[c].lat, P[c].lon, m_proj_ref_lat, m_proj_ref_lon, xc, yc);
+        m_chart_ppm = std::fabs((P[c].x - P[b].x) / (xc - xb));
+        m_extra_info = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart georef accuracy may be poor. >>>---"));
+        if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
+    } else {
+        m_chart_ppm = 1;
+    }
+
+    // Step 6: convert every reference point back through a view port on
+    // which one view pixel is one chart pixel.
+    PlugIn_ViewPort vp;
+    vp.clat = P[0].lat;
+    vp.clon = P[0].lon;
+    vp.view_scale_ppm = m_chart_ppm;
+    vp.rotation = 0;
+    vp.pix_width = kCheckViewSize;
+    vp.pix_height = kCheckViewSize;
+    vp.bValid = false;
+
+    double factor = MeasureGeoreferenceError(vp, min_lat, max_lat, min_lon, max_lon);
+    m_chart_error_factor = factor;
+    const wxString poor = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart georef accuracy is poor. >>>---"));
+    if (factor > kPoorAccuracy) {
+        const wxString message = OrvikTranslate(
+                                     ORVIK_TEXT("   VP Final Check: Georeference Chart_Error_Factor on chart ")) +
+                                 m_full_path + wxString::Format(" is %5g", factor);
+        wxLogMessage("%s", message);
+        m_extra_info = poor;
+    }
+
+    // Step 7: a poor result with the header's polynomials: try the internal
+    // solution instead.
+    if (factor > kPoorAccuracy && m_have_pw_polynomials) {
+        wxLogMessage("%s", OrvikTranslate(ORVIK_TEXT("   Trying again with internally calculated georef solution ")));
+        m_have_pw_polynomials = false;
+        factor = MeasureGeoreferenceError(vp, min_lat, max_lat, min_lon, max_lon);
+        m_chart_error_factor = factor;
+        if (factor > kPoorAccuracy) {
+            const wxString message =
+                OrvikTranslate(ORVIK_TEXT(
+                    "   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ")) +
+                m_full_path + wxString::Format(OrvikTranslate(ORVIK_TEXT(" is %5g")), factor);
+            wxLogMessage("%s", message);
+            m_extra_info = poor;
+        } else {
+            wxLogMessage("%s", OrvikTranslate(ORVIK_TEXT("   Result: OK, Internal georef solution used.")));
+        }
+    }
+    return 0;
+}

@@ -39,8 +39,15 @@ ChartReport ReadChartReport(PlugInChartBase& chart) {
     r.ready_to_render = chart.IsReadyToRender();
     r.error_factor = chart.GetChartErrorFactor();
     r.depth_unit_id = chart.GetDepthUnitId();
+    if (r.ready_to_render) {
+        r.chart_ppm = NativeResolution(chart);
+        r.normal_scale_min = chart.GetNormalScaleMin(kDisplayPixelsPerMetre, false);
+        r.normal_scale_max = chart.GetNormalScaleMax(kDisplayPixelsPerMetre, 0);
+    }
     return r;
 }
+
+double NativeResolution(PlugInChartBase& chart) { return chart.GetNearestPreferredScalePPM(1e300) / 64.0; }
 
 std::string ProjectionName(int projection) {
     switch (projection) {
@@ -79,6 +86,8 @@ std::string FormatReportText(const ChartReport& r, bool full) {
         line("Ready to render:", r.ready_to_render ? "yes" : "no");
         line("Error factor:", Printf("%g", r.error_factor));
         line("Depth unit id:", std::to_string(r.depth_unit_id));
+        line("Native resolution:", Printf("%.9g chart pixels per metre", r.chart_ppm));
+        line("Normal scales:", Printf("1:%.0f to 1:%.0f (96 dpi display)", r.normal_scale_min, r.normal_scale_max));
     }
     return out;
 }
@@ -111,6 +120,9 @@ std::string FormatReportJson(const ChartReport& r, bool full) {
         field("ready_to_render", r.ready_to_render ? "true" : "false");
         field("error_factor", JsonNumber(r.error_factor));
         field("depth_unit_id", std::to_string(r.depth_unit_id));
+        field("chart_ppm", JsonNumber(r.chart_ppm));
+        field("normal_scale_min", JsonNumber(r.normal_scale_min));
+        field("normal_scale_max", JsonNumber(r.normal_scale_max));
     }
     field("extra_info", JsonString(r.extra_info), true);
     return out + "}\n";

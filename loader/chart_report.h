@@ -19,7 +19,19 @@ struct ChartReport {
     bool ready_to_render = false;
     double error_factor = 0;
     int depth_unit_id = 0;
+    double chart_ppm = 0;           // native resolution, chart pixels per metre
+    double normal_scale_min = 0;    // scale denominators on a 96 dpi display
+    double normal_scale_max = 0;
 };
+
+// Pixels per metre of a 96 dpi display: the canvas factor for which the
+// normal scale range is reported.
+constexpr double kDisplayPixelsPerMetre = 96.0 / 0.0254;
+
+// The chart's native resolution as the host can learn it: the preferred
+// scale for an enormous target is the largest power-of-two multiple, 64
+// times the native resolution, and the division by 64 is exact.
+double NativeResolution(PlugInChartBase& chart);
 
 ChartReport ReadChartReport(PlugInChartBase& chart);
 std::string ProjectionName(int projection);

@@ -13,3 +13,4 @@ struct CommandContext {
 
 int RunInfo(CommandContext& context);
 int RunPluginInfo(CommandContext& context);
+int RunLocate(CommandContext& context);

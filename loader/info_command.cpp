@@ -1,52 +1,20 @@
 // orvik info CHART | DIR: a chart's attributes, or a scan of a folder.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 #include <wx/intl.h>
 
+#include "loader/chart_open.h"
 #include "loader/chart_report.h"
 #include "loader/commands.h"
 #include "loader/folder_scan.h"
 
 namespace {
 
-struct ChartDeleter {
-    void operator()(PlugInChartBase* chart) const { delete chart; }
-};
-using ChartHandle = std::unique_ptr<PlugInChartBase, ChartDeleter>;
-
-// Why a chart did not open: the plug-in's own message when it logged one,
-// else what can be seen from outside.
-std::string FailureReason(const std::string& path, const LogCapture& log) {
-    if (!log.messages().empty()) {
-        wxString message = log.messages().back();
-        message.Trim(false);
-        return std::string(message.utf8_str());
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return "no such file: " + path;
-    if (access(path.c_str(), R_OK) != 0) return "not readable: " + path;
-    return "not a usable chart file: " + path;
-}
-
 int InfoChart(CommandContext& c, const std::string& path) {
     const bool full = c.args.Has("--full");
-    ChartHandle chart(c.loader.CreateChart());
-    if (!chart) {
-        std::fprintf(stderr, "orvik: the plug-in's chart class cannot be created\n");
-        return 1;
-    }
-    c.log.Clear();
-    const int result = chart->Init(wxString::FromUTF8(path.c_str()), full ? 0 : PI_HEADER_ONLY);
-    if (result != 0) {
-        const std::string reason = FailureReason(path, c.log);
-        std::fprintf(stderr, "orvik: %s\n", reason.c_str());
-        return 1;
-    }
+    ChartHandle chart = OpenChart(c, path, full ? 0 : PI_HEADER_ONLY);
+    if (!chart) return 1;
     const ChartReport report = ReadChartReport(*chart);
     const std::string text = c.args.Has("--json") ? FormatReportJson(report, full) : FormatReportText(report, full);
     std::fputs(text.c_str(), stdout);

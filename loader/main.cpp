@@ -13,7 +13,9 @@ namespace {
 const char kUsage[] =
     "usage: orvik [--plugin LIB] [--quiet] COMMAND ...\n"
     "  orvik info [--json] CHART   attributes of a chart, opened for its header\n"
+    "  orvik info --full CHART     the same after a full open: error factor, resolution, scales\n"
     "  orvik info DIR              open every chart below DIR for its header\n"
+    "  orvik locate CHART LAT LON  the chart pixel of a position (south and west negative)\n"
     "  orvik plugin                names, versions and chart classes of the plug-in\n"
     "Plug-in messages are shown on standard error (--quiet hides them).\n";
 
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, args.command.empty() && !args.Has("--help") ? stderr : stdout);
         return args.Has("--help") ? 0 : 2;
     }
-    if (args.command != "info" && args.command != "plugin") {
+    if (args.command != "info" && args.command != "plugin" && args.command != "locate") {
         std::fprintf(stderr, "orvik: unknown command %s\n%s", args.command.c_str(), kUsage);
         return 2;
     }
@@ -49,7 +51,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "orvik: %s\n", loader.error().c_str());
         } else {
             CommandContext context{loader, *log, args};
-            result = args.command == "info" ? RunInfo(context) : RunPluginInfo(context);
+            if (args.command == "info") result = RunInfo(context);
+            else if (args.command == "locate") result = RunLocate(context);
+            else result = RunPluginInfo(context);
         }
         wxLog::FlushActive();
     }

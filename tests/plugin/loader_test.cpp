@@ -150,3 +150,96 @@ TEST(Loader, UsageErrorsExitWithTwo) {
 }
 
 }  // namespace
+
+// A small Mercator chart whose reference points follow the projection
+// exactly, written by the chart writer.
+#include "georef/projections.h"
+#include "writer/chart_writer.h"
+
+namespace {
+
+std::string MercatorChartBytes(const std::string& projection) {
+    using namespace orvik::writer;
+    ChartDescription d;
+    d.name = "Writer Sound";
+    d.scale = 40000;
+    d.projection = projection;
+    d.datum = "WGS 84";
+    d.depth_units = "METERS";
+    const int width = 300, height = 200;
+    // 100 m per pixel: the chart spans enough degrees that the single
+    // precision of its reference points stays well below the error factor.
+    const double ppm = 0.01;
+    double x0 = 0, y0 = 0;
+    MercatorForward(-33.8, 151.2, 0, 0, x0, y0);
+    auto position = [&](int px, int py, double& lat, double& lon) {
+        MercatorInverse(x0 + px / ppm, y0 - py / ppm, 0, 0, lat, lon);
+    };
+    for (auto [px, py] : {std::pair{0, 0}, {299, 0}, {299, 199}, {0, 199}, {150, 100}}) {
+        double lat = 0, lon = 0;
+        position(px, py, lat, lon);
+        d.references.push_back({px, py, lat, lon});
+        if (px != 150) d.coverage.push_back({lat, lon});
+    }
+    d.palettes["RGB"] = {{1, 190, 220, 250}, {2, 240, 230, 190}};
+    ChartImage image;
+    image.width = width;
+    image.height = height;
+    image.indices.assign(static_cast<size_t>(width) * height, 1);
+    for (int y = 0; y < height; y++)
+        for (int x = y; x < width; x++) image.indices[static_cast<size_t>(y) * width + x] = 2;
+    WriteOptions options;
+    options.depth = 3;
+    std::vector<uint8_t> bytes = BuildChartBytes(d, image, options);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Loader, FullInfoReportsReadinessErrorFactorAndScales) {
+    TempChartFile chart(MercatorChartBytes("MERCATOR"));
+    RunResult r = RunOrvik("--quiet info --full " + Quote(chart.path()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Ready to render:    yes"), std::string::npos) << r.out;
+    const size_t ppm = r.out.find("Native resolution:  ");
+    ASSERT_NE(ppm, std::string::npos) << r.out;
+    EXPECT_NEAR(std::stod(r.out.substr(ppm + 20)), 0.01, 1e-6) << r.out;
+    EXPECT_NE(r.out.find("Normal scales:      1:"), std::string::npos) << r.out;
+    const size_t at = r.out.find("Error factor:       ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_LT(std::stod(r.out.substr(at + 20)), 1e-4) << r.out;
+
+    RunResult json = RunOrvik("--quiet info --full --json " + Quote(chart.path()));
+    EXPECT_NE(json.out.find("\"ready_to_render\": true"), std::string::npos) << json.out;
+    const size_t json_ppm = json.out.find("\"chart_ppm\": ");
+    ASSERT_NE(json_ppm, std::string::npos) << json.out;
+    EXPECT_NEAR(std::stod(json.out.substr(json_ppm + 13)), 0.01, 1e-6) << json.out;
+}
+
+TEST(Loader, LocateTakesNegativeCoordinatesAsValues) {
+    TempChartFile chart(MercatorChartBytes("MERCATOR"));
+    // The reference point at pixel (150, 100) lies at these coordinates.
+    double x0 = 0, y0 = 0, lat = 0, lon = 0;
+    MercatorForward(-33.8, 151.2, 0, 0, x0, y0);
+    MercatorInverse(x0 + 15000, y0 - 10000, 0, 0, lat, lon);
+    char args[128];
+    std::snprintf(args, sizeof args, " %.9f %.9f", lat, lon);
+    RunResult r = RunOrvik("--quiet locate --json " + Quote(chart.path()) + args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const size_t x = r.out.find("\"x\": ");
+    const size_t y = r.out.find("\"y\": ");
+    ASSERT_NE(x, std::string::npos) << r.out;
+    EXPECT_NEAR(std::stod(r.out.substr(x + 5)), 150.0, 0.05) << r.out;
+    EXPECT_NEAR(std::stod(r.out.substr(y + 5)), 100.0, 0.05) << r.out;
+    EXPECT_NE(r.out.find("\"inside\": true"), std::string::npos) << r.out;
+
+    EXPECT_EQ(RunOrvik("--quiet locate " + Quote(chart.path()) + " -33.8").status, 2);
+    EXPECT_EQ(RunOrvik("--quiet locate " + Quote(chart.path()) + " north -1").status, 2);
+}
+
+TEST(Loader, LocateOnAChartWithoutGeoreferenceSaysSo) {
+    TempChartFile chart(MercatorChartBytes("POLYCONIC"));
+    RunResult r = RunOrvik("--quiet locate " + Quote(chart.path()) + " -33.81 151.21");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("no position"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -79,6 +79,23 @@ public:
     void PrepareViewPort(const PlugIn_ViewPort& vp);
     double NearestPowerOfTwoPPM(double target, double min_fraction, double max_magnification) const;
 
+    // Decodes line y and writes the pixels of columns first, first + step, …
+    // (and always end − 1) at 3 bytes each. False when the line cannot be
+    // read; out is then untouched.
+    bool DecodeScanLine(unsigned char* out, int y, int first, int end, int step);
+    // Pixels of rect (outside the chart 0,0,0), every step-th row and column.
+    bool GetRectPixels(const wxRect& rect, unsigned char* out, int step);
+    // Scales source into the destination image (stride pixels a row) where
+    // it meets dest; rows bounds the image's height, so that no destination
+    // rectangle writes outside it.
+    bool ScaleRectPixels(unsigned char* out, const wxRect& source, const wxRect& dest, int stride, double factor,
+                         int scale_type, int rows);
+    bool FetchViewCached(const wxRect& source, const wxRect& dest, const wxRegion& region, int scale_type);
+    bool FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type);
+    static bool IsIntegralScale(const wxRect& a, const wxRect& b);
+    // Entries in the colour table in use.
+    int ColorTableCount() const;
+
     enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kViewPortMercator };
     ConversionMode CurrentConversionMode() const;
 

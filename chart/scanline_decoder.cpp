@@ -1,0 +1,159 @@
+// Decoding of one stored scan line into palette indices (kept in the line
+// cache) and their mapping through the colour table in use.
+//
+//   stored line: line number (7 bits a byte, bit 7 = more) | runs | 0x00
+//   run: first byte  bit 7     more length bytes follow
+//                    bits 6..  palette index (D bits)
+//                    the rest  leading bits of the length (7 − D bits)
+//        each length byte: 7 bits of length, bit 7 = another follows
+//   a run paints length + 1 pixels.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include "chart/chart_orvik.h"
+
+namespace {
+
+// Lengths beyond any raster width need not be tracked exactly.
+constexpr uint64_t kLengthCeiling = uint64_t{1} << 40;
+
+// Runs of the stored bytes [p, end) into indices[0, width); returns the
+// number of pixels painted. Never reads past end: a line whose stored bytes
+// end before its runs do stops there.
+int DecodeRuns(const unsigned char* p, const unsigned char* end, int depth, unsigned char* indices, int width) {
+    while (p < end && (*p & 0x80)) p++;  // line number
+    if (p < end) p++;
+    const int index_shift = 7 - depth;
+    const unsigned index_mask = ((1u << depth) - 1) << index_shift;
+    const unsigned length_mask = (1u << index_shift) - 1;
+    int painted = 0;
+    while (p < end && *p != 0 && painted < width) {
+        const unsigned char first = *p++;
+        const unsigned char index = static_cast<unsigned char>((first & index_mask) >> index_shift);
+        uint64_t length = first & length_mask;
+        if (first & 0x80) {
+            while (p < end) {
+                const unsigned char more = *p++;
+                if (length < kLengthCeiling) length = length * 128 + (more & 0x7F);
+                if (!(more & 0x80)) break;
+            }
+        }
+        const uint64_t room = static_cast<uint64_t>(width - painted);
+        const int count = static_cast<int>(length + 1 < room ? length + 1 : room);
+        memset(indices + painted, index, static_cast<size_t>(count));
+        painted += count;
+    }
+    return painted;
+}
+
+}  // namespace
+
+int ChartOrvik::ColorTableCount() const {
+    const ChartPalette* palette = m_palettes[m_palette_slot];
+    if (!palette || !m_color_table) return 0;
+    return m_color_table == palette->bgr_table ? palette->bgr_count : palette->rgb_count;
+}
+
+bool ChartOrvik::DecodeScanLine(unsigned char* out, int y, int first, int end, int step) {
+    if (y < 0 || y >= m_size_y || !m_line_index || !m_color_table || step < 1) return false;
+
+    // Step 1: the index buffer, the cache entry's or a temporary one.
+    std::unique_ptr<unsigned char[]> temporary;
+    unsigned char* indices = nullptr;
+    CachedLine* entry = (m_use_line_cache && m_line_cache) ? &m_line_cache[y] : nullptr;
+    if (entry) {
+        if (!entry->valid) {
+            delete[] entry->pixels;
+            entry->pixels = new (std::nothrow) unsigned char[static_cast<size_t>(m_size_x)];
+            if (!entry->pixels) return false;
+        }
+        indices = entry->pixels;
+    } else {
+        temporary.reset(new (std::nothrow) unsigned char[static_cast<size_t>(m_size_x)]);
+        if (!temporary) return false;
+        indices = temporary.get();
+    }
+
+    if (!entry || !entry->valid) {
+        // Step 3: read the stored bytes.
+        const int offset = m_line_index[y];
+        const int next = m_line_index[y + 1];
+        if (offset == 0 || next == 0 || !m_raster_stream) return false;
+        const int64_t length = static_cast<int64_t>(next) - offset;
+        if (length < 0 || offset < 0) return false;
+        if (length > ifs_bufsize) {
+            // Only the last line may be this long; it cannot be longer than
+            // the bytes the file holds after its start.
+            const wxFileOffset file_length = m_raster_file ? m_raster_file->GetLength() : wxInvalidOffset;
+            if (file_length == wxInvalidOffset || offset + length > file_length) return false;
+            unsigned char* grown = new (std::nothrow) unsigned char[static_cast<size_t>(length)];
+            if (!grown) return false;
+            delete[] ifs_buf;
+            ifs_buf = grown;
+            ifs_bufsize = static_cast<int>(length);
+        }
+        {
+            wxLogNull silence;
+            if (m_raster_stream->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) return false;
+            m_raster_stream->Read(ifs_buf, static_cast<size_t>(length));
+            // A line the file no longer holds in full reads as missing.
+            if (static_cast<int64_t>(m_raster_stream->LastRead()) != length) {
+                m_raster_stream->Reset();
+                return false;
+            }
+        }
+        int64_t stored = length;
+        if (m_line_heads && m_line_head_size > 0) {
+            memcpy(ifs_buf, m_line_heads + static_cast<size_t>(y) * m_line_head_size,
+                   static_cast<size_t>(m_line_head_size));
+            if (stored < m_line_head_size) stored = m_line_head_size;
+        }
+
+        // Step 4: decode; pixels after the last run take index 0.
+        const int painted = DecodeRuns(ifs_buf, ifs_buf + stored, m_color_bit_depth, indices, m_size_x);
+        if (painted < m_size_x) memset(indices + painted, 0, static_cast<size_t>(m_size_x - painted));
+        if (entry) entry->valid = true;
+    }
+
+    // Step 5: map the span through the colour table.
+    if (end > m_size_x) end = m_size_x;
+    if (first >= end) return true;
+    const uint32_t* table = m_color_table;
+    const int table_count = ColorTableCount();
+    int last_index = -1;
+    uint32_t colour = 0;
+    auto colour_of = [&](int x) {
+        const int index = indices[x];
+        if (index != last_index) {
+            last_index = index;
+            // An index the palette has no entry for is drawn black.
+            colour = index < table_count ? table[index] : 0;
+        }
+        return colour;
+    };
+    // Columns left of the chart do not exist; the sampled grid still starts
+    // at first.
+    int x = first;
+    if (x < 0) x += static_cast<int>((static_cast<int64_t>(-x) + step - 1) / step) * step;
+    const int last = end - 1;
+    for (; x < last; x += step) {
+        // One 32-bit store; its fourth byte is overwritten by the next pixel.
+        const uint32_t c = colour_of(x);
+        const unsigned char bytes[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                                        static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+        memcpy(out + static_cast<ptrdiff_t>(3) * (x - first), bytes, 4);
+    }
+    if (last >= 0) {
+        const uint32_t c = colour_of(last);
+        unsigned char* tail = out + static_cast<ptrdiff_t>(3) * (last - first);
+        tail[0] = static_cast<unsigned char>(c);
+        tail[1] = static_cast<unsigned char>(c >> 8);
+        tail[2] = static_cast<unsigned char>(c >> 16);
+    }
+    return true;
+}

@@ -1,0 +1,195 @@
+// Drawing the host's view: reuse the cached bitmap, scale the damaged
+// rectangles one by one, or fetch the whole view, shifting the cached raster
+// when the view was only panned at the same integral reduction.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "chart/chart_orvik.h"
+#include "georef/int_conversion.h"
+#include "render/pixel_cache.h"
+
+namespace {
+
+constexpr int kScaleSubsample = 0;
+constexpr int kScaleAverage = 1;
+
+// Shared by every chart: numbers the diagnostic lines of region rendering.
+int s_render_counter = 0;
+
+wxBitmap& EmptyBitmap() {
+    static wxBitmap empty;
+    return empty;
+}
+
+}  // namespace
+
+bool ChartOrvik::IsIntegralScale(const wxRect& a, const wxRect& b) {
+    if (b.width == 0) return false;
+    const double x = static_cast<double>(a.width) / b.width;
+    if (!(x > 1.0)) return false;
+    const int n = RoundToInt(x);
+    if (std::fabs(x - n) > 1e-4) return false;
+    return a.width / b.width == n;
+}
+
+bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type) {
+    ScaleRectPixels(m_pixel_cache->m_data, source, dest, dest.width,
+                    static_cast<double>(source.width) / dest.width, scale_type, m_pixel_cache->m_height);
+    m_pixel_cache->DropBitmap();
+    cache_rect = source;
+    cache_valid = true;
+    return true;
+}
+
+bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const wxRegion& region, int scale_type) {
+    if (m_debug) {
+        printf(" source:  %d %d\n", source.x, source.y);
+        printf(" cache:   %d %d\n", cache_rect.x, cache_rect.y);
+    }
+    if (source == cache_rect && cache_valid) {
+        if (m_debug) printf("    GVUC: Cache is good, nothing to do\n");
+        return false;
+    }
+    const double scale_x = static_cast<double>(source.width) / dest.width;
+    if (m_debug) printf("GVUC: scale_x: %g\n", scale_x);
+    if (scale_x > m_max_smoothing_factor) scale_type = kScaleSubsample;
+
+    if (!(std::fabs(scale_x - RoundHalfAway(scale_x)) <= 1e-4)) {
+        if (m_debug) printf("   MISS<<<>>>GVUC: Not digital scale test 1\n");
+        return FillPixelCache(source, dest, scale_type);
+    }
+    if (!cache_valid) {
+        if (m_debug) printf("    MISS<<<>>>GVUC:  Cache NOk\n");
+        return FillPixelCache(source, dest, scale_type);
+    }
+    if (!(scale_x >= 1.0)) {
+        if (m_debug) printf("    MISS<<<>>>GVUC:  Overzoom\n");
+        return FillPixelCache(source, dest, scale_type);
+    }
+    const int cs1d = source.width / dest.width;
+    if (cs1d != RoundToInt(scale_x)) {
+        if (m_debug) printf("   MISS<<<>>>GVUC: Not digital scale test 2\n");
+        return FillPixelCache(source, dest, scale_type);
+    }
+    if (std::abs(static_cast<int64_t>(source.x) - cache_rect.x) % cs1d != 0) {
+        if (m_debug) {
+            printf("   source.x: %d  cache_rect.x: %d  cs1d: %d\n", source.x, cache_rect.x, cs1d);
+            printf("   MISS<<<>>>GVUC: x mismatch\n");
+        }
+        return FillPixelCache(source, dest, scale_type);
+    }
+    if (std::abs(static_cast<int64_t>(source.y) - cache_rect.y) % cs1d != 0) {
+        if (m_debug) printf("   MISS<<<>>>GVUC: y mismatch\n");
+        return FillPixelCache(source, dest, scale_type);
+    }
+    if (m_pixel_cache->m_width != dest.width || m_pixel_cache->m_height != dest.height) {
+        if (m_debug) printf("   MISS<<<>>>GVUC: dest size mismatch\n");
+        return FillPixelCache(source, dest, scale_type);
+    }
+    const int64_t dyb = (static_cast<int64_t>(source.y) + source.height) - (static_cast<int64_t>(cache_rect.y) + cache_rect.height);
+    if (!(std::abs(dyb) < source.height)) return FillPixelCache(source, dest, scale_type);
+    const int64_t dxr = (static_cast<int64_t>(source.x) + source.width) - (static_cast<int64_t>(cache_rect.x) + cache_rect.width);
+    if (!(std::abs(dxr) < source.width)) return FillPixelCache(source, dest, scale_type);
+
+    if (m_debug) printf("    GVUC Using raster data cache\n");
+    const int dy = TruncateToInt(dyb / scale_x);
+    const int dx = TruncateToInt(dxr / scale_x);
+    const int wc = m_pixel_cache->m_width;
+    const int hc = m_pixel_cache->m_height;
+    const int ady = std::abs(dy);
+    const int adx = std::abs(dx);
+    unsigned char* data = m_pixel_cache->m_data;
+    const size_t line = static_cast<size_t>(3) * wc;
+
+    // Shift the kept raster in place.
+    if (adx < wc) {
+        const size_t run = static_cast<size_t>(3) * (wc - adx);
+        const size_t read_col = dxr > 0 ? static_cast<size_t>(3) * adx : 0;
+        const size_t write_col = dxr > 0 ? 0 : static_cast<size_t>(3) * adx;
+        if (dyb > 0) {
+            for (int r = 0; r < hc - ady; r++)
+                memmove(data + line * r + write_col, data + line * (r + ady) + read_col, run);
+        } else {
+            for (int r = hc - 1; r >= ady; r--)
+                memmove(data + line * r + write_col, data + line * (r - ady) + read_col, run);
+        }
+    }
+
+    if (source.y != cache_rect.y) {
+        const wxRect band(dest.x, dyb > 0 ? hc - dy : 0, dest.width, ady);
+        if (region.Contains(band) != wxOutRegion)
+            ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc);
+        m_pixel_cache->DropBitmap();
+        cache_rect.y = source.y;
+        cache_valid = true;
+    }
+    if (source.x == cache_rect.x) return true;
+
+    const wxRect band(dxr > 0 ? wc - dx : 0, dest.y, adx, dest.height);
+    if (region.Contains(band) != wxOutRegion) ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc);
+    m_pixel_cache->DropBitmap();
+    cache_rect = source;
+    cache_valid = true;
+    return true;
+}
+
+wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRegion& Region) {
+    const int W = VPoint.pix_width;
+    const int H = VPoint.pix_height;
+    // A view that cannot be drawn gets an empty bitmap and leaves the cache
+    // as it was.
+    if (!m_ready_to_render || W <= 0 || H <= 0 || !(VPoint.view_scale_ppm > 0)) return EmptyBitmap();
+    const wxRect D(0, 0, W, H);
+
+    PrepareViewPort(VPoint);
+    const double f = m_raster_scale_factor;
+    if (m_debug) printf("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_counter++, 1, f);
+
+    if (std::fabs(m_render_ppm - VPoint.view_scale_ppm) > 1e-9 || m_render_rect != D) cache_valid = false;
+
+    if (m_pixel_cache && (m_pixel_cache->m_width != W || m_pixel_cache->m_height != H)) {
+        delete m_pixel_cache;
+        m_pixel_cache = nullptr;
+    }
+    if (!m_pixel_cache) {
+        m_pixel_cache = new (std::nothrow) PixelCache(W, H, 24);
+        if (m_pixel_cache && !m_pixel_cache->IsOk()) {
+            delete m_pixel_cache;
+            m_pixel_cache = nullptr;
+        }
+        if (!m_pixel_cache) {
+            cache_valid = false;
+            return EmptyBitmap();
+        }
+    }
+
+    m_render_ppm = VPoint.view_scale_ppm;
+    m_render_rect = D;
+
+    if (cache_valid && Region == m_render_region && m_source_rect == cache_rect) {
+        if (m_debug) printf("  Using Current PixelCache\n");
+        m_pixel_cache->MakeBitmap();
+        return m_pixel_cache->m_bitmap ? *m_pixel_cache->m_bitmap : EmptyBitmap();
+    }
+
+    m_render_region = Region;
+    int n_rect = 0;
+    for (wxRegionIterator it(Region); it; ++it) n_rect++;
+
+    if ((!IsIntegralScale(m_source_rect, D) && n_rect > 4 && n_rect < 20) || f < 1.0) {
+        if (m_debug) printf("   RenderRegion by rect iterator   n_rect: %d\n", n_rect);
+        for (wxRegionIterator it(Region); it; ++it)
+            ScaleRectPixels(m_pixel_cache->m_data, m_source_rect, it.GetRect(), W, f, kScaleSubsample, H);
+        m_pixel_cache->DropBitmap();
+        cache_rect = m_source_rect;
+        cache_valid = false;
+    } else {
+        if (m_debug) printf("  Render Region By GVUC\n");
+        FetchViewCached(m_source_rect, D, Region, kScaleAverage);
+    }
+    m_pixel_cache->MakeBitmap();
+    return m_pixel_cache->m_bitmap ? *m_pixel_cache->m_bitmap : EmptyBitmap();
+}

@@ -1,0 +1,124 @@
+// Scaling a chart rectangle into the destination image: pixel replication
+// when magnifying, fixed-point sub-sampling or box averaging when reducing.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "chart/chart_orvik.h"
+#include "georef/int_conversion.h"
+
+namespace {
+
+constexpr int kScaleSubsample = 0;
+constexpr int kScaleAverage = 1;
+
+// The part of dest that lies inside an image stride pixels wide and
+// rows high.
+bool ClipToImage(const wxRect& dest, int stride, int rows, int& x0, int& x1, int& y0, int& y1) {
+    x0 = std::max(dest.x, 0);
+    y0 = std::max(dest.y, 0);
+    x1 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(dest.x) + dest.width, stride));
+    y1 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(dest.y) + dest.height, rows));
+    return x0 < x1 && y0 < y1;
+}
+
+unsigned char* PixelAt(unsigned char* out, int stride, int x, int y) {
+    return out + 3 * (static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x));
+}
+
+}  // namespace
+
+bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const wxRect& dest, int stride,
+                                 double factor, int scale_type, int rows) {
+    const int width = RoundToInt(source.width / factor);
+    const int height = RoundToInt(source.height / factor);
+    if (width <= 0 || height <= 0) return false;
+    if (factor > 1 && scale_type != kScaleSubsample && scale_type != kScaleAverage) return true;
+    int x0, x1, y0, y1;
+    if (!ClipToImage(dest, stride, rows, x0, x1, y0, y1)) return true;
+
+    if (factor <= 1) {
+        // Magnification: every destination pixel repeats one source pixel.
+        const size_t bytes = static_cast<size_t>(3) * source.width * static_cast<size_t>(source.height);
+        std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[bytes]);
+        if (!t) return true;
+        GetRectPixels(source, t.get(), 1);
+        const double f = m_raster_scale_factor;
+        for (int y = y0; y < y1; y++) {
+            // Truncation can reach one past the fetched rectangle at the
+            // bottom and right edges; those pixels repeat the last row or
+            // column.
+            const int sy = std::min(TruncateToInt(y * f), source.height - 1);
+            const unsigned char* src_row = t.get() + static_cast<size_t>(3) * source.width * static_cast<size_t>(sy);
+            unsigned char* dst = PixelAt(out, stride, x0, y);
+            for (int x = x0; x < x1; x++, dst += 3) {
+                const int sx = std::min(TruncateToInt(x * f), source.width - 1);
+                memcpy(dst, src_row + 3 * static_cast<size_t>(sx), 3);
+            }
+        }
+        return true;
+    }
+
+    if (scale_type == kScaleSubsample) {
+        const int s = source.width > 32767 ? 8 : 16;
+        const int64_t one = int64_t{1} << s;
+        const int64_t xstep = (static_cast<int64_t>(source.width) << s) / width;
+        const int64_t ystep = (static_cast<int64_t>(source.height) << s) / height;
+        const int64_t limit = static_cast<int64_t>(m_size_x) << s;
+        std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[static_cast<size_t>(3) * m_size_x + 3]);
+        if (!t) return true;
+        for (int y = y0; y < y1; y++) {
+            const int64_t r = static_cast<int64_t>(source.y) + ((y * ystep) >> s);
+            GetRectPixels(wxRect(0, static_cast<int>(r), m_size_x, 1), t.get(), 1);
+            int64_t xacc = x0 * xstep + static_cast<int64_t>(source.x) * one;
+            unsigned char* dst = PixelAt(out, stride, x0, y);
+            for (int x = x0; x < x1; x++, dst += 3, xacc += xstep) {
+                if (xacc < 0 || xacc >= limit)
+                    memset(dst, 0, 3);
+                else
+                    memcpy(dst, t.get() + 3 * static_cast<size_t>(xacc >> s), 3);
+            }
+        }
+        return true;
+    }
+
+    // Box averaging: each destination pixel is the mean of n × n source
+    // pixels; whole rows are produced.
+    const int whole = TruncateToInt(factor);
+    const int n = whole >= 2 ? whole : 2;
+    const size_t row_bytes = static_cast<size_t>(3) * source.width;
+    std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[row_bytes * n]);
+    if (!t) return true;
+    const int64_t chart_columns_left = static_cast<int64_t>(m_size_x) - source.x;
+    const int columns = std::min(width, stride);
+    const unsigned divisor = static_cast<unsigned>(n) * static_cast<unsigned>(n);
+    for (int y = y0; y < y1; y++) {
+        GetRectPixels(wxRect(source.x, source.y + TruncateToInt(factor * y), source.width, n), t.get(), 1);
+        unsigned char* dst = PixelAt(out, stride, 0, y);
+        for (int x = 0; x < columns; x++, dst += 3) {
+            if (static_cast<int64_t>(x) * whole >= chart_columns_left) {
+                memset(dst, 0, 3);
+                continue;
+            }
+            // A box that runs past the fetched row is clamped to its last
+            // column.
+            const int c0 = TruncateToInt(x * factor);
+            unsigned sum[3] = {0, 0, 0};
+            for (int row = 0; row < n; row++) {
+                const unsigned char* base = t.get() + row_bytes * row;
+                for (int k = 0; k < n; k++) {
+                    const unsigned char* q = base + 3 * static_cast<size_t>(std::min(c0 + k, source.width - 1));
+                    sum[0] += q[0];
+                    sum[1] += q[1];
+                    sum[2] += q[2];
+                }
+            }
+            dst[0] = static_cast<unsigned char>(sum[0] / divisor);
+            dst[1] = static_cast<unsigned char>(sum[1] / divisor);
+            dst[2] = static_cast<unsigned char>(sum[2] / divisor);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+// A small picture of the whole chart for one colour scheme, kept until a
+// different size or scheme is asked for.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <wx/image.h>
+
+#include "chart/chart_orvik.h"
+
+wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
+    if (m_thumbnail && m_thumbnail->GetWidth() == tnx && m_thumbnail->GetHeight() == tny && m_thumbnail_scheme == cs)
+        return m_thumbnail;
+    delete m_thumbnail;
+    m_thumbnail = nullptr;
+    m_thumbnail_scheme = cs;
+    if (!m_ready_to_render || tnx <= 0 || tny <= 0) return nullptr;
+
+    // A request larger than the chart samples every line and column.
+    const int d = std::max(1, std::min(m_size_x / tnx, m_size_y / tny));
+    const int w = m_size_x / d;
+    const int h = m_size_y / d;
+
+    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[static_cast<size_t>(3) * m_size_x + 3]);
+    // wxImage takes the pixels over and frees them with free().
+    unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(3) * w * static_cast<size_t>(h)));
+    if (!line || !pixels) {
+        free(pixels);
+        return nullptr;
+    }
+
+    const int remembered = m_color_scheme;
+    SetColorScheme(cs, false);
+    for (int r = 0; r < h; r++) {
+        if (!DecodeScanLine(line.get(), r * d, 0, m_size_x, 1)) {
+            free(pixels);
+            SetColorScheme(remembered, false);
+            return nullptr;
+        }
+        unsigned char* dst = pixels + static_cast<size_t>(3) * w * r;
+        for (int c = 0; c < w; c++) memcpy(dst + 3 * c, line.get() + 3 * static_cast<size_t>(c) * d, 3);
+    }
+    SetColorScheme(remembered, false);
+
+    wxImage image(w, h, pixels, false);
+    m_thumbnail = new (std::nothrow) wxBitmap(image, -1);
+    return m_thumbnail;
+}

@@ -1,0 +1,137 @@
+// Latitude and longitude bounds of the coverage polygon, including charts
+// across 180°.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chart/chart_orvik.h"
+
+namespace {
+
+struct LatLon {
+    float lat, lon;
+};
+
+struct Ref {
+    float x, lat, lon;
+};
+
+// A chart with coverage table 0 and reference points set up as the open
+// sequence leaves them; the chart releases both.
+class CoverageExtent : public ::testing::Test {
+protected:
+    void SetPolygon(const std::vector<LatLon>& points) {
+        chart.m_covr_count = 1;
+        chart.m_covr_npoints = new int[1]{static_cast<int>(points.size())};
+        chart.m_covr_tables = new float*[1];
+        chart.m_covr_tables[0] = new float[2 * points.size()];
+        for (size_t i = 0; i < points.size(); i++) {
+            chart.m_covr_tables[0][2 * i] = points[i].lat;
+            chart.m_covr_tables[0][2 * i + 1] = points[i].lon;
+        }
+    }
+    void SetRefs(const std::vector<Ref>& refs) {
+        chart.m_ref_count = static_cast<int>(refs.size());
+        chart.m_ref_points = new ReferencePoint[refs.size()];
+        for (size_t i = 0; i < refs.size(); i++) {
+            chart.m_ref_points[i].x = refs[i].x;
+            chart.m_ref_points[i].lat = refs[i].lat;
+            chart.m_ref_points[i].lon = refs[i].lon;
+        }
+    }
+    std::vector<float> Longitudes() const {
+        std::vector<float> out;
+        for (int i = 0; i < chart.m_covr_npoints[0]; i++) out.push_back(chart.m_covr_tables[0][2 * i + 1]);
+        return out;
+    }
+    void ExpectBounds(float min_lat, float min_lon, float max_lat, float max_lon) const {
+        EXPECT_EQ(chart.m_min_lat, min_lat);
+        EXPECT_EQ(chart.m_min_lon, min_lon);
+        EXPECT_EQ(chart.m_max_lat, max_lat);
+        EXPECT_EQ(chart.m_max_lon, max_lon);
+    }
+
+    ChartOrvik chart;
+};
+
+TEST_F(CoverageExtent, OneSidedPolygonGivesItsBounds) {
+    SetPolygon({{54.5f, 10.0f}, {54.5f, 10.5f}, {54.25f, 10.5f}, {54.0f, 10.25f}, {54.25f, 10.0f}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(54.0f, 10.0f, 54.5f, 10.5f);
+}
+
+TEST_F(CoverageExtent, CrossingOf180IsRewrittenPast180) {
+    SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
+    SetRefs({{0, 50, 170}, {1000, 50, -170}, {1000, 40, -170}, {0, 40, 170}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(40, 170, 50, 190);
+    EXPECT_EQ(Longitudes(), (std::vector<float>{170, 190, 190, 170}));
+}
+
+TEST_F(CoverageExtent, CrossingWithUnevenLongitudes) {
+    SetPolygon({{-10, 179.5f}, {-10, -178.25f}, {-12, -179}, {-12, 178}});
+    SetRefs({{20, -10, 179.5f}, {900, -10, -178.25f}, {800, -12, -179}, {0, -12, 178}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(-12, 178, -10, 181.75f);
+    EXPECT_EQ(Longitudes(), (std::vector<float>{179.5f, 181.75f, 181, 178}));
+}
+
+TEST_F(CoverageExtent, PrimeMeridianStraddleIsLeftUnchanged) {
+    SetPolygon({{10, -5}, {10, 5}, {0, 5}, {0, -5}});
+    SetRefs({{0, 10, -5}, {1000, 10, 5}, {1000, 0, 5}, {0, 0, -5}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(0, -5, 10, 5);
+    EXPECT_EQ(Longitudes(), (std::vector<float>{-5, 5, 5, -5}));
+}
+
+TEST_F(CoverageExtent, EqualColumnsAreNoCrossing) {
+    SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
+    SetRefs({{500, 50, -170}, {500, 40, 170}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(40, -170, 50, 170);
+}
+
+TEST_F(CoverageExtent, FirstOfEquallyNearReferencePointsWins) {
+    // Both of the first two points lie 1° from the north-eastern corner
+    // (50, 170); the first has column 500, the south-western one 100, so
+    // there is no crossing. Taking the second (column 0) would make one.
+    SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
+    SetRefs({{500, 51, 170}, {0, 49, 170}, {100, 40, -170}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(40, -170, 50, 170);
+}
+
+TEST_F(CoverageExtent, BothSignsWithoutReferencePointsFails) {
+    SetPolygon({{10, -5}, {10, 5}, {0, 5}});
+    EXPECT_FALSE(chart.ComputeCoverageExtent());
+}
+
+TEST_F(CoverageExtent, WesternBoundExactlyZeroNeedsNoReferencePoints) {
+    SetPolygon({{10, 0}, {10, 5}, {0, 5}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(0, 0, 10, 5);
+}
+
+TEST_F(CoverageExtent, EasternBoundExactlyZeroNeedsNoReferencePoints) {
+    SetPolygon({{10, -5}, {10, 0}, {0, -5}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(0, -5, 10, 0);
+}
+
+TEST_F(CoverageExtent, PolygonBelowMinus180IsShiftedBy360) {
+    SetPolygon({{20, -200}, {20, -190}, {10, -190}, {10, -200}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(10, 160, 20, 170);
+    EXPECT_EQ(Longitudes(), (std::vector<float>{160, 170, 170, 160}));
+}
+
+TEST_F(CoverageExtent, PolygonReachingMinus180IsNotShifted) {
+    SetPolygon({{20, -200}, {20, -180}, {10, -190}});
+    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    ExpectBounds(10, -200, 20, -180);
+    EXPECT_EQ(Longitudes(), (std::vector<float>{-200, -180, -190}));
+}
+
+}  // namespace

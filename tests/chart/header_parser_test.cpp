@@ -1,0 +1,448 @@
+// Header records and keys: where each value lands and how it is converted.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/intl.h>
+
+#include "chart/chart_orvik.h"
+#include "support/log_recorder.h"
+
+namespace {
+
+using std::string;
+
+void Parse(ChartOrvik& chart, const std::vector<string>& lines) {
+    for (const string& line : lines) chart.ParseHeaderRecord(line.c_str());
+}
+
+// ---- text attributes -------------------------------------------------------
+
+using TextGetter = wxString (PlugInChartBase::*)();
+
+struct TextCase {
+    const char* name;
+    std::vector<string> lines;
+    TextGetter getter;
+    wxString expected;
+};
+
+class TextAttributes : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextAttributes, StoresTheValue) {
+    const TextCase& c = GetParam();
+    ChartOrvik chart;
+    Parse(chart, c.lines);
+    EXPECT_EQ((chart.*c.getter)(), c.expected);
+}
+
+const string k100(100, 'N');
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TextAttributes,
+    ::testing::Values(
+        TextCase{"NameToComma", {"BSB/NA=Harbour Approach,NU=42,RA=640,480"}, &PlugInChartBase::GetName,
+                 "Harbour Approach"},
+        TextCase{"NumberToComma", {"BSB/NA=Harbour Approach,NU=42 A,RA=640,480"}, &PlugInChartBase::GetID, "42 A"},
+        TextCase{"NameToEndOfLine", {"BSB/RA=640,480,NA=Outer Roads"}, &PlugInChartBase::GetName, "Outer Roads"},
+        TextCase{"NameNotTrimmed", {"BSB/NA= Bay ,NU=1"}, &PlugInChartBase::GetName, " Bay "},
+        // Positions 7..79 of the line: 73 bytes.
+        TextCase{"NameCutAtPosition80", {"BSB/NA=" + k100}, &PlugInChartBase::GetName, wxString(string(73, 'N'))},
+        TextCase{"NumberCutAtPosition80", {"BSB/NA=" + string(65, 'n') + ",NU=ABCDEFGH"}, &PlugInChartBase::GetID,
+                 "ABCD"},
+        TextCase{"NumberStartingPast80IsEmpty", {"BSB/NA=" + string(80, 'n') + ",NU=ABCD"}, &PlugInChartBase::GetID,
+                 ""},
+        TextCase{"NameLatin1", {"BSB/NA=Caf\xE9 Bay"}, &PlugInChartBase::GetName, wxString(L"Caf\u00E9 Bay")},
+        TextCase{"LaterNameWins", {"BSB/NA=First", "BSB/NA=Second,NA=Third"}, &PlugInChartBase::GetName, "Third"},
+        TextCase{"DepthUnitsKeepTrailingBlank", {"KNP/SC=1,UN=FEET ,GD=NAD83"}, &PlugInChartBase::GetDepthUnits,
+                 "FEET "},
+        TextCase{"DatumTrimmed", {"KNP/SC=1,GD=NAD83 ,UN=FEET"}, &PlugInChartBase::GetDatumString, "NAD83"},
+        TextCase{"DatumToEndOfLine", {"KNP/GD=EUROPEAN 1950"}, &PlugInChartBase::GetDatumString, "EUROPEAN 1950"},
+        TextCase{"DatumDefault", {"KNP/SC=1,UN=FEET"}, &PlugInChartBase::GetDatumString, "WGS84"},
+        TextCase{"SoundingsDatumTrimmed", {"KNP/SD=MEAN LOWER LOW WATER  ,UN=FEET"},
+                 &PlugInChartBase::GetSoundingsDatum, "MEAN LOWER LOW WATER"},
+        TextCase{"DatumLatin1", {"KNP/GD=R\xE9seau"}, &PlugInChartBase::GetDatumString, wxString(L"R\u00E9seau")},
+        TextCase{"ContinuedKnpLine", {"KNP/SC=80000,GD=NAD83,PR=MERCATOR,UN=METERS"},
+                 &PlugInChartBase::GetDepthUnits, "METERS"},
+        TextCase{"EditionNotTrimmed", {"CED/SE=12 ,RE=01"}, &PlugInChartBase::GetSE, "12 "},
+        // Values are ISO-8859-1 even on a line that is tokenised as UTF-8.
+        TextCase{"EditionValueLatin1", {"CED/SE=\xC3\xA9"}, &PlugInChartBase::GetSE, wxString(L"\u00C3\u00A9")},
+        // A CED line is tokenised as UTF-8 and the character index is used
+        // as a byte index: after the two-byte é the ED value starts one byte
+        // early, at the "=".
+        TextCase{"CedValuePositionIsCharacterIndex", {"CED/SE=\xC3\xA9,ED=03/15/2021"},
+                 &PlugInChartBase::GetPubDate, "=03/15/2021"},
+        TextCase{"PubDateTwoDigitYear", {"CED/SE=1,ED=03/15/99"}, &PlugInChartBase::GetPubDate, "1999"},
+        TextCase{"PubDateFourDigitYear", {"CED/ED=03/15/2021,SE=4"}, &PlugInChartBase::GetPubDate, "2021"},
+        // A comma does not end the date text; the parser ignores the rest.
+        TextCase{"PubDateLeadingBlanksAndComma", {"CED/ED=  03/15/2021,SE=4"}, &PlugInChartBase::GetPubDate,
+                 "2021"},
+        TextCase{"PubDateNoDate", {"CED/ED=sometime,SE=4"}, &PlugInChartBase::GetPubDate, "sometime,SE=4"},
+        TextCase{"PubDateNoDateStopsAtBlank", {"CED/ED=not a date"}, &PlugInChartBase::GetPubDate, "not"},
+        TextCase{"TagIsCaseSensitive", {"bsb/NA=lower"}, &PlugInChartBase::GetName, ""},
+        TextCase{"KeyIsCaseSensitive", {"BSB/na=lower"}, &PlugInChartBase::GetName, ""}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return string(info.param.name); });
+
+// ---- edition date ----------------------------------------------------------
+
+TEST(EditionDate, TwoDigitYearBecomesNineteenHundreds) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("CED/SE=1,ED=03/15/99");
+    const wxDateTime date = chart.GetEditionDate();
+    ASSERT_TRUE(date.IsValid());
+    EXPECT_EQ(date.GetYear(), 1999);
+    EXPECT_EQ(date.GetMonth(), wxDateTime::Mar);
+    EXPECT_EQ(date.GetDay(), 15);
+}
+
+TEST(EditionDate, TextThatIsNoDateGivesFirstJanuary2000LocalTime) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("CED/ED=03/15/2021");
+    chart.ParseHeaderRecord("CED/ED=unknown");
+    EXPECT_EQ(chart.GetEditionDate(), wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0));
+    EXPECT_EQ(chart.GetPubDate(), "unknown");
+}
+
+// ---- numeric keys ----------------------------------------------------------
+
+TEST(SizeKey, ReadsWidthAndHeight) {
+    struct Case {
+        const char* line;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"BSB/NA=A,NU=1,RA=640,480,DU=254", 640, 480},
+        {"BSB/RA= 640, 480", 640, 480},
+        {"BSB/RA=12abc,34", 12, 34},
+        {"BSB/RA=-5,+7", -5, 7},
+        {"BSB/RA=640", 640, 0},
+        {"BSB/RA=,480", 0, 0},
+        {"BSB/RA=99999999999,5", INT_MAX, 5},
+        {"BSB/RA=-99999999999,5", INT_MIN, 5},
+        // DU consumes the token after it, so that "RA" is no key here.
+        {"BSB/RA=10,20,DU=RA,5,6", 10, 20},
+    };
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        chart.ParseHeaderRecord(c.line);
+        EXPECT_EQ(chart.m_size_x, c.x) << c.line;
+        EXPECT_EQ(chart.m_size_y, c.y) << c.line;
+    }
+}
+
+TEST(ScaleKey, ReadsIntegerAndReplacesZero) {
+    struct Case {
+        const char* line;
+        int scale;
+    };
+    const Case cases[] = {
+        {"KNP/SC=25000,GD=WGS84", 25000},
+        {"KNP/SC=0,GD=WGS84", 100000000},
+        {"KNP/SC=none", 100000000},
+        {"KNP/GD=WGS84", 10000},
+        {"KNP/SC=100,SC=200", 200},
+        {"KNP/SC=99999999999", INT_MAX},
+        // A value token that equals a key is that key: SC= is read at "X".
+        {"KNP/SC=5,GD=SC,X", 100000000},
+    };
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        chart.ParseHeaderRecord(c.line);
+        EXPECT_EQ(chart.GetNativeScale(), c.scale) << c.line;
+    }
+}
+
+TEST(SkewKey, ReadsSinglePrecisionAndGivesZeroForNoNumber) {
+    struct Case {
+        const char* line;
+        float skew;
+    };
+    const Case cases[] = {
+        {"KNP/SK=2.5,GD=X", 2.5f},
+        {"KNP/SK= -0.1", -0.1f},
+        {"KNP/SK=12.75deg", 12.75f},
+        {"KNP/SK=abc", 0.0f},
+        {"KNP/SK=", 0.0f},
+    };
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        chart.ParseHeaderRecord("KNP/SK=33");
+        chart.ParseHeaderRecord(c.line);
+        EXPECT_EQ(chart.GetChartSkew(), static_cast<double>(c.skew)) << c.line;
+    }
+}
+
+TEST(ProjectionParameterKey, StoredOnlyWhenTheWholeTextIsANumber) {
+    struct Case {
+        const char* line;
+        double value;
+    };
+    const Case cases[] = {
+        {"KNP/PP=45.0,PR=MERCATOR", 45.0},
+        {"KNP/PP=-12.125 ,PR=MERCATOR", -12.125},
+        {"KNP/PR=MERCATOR,PP=0.1", 0.1},  // double precision, not single
+        {"KNP/PP=45x", 7.0},
+        {"KNP/PP=45 x", 7.0},
+        {"KNP/PP=,SC=1", 7.0},
+        {"KNP/PP=UNKNOWN", 7.0},
+    };
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        chart.m_projection_parameter = 7.0;
+        chart.ParseHeaderRecord(c.line);
+        EXPECT_EQ(chart.m_projection_parameter, c.value) << c.line;
+    }
+}
+
+// ---- projection ------------------------------------------------------------
+
+struct ProjectionCase {
+    const char* line;
+    int projection;
+    bool message;
+};
+
+class ProjectionKey : public ::testing::TestWithParam<ProjectionCase> {};
+
+TEST_P(ProjectionKey, MatchesPatternsInOrder) {
+    const ProjectionCase& c = GetParam();
+    LogRecorder log;
+    ChartOrvik chart;
+    chart.ParseHeaderRecord(c.line);
+    EXPECT_EQ(chart.GetChartProjection(), c.projection);
+    if (c.message) {
+        ASSERT_EQ(log.messages.size(), 1u);
+        // Without Init the chart has no path yet.
+        EXPECT_EQ(log.messages[0], "   Chart projection is UNKNOWN, assuming Mercator: ");
+    } else {
+        EXPECT_TRUE(log.messages.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, ProjectionKey,
+    ::testing::Values(ProjectionCase{"KNP/SC=1,PR=MERCATOR,GD=WGS84", 1, false},
+                      ProjectionCase{"KNP/PR=TRANSVERSE MERCATOR", 2, false},
+                      ProjectionCase{"KNP/PR=transverse mercator", 2, false},
+                      ProjectionCase{"KNP/PR=UTM", 2, false},
+                      ProjectionCase{"KNP/PR=POLYCONIC", 3, false},
+                      ProjectionCase{"KNP/PR=Polyconic Projection", 3, false},
+                      // The text runs to the end of the line, past commas.
+                      ProjectionCase{"KNP/PR=POLYCONIC,GD=UTM ZONE 32", 2, false},
+                      ProjectionCase{"KNP/PR=LAMBERT,GD=WGS84", 1, true},
+                      ProjectionCase{"KNP/PR=", 1, true}));
+
+TEST(ProjectionKey, UnknownProjectionKeepsAnEarlierValue) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("KNP/PR=POLYCONIC");
+    LogRecorder log;
+    chart.ParseHeaderRecord("KNP/PR=LAMBERT CONFORMAL CONIC");
+    EXPECT_EQ(chart.GetChartProjection(), 3);
+    EXPECT_EQ(log.messages.size(), 1u);
+}
+
+// ---- positional records ----------------------------------------------------
+
+TEST(ReferenceRecord, AppendsPointsInFileOrder) {
+    ChartOrvik chart;
+    Parse(chart, {"REF/2,639,0,54.5,10.25", "REF/1, 100, 200, -33.75, -70.5", "REF/9,5"});
+    ASSERT_EQ(chart.m_ref_count, 3);
+    const ReferencePoint* p = chart.m_ref_points;
+    EXPECT_EQ(p[0].x, 639.0f);
+    EXPECT_EQ(p[0].y, 0.0f);
+    EXPECT_EQ(p[0].lat, 54.5f);
+    EXPECT_EQ(p[0].lon, 10.25f);
+    EXPECT_EQ(p[1].x, 100.0f);
+    EXPECT_EQ(p[1].y, 200.0f);
+    EXPECT_EQ(p[1].lat, -33.75f);
+    EXPECT_EQ(p[1].lon, -70.5f);
+    // A short record is still appended; what it lacks is 0.
+    EXPECT_EQ(p[2].x, 5.0f);
+    EXPECT_EQ(p[2].y, 0.0f);
+    EXPECT_EQ(p[2].lat, 0.0f);
+    EXPECT_EQ(p[2].lon, 0.0f);
+}
+
+TEST(ReferenceRecord, KeepsSinglePrecisionCoordinates) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("REF/1,0,0,54.123456789,10.987654321");
+    ASSERT_EQ(chart.m_ref_count, 1);
+    EXPECT_EQ(chart.m_ref_points[0].lat, 54.123456789f);
+    EXPECT_EQ(chart.m_ref_points[0].lon, 10.987654321f);
+}
+
+TEST(PolygonRecord, AppendsLatLonPairsIncludingShortRecords) {
+    ChartOrvik chart;
+    Parse(chart, {"PLY/3,54.5,10.0", "PLY/1, -1.25, 179.5", "PLY/2,7", "PLY/4"});
+    const std::vector<float> expected = {54.5f, 10.0f, -1.25f, 179.5f, 7.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(chart.m_ply_points, expected);
+}
+
+TEST(DatumShiftRecord, StoresSinglePrecisionSecondsAndZeroForMissing) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("DTM/3.6,-7.2");
+    EXPECT_EQ(chart.m_dtm_lat, static_cast<double>(3.6f));
+    EXPECT_EQ(chart.m_dtm_lon, static_cast<double>(-7.2f));
+    chart.ParseHeaderRecord("DTM/1.5");
+    EXPECT_EQ(chart.m_dtm_lat, 1.5);
+    EXPECT_EQ(chart.m_dtm_lon, 0.0);
+}
+
+TEST(CphRecord, StoresSinglePrecisionValue) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("CPH/0.1");
+    EXPECT_EQ(chart.m_cph, static_cast<double>(0.1f));
+    chart.ParseHeaderRecord("CPH/");
+    EXPECT_EQ(chart.m_cph, 0.0);
+}
+
+// ---- region record ---------------------------------------------------------
+
+TEST(RegionRecord, OnlyTypeThreeCountsAndTheLastWins) {
+    struct Case {
+        std::vector<string> lines;
+        int offset, length;
+    };
+    const Case cases[] = {
+        {{"ECR/3,1000,200,0"}, 1000, 200},
+        {{"ECR/2,1000,200,0"}, 0, 0},
+        {{"ECR/3,1000,200,0", "ECR/1,5,6,7", "ECR/3,3000,400,1", "ECR/4,9,9,9"}, 3000, 400},
+        {{"ECR/3,1000"}, 1000, 0},
+        {{"ECR/3,abc,12x"}, 0, 12},
+        {{"ECR/3,,,77,88"}, 77, 88},  // empty tokens are skipped
+        {{"ECR/03 ,  1000 , 200"}, 1000, 200},
+        {{"ECR/3x,1,2"}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        Parse(chart, c.lines);
+        EXPECT_EQ(chart.m_region3_offset, c.offset) << c.lines.back();
+        EXPECT_EQ(chart.m_region3_length, c.length) << c.lines.back();
+    }
+}
+
+// ---- polynomial records ----------------------------------------------------
+
+struct PolynomialCase {
+    const char* name;
+    string line;
+    int order;
+    std::vector<double> coefficients;  // the stored ones; the count is their number
+};
+
+class PolynomialRecord : public ::testing::TestWithParam<PolynomialCase> {};
+
+struct PolynomialTarget {
+    const char* tag;
+    int ChartOrvik::*order;
+    int ChartOrvik::*count;
+    double (ChartOrvik::*coefficients)[12];
+};
+
+const PolynomialTarget kTargets[] = {
+    {"WPX", &ChartOrvik::m_wpx_order, &ChartOrvik::m_wpx_count, &ChartOrvik::m_wpx},
+    {"WPY", &ChartOrvik::m_wpy_order, &ChartOrvik::m_wpy_count, &ChartOrvik::m_wpy},
+    {"PWX", &ChartOrvik::m_pwx_order, &ChartOrvik::m_pwx_count, &ChartOrvik::m_pwx},
+    {"PWY", &ChartOrvik::m_pwy_order, &ChartOrvik::m_pwy_count, &ChartOrvik::m_pwy},
+};
+
+TEST_P(PolynomialRecord, StoresOrderAndCoefficientsInItsOwnMembers) {
+    const PolynomialCase& c = GetParam();
+    for (const PolynomialTarget& target : kTargets) {
+        ChartOrvik chart;
+        chart.ParseHeaderRecord((string(target.tag) + "/" + c.line).c_str());
+        EXPECT_EQ(chart.*target.order, c.order) << target.tag;
+        ASSERT_EQ(chart.*target.count, static_cast<int>(c.coefficients.size())) << target.tag;
+        for (size_t i = 0; i < 12; i++) {
+            const double expected = i < c.coefficients.size() ? c.coefficients[i] : 0.0;
+            EXPECT_EQ((chart.*target.coefficients)[i], expected) << target.tag << " coefficient " << i;
+        }
+        // The other three records' members are untouched.
+        for (const PolynomialTarget& other : kTargets) {
+            if (&other == &target) continue;
+            EXPECT_EQ(chart.*other.count, 0) << target.tag << " wrote " << other.tag;
+            EXPECT_EQ(chart.*other.order, 0) << target.tag << " wrote " << other.tag;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PolynomialRecord,
+    ::testing::Values(
+        PolynomialCase{"Typical", "2,1.5,-2.25e-3,3", 2, {1.5, -2.25e-3, 3.0}},
+        PolynomialCase{"FourteenGiveTwelve", "3,1,2,3,4,5,6,7,8,9,10,11,12,13,14", 3,
+                       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        PolynomialCase{"FirstValueNotWholeInteger", "2x,1,2,3", 2, {}},
+        PolynomialCase{"FirstValueDecimal", "2.0,1,2,3", 2, {}},
+        PolynomialCase{"OrderOnly", "3", 3, {}},
+        PolynomialCase{"TrailingBlankTokenSkipped", "2,1.5,2.5 ,3.5", 2, {1.5, 3.5}},
+        PolynomialCase{"NonNumbersSkippedBeforeTwelve",
+                       "1,a,1,b,2,3,4,5,6,7,8,9,10,11,12,13", 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        PolynomialCase{"EmptyTokensSkipped", "2,,0.25,,", 2, {0.25}},
+        PolynomialCase{"Utf8TokenSkipped", "2,1.0,\xC3\xA9,2.0", 2, {1.0, 2.0}},
+        PolynomialCase{"DoublePrecision", "1,0.1,123456.789012345", 1, {0.1, 123456.789012345}}),
+    [](const ::testing::TestParamInfo<PolynomialCase>& info) { return string(info.param.name); });
+
+TEST(PolynomialRecordRepeat, LaterRecordRestartsAtIndexZero) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("PWX/2,1,2,3,4");
+    chart.ParseHeaderRecord("PWX/3,9");
+    EXPECT_EQ(chart.m_pwx_order, 3);
+    EXPECT_EQ(chart.m_pwx_count, 1);
+    EXPECT_EQ(chart.m_pwx[0], 9.0);
+}
+
+// ---- unknown records -------------------------------------------------------
+
+TEST(UnknownRecords, ChangeNothing) {
+    ChartOrvik chart;
+    Parse(chart, {"VER/3.0", "OST/1", "XYZ/RA=5,5", "!Comment NA=x", "", "B", "BS"});
+    EXPECT_EQ(chart.m_size_x, 0);
+    EXPECT_EQ(chart.GetName(), "");
+    EXPECT_EQ(chart.m_ref_count, 0);
+    EXPECT_TRUE(chart.m_ply_points.empty());
+    for (ChartPalette* palette : chart.m_palettes) EXPECT_EQ(palette, nullptr);
+}
+
+// ---- "." decimals under a decimal-comma locale -----------------------------
+
+TEST(DecimalPoint, NumbersParseWithDotUnderGermanLocale) {
+    std::unique_ptr<wxLocale> locale(new wxLocale());
+    {
+        wxLogNull quiet;
+        if (!locale->Init(wxLANGUAGE_GERMAN, wxLOCALE_DONT_LOAD_DEFAULT)) {
+            locale.reset();
+            GTEST_SKIP() << "German locale not available";
+        }
+    }
+    if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
+        locale.reset();
+        GTEST_SKIP() << "locale did not switch the decimal point";
+    }
+    {
+        ChartOrvik chart;
+        Parse(chart, {"KNP/SK=2.5,PP=45.5,PR=MERCATOR", "REF/1,10,20,54.25,10.75", "PLY/1,54.5,-10.125",
+                      "DTM/3.5,-7.25", "CPH/0.5", "WPX/2,1.5,-0.25e-2,3.75"});
+        EXPECT_EQ(chart.GetChartSkew(), 2.5);
+        EXPECT_EQ(chart.m_projection_parameter, 45.5);
+        ASSERT_EQ(chart.m_ref_count, 1);
+        EXPECT_EQ(chart.m_ref_points[0].lat, 54.25f);
+        EXPECT_EQ(chart.m_ref_points[0].lon, 10.75f);
+        EXPECT_EQ(chart.m_ply_points, (std::vector<float>{54.5f, -10.125f}));
+        EXPECT_EQ(chart.m_dtm_lat, 3.5);
+        EXPECT_EQ(chart.m_dtm_lon, -7.25);
+        EXPECT_EQ(chart.m_cph, 0.5);
+        ASSERT_EQ(chart.m_wpx_count, 3);
+        EXPECT_EQ(chart.m_wpx[0], 1.5);
+        EXPECT_EQ(chart.m_wpx[1], -0.25e-2);
+        EXPECT_EQ(chart.m_wpx[2], 3.75);
+    }
+    locale.reset();
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Logical-line assembly of the chart header: line breaks, continuation
+// lines, the line-buffer limit and the bytes that end the scan.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart/chart_orvik.h"
+#include "chart/header_stream.h"
+#include "support/temp_chart_file.h"
+
+namespace {
+
+using std::string;
+
+struct ReadLine {
+    int count;      // text bytes taken from the file, as returned
+    string text;    // buffer contents up to the terminating zero
+};
+
+struct ScanResult {
+    std::vector<ReadLine> lines;
+    int next_byte;  // byte the stream yields after the scan stopped
+};
+
+// Reads logical lines until the reader reports none, as the open sequence
+// does, then looks at the byte the scan left behind.
+ScanResult Scan(const string& bytes) {
+    TempChartFile file(bytes);
+    HeaderStream stream(file.path());
+    EXPECT_TRUE(stream.IsOk());
+    ScanResult result;
+    std::vector<char> buffer(kHeaderLineCapacity, 'X');
+    for (int guard = 0; guard < 1000; guard++) {
+        int n = ChartOrvik::ReadHeaderLine(stream, buffer.data(), kHeaderLineCapacity);
+        if (n == 0) break;
+        result.lines.push_back({n, string(buffer.data())});
+    }
+    result.next_byte = stream.ReadHeaderByte();
+    return result;
+}
+
+std::vector<string> Texts(const ScanResult& r) {
+    std::vector<string> out;
+    for (const auto& l : r.lines) out.push_back(l.text);
+    return out;
+}
+
+struct LineCase {
+    const char* name;
+    string bytes;
+    std::vector<string> lines;
+    int next_byte;
+};
+
+class LogicalLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LogicalLines, AssemblesRecordsAndStopsWhereExpected) {
+    const LineCase& c = GetParam();
+    ScanResult r = Scan(c.bytes);
+    EXPECT_EQ(Texts(r), c.lines);
+    EXPECT_EQ(r.next_byte, c.next_byte);
+}
+
+const string kEnd("\x1A\x00", 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, LogicalLines,
+    ::testing::Values(
+        LineCase{"CR", "VER/3\rBSB/RA=1,2\r" + kEnd, {"VER/3", "BSB/RA=1,2"}, 0x1A},
+        LineCase{"LF", "VER/3\nBSB/RA=1,2\n" + kEnd, {"VER/3", "BSB/RA=1,2"}, 0x1A},
+        LineCase{"CRLF", "VER/3\r\nBSB/RA=1,2\r\n" + kEnd, {"VER/3", "BSB/RA=1,2"}, 0x1A},
+        LineCase{"CRCRLF", "VER/3\r\r\nBSB/RA=1,2\r\r\n" + kEnd, {"VER/3", "BSB/RA=1,2"}, 0x1A},
+        // LF LF and LF CR are single breaks, not an empty line.
+        LineCase{"LFLF", "VER/3\n\nBSB/X\n" + kEnd, {"VER/3", "BSB/X"}, 0x1A},
+        LineCase{"LFCR", "VER/3\n\rBSB/X\n" + kEnd, {"VER/3", "BSB/X"}, 0x1A},
+        LineCase{"Continuation",
+                 "KNP/SC=80000,GD=NAD83\r\n    PR=MERCATOR\r\n" + kEnd,
+                 {"KNP/SC=80000,GD=NAD83,PR=MERCATOR"}, 0x1A},
+        LineCase{"TwoContinuations", "REF/1\r\n 2\r\n   3\r\nVER/3\r\n" + kEnd, {"REF/1,2,3", "VER/3"}, 0x1A},
+        LineCase{"ContinuationAfterLfOnly", "A/1\n  2\rB/3\r" + kEnd, {"A/1,2", "B/3"}, 0x1A},
+        LineCase{"EmptyLineEndsScan", "VER/3\r\n\r\nBSB/RA=1,2\r\n" + kEnd, {"VER/3"}, 'B'},
+        LineCase{"LastLineWithoutBreakDiscarded", "VER/3\r\nBSB/RA=1,2" + kEnd, {"VER/3"}, 0x1A},
+        LineCase{"NoLineBreakAtAll", "BSB/RA=1,2" + kEnd, {}, 0x1A},
+        LineCase{"BreakRightBeforeEnd", "VER/3\r" + kEnd, {"VER/3"}, 0x1A},
+        LineCase{"BreakBeforeEndWithoutCR", "VER/3\r\x1A", {"VER/3"}, 0x1A},
+        // 0xFF ends the scan and discards the text gathered so far.
+        LineCase{"FFInLine", "VER/3\r\nBSB\xFFRA\r\nKNP/X\r\n" + kEnd, {"VER/3"}, 'R'},
+        LineCase{"FFAfterBreak", "VER/3\r\n\xFF" "BSB/X\r\n" + kEnd, {}, 'B'},
+        // Without 0x1A the file end stops the loop and the last byte gives
+        // way to the terminating zero.
+        LineCase{"FileEndsInLine", "VER/3\r\nBSB/RA", {"VER/3", "BSB/R"}, 0xFF},
+        LineCase{"EmptyFile", "", {}, 0xFF}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return string(info.param.name); });
+
+TEST(HeaderReader, CountsTextBytesButNotInsertedCommasOrBlanks) {
+    ScanResult r = Scan("KNP/SC=80000,GD=NAD83\r\n    PR=MERCATOR\r\nVER/3\r\n" + kEnd);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].count, 21 + 11);
+    EXPECT_EQ(r.lines[1].count, 5);
+}
+
+TEST(HeaderReader, LeavesTerminatorForTheCallerAndTheByteAfterIt) {
+    TempChartFile file("VER/3\r\n" + kEnd + "\x04");
+    HeaderStream stream(file.path());
+    char buffer[kHeaderLineCapacity];
+    EXPECT_EQ(ChartOrvik::ReadHeaderLine(stream, buffer, kHeaderLineCapacity), 5);
+    EXPECT_EQ(ChartOrvik::ReadHeaderLine(stream, buffer, kHeaderLineCapacity), 0);
+    EXPECT_EQ(stream.ReadHeaderByte(), 0x1A);
+    EXPECT_EQ(stream.ReadHeaderByte(), 0x00);
+    EXPECT_EQ(stream.ReadHeaderByte(), 0x04);
+    EXPECT_EQ(stream.ReadHeaderByte(), 0xFF);
+}
+
+TEST(HeaderReader, LineOf3999BytesPassesWhole) {
+    const string text = "BSB/" + string(3995, 'a');
+    ScanResult r = Scan(text + "\r\nVER/3\r\n" + kEnd);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].text, text);
+    EXPECT_EQ(r.lines[0].count, 3999);
+    EXPECT_EQ(r.lines[1].text, "VER/3");
+}
+
+TEST(HeaderReader, LineOf4000BytesLosesLastByteAndNextByteStartsNewLine) {
+    const string text = "BSB/" + string(3995, 'a');  // 3999 bytes
+    ScanResult r = Scan(text + "b" + "KNP/SC=5\r\n" + kEnd);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].text, text);
+    EXPECT_EQ(r.lines[0].count, 4000);
+    EXPECT_EQ(r.lines[1].text, "KNP/SC=5");
+}
+
+TEST(HeaderReader, InsertedCommasCountTowardsTheLimit) {
+    // 3998 text bytes, then a continuation: the comma is byte 3999 and the
+    // next text byte is the 4000th, which is lost.
+    const string text = "REF/" + string(3994, '1');
+    ScanResult r = Scan(text + "\r\n  bKNP/SC=5\r\n" + kEnd);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].text, text + ",");
+    EXPECT_EQ(r.lines[0].count, 3999);
+    EXPECT_EQ(r.lines[1].text, "KNP/SC=5");
+}
+
+TEST(HeaderReader, VeryLongLineIsSplitInto3999ByteRecords) {
+    const string text(9000, 'z');
+    ScanResult r = Scan(text + "\r\n" + kEnd);
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0].text, string(3999, 'z'));
+    EXPECT_EQ(r.lines[1].text, string(3999, 'z'));
+    EXPECT_EQ(r.lines[2].text, string(1000, 'z'));
+    EXPECT_EQ(r.lines[0].count + r.lines[1].count + r.lines[2].count, 9000);
+}
+
+TEST(HeaderReader, NulByteInLineIsCountedAndEndsTheText) {
+    ScanResult r = Scan(string("VER/3\0X", 7) + "\r\nBSB/Y\r\n" + kEnd);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].count, 7);
+    EXPECT_EQ(r.lines[0].text, "VER/3");
+    EXPECT_EQ(r.lines[1].text, "BSB/Y");
+}
+
+TEST(HeaderStreamPushBack, SecondUnreadReplacesTheFirst) {
+    TempChartFile file("AB");
+    HeaderStream stream(file.path());
+    EXPECT_EQ(stream.ReadHeaderByte(), 'A');
+    stream.UnreadHeaderByte('x');
+    stream.UnreadHeaderByte('y');
+    EXPECT_EQ(stream.ReadHeaderByte(), 'y');
+    EXPECT_EQ(stream.ReadHeaderByte(), 'B');
+    EXPECT_TRUE(stream.Eof());
+    EXPECT_EQ(stream.ReadHeaderByte(), 0xFF);
+}
+
+}  // namespace

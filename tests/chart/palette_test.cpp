@@ -1,0 +1,198 @@
+// Palette records and colour-scheme selection.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart/chart_orvik.h"
+
+namespace {
+
+using std::string;
+
+uint32_t Rgb(int r, int g, int b) { return r + g * 256u + b * 65536u; }
+uint32_t Bgr(int r, int g, int b) { return b + g * 256u + r * 65536u; }
+
+std::vector<uint32_t> Table(const uint32_t* table, int count) { return std::vector<uint32_t>(table, table + count); }
+
+void Parse(ChartOrvik& chart, const std::vector<string>& lines) {
+    for (const string& line : lines) chart.ParseHeaderRecord(line.c_str());
+}
+
+struct SlotCase {
+    const char* tag;
+    int slot;
+};
+
+class PaletteSlot : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(PaletteSlot, RecordFillsOnlyItsOwnSlot) {
+    const SlotCase& c = GetParam();
+    ChartOrvik chart;
+    chart.ParseHeaderRecord((string(c.tag) + "/1,10,20,30").c_str());
+    for (int slot = 0; slot < kPaletteSlotCount; slot++) {
+        if (slot != c.slot) {
+            EXPECT_EQ(chart.m_palettes[slot], nullptr) << "slot " << slot;
+            continue;
+        }
+        const ChartPalette* p = chart.m_palettes[slot];
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(Table(p->rgb_table, p->rgb_count), (std::vector<uint32_t>{0, Rgb(10, 20, 30)}));
+        EXPECT_EQ(Table(p->bgr_table, p->bgr_count), (std::vector<uint32_t>{0, Bgr(10, 20, 30)}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, PaletteSlot,
+                         ::testing::Values(SlotCase{"RGB", 0}, SlotCase{"DAY", 1}, SlotCase{"DSK", 2},
+                                           SlotCase{"NGT", 3}, SlotCase{"NGR", 4}, SlotCase{"GRY", 5},
+                                           SlotCase{"PRC", 6}, SlotCase{"PRG", 7}),
+                         [](const ::testing::TestParamInfo<SlotCase>& info) { return string(info.param.tag); });
+
+TEST(PaletteRecords, IndexComesFromTheRecordNotTheOrder) {
+    ChartOrvik chart;
+    // Each index is inside the tables once its record's entry is added.
+    Parse(chart, {"RGB/0,9,0,0", "RGB/2,2,0,0", "RGB/1,1,0,0", "RGB/3,3,0,0"});
+    const ChartPalette* p = chart.m_palettes[0];
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Table(p->rgb_table, p->rgb_count),
+              (std::vector<uint32_t>{Rgb(9, 0, 0), Rgb(1, 0, 0), Rgb(2, 0, 0), Rgb(3, 0, 0), 0}));
+}
+
+TEST(PaletteRecords, RepeatedIndexGrowsTablesAndLastColourWins) {
+    ChartOrvik chart;
+    Parse(chart, {"DAY/1,1,1,1", "DAY/1,2,2,2", "DAY/1,3,3,3", "DAY/1,4,4,4", "DAY/1,50,60,70"});
+    const ChartPalette* p = chart.m_palettes[1];
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Table(p->rgb_table, p->rgb_count), (std::vector<uint32_t>{0, Rgb(50, 60, 70), 0, 0, 0, 0}));
+    EXPECT_EQ(Table(p->bgr_table, p->bgr_count), (std::vector<uint32_t>{0, Bgr(50, 60, 70), 0, 0, 0, 0}));
+}
+
+TEST(PaletteRecords, IndexZeroReplacesBlack) {
+    ChartOrvik chart;
+    Parse(chart, {"NGT/0,9,8,7", "NGT/1,1,2,3"});
+    const ChartPalette* p = chart.m_palettes[3];
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Table(p->rgb_table, p->rgb_count), (std::vector<uint32_t>{Rgb(9, 8, 7), Rgb(1, 2, 3), 0}));
+}
+
+TEST(PaletteRecords, TablesGiveRgbAndBgrByteOrder) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("RGB/1,0x11,0,0");  // not four integers: sets nothing
+    chart.ParseHeaderRecord("RGB/1,17,34,51");
+    const ChartPalette* p = chart.m_palettes[0];
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->rgb_count, 3);
+    unsigned char rgb[4], bgr[4];
+    std::memcpy(rgb, &p->rgb_table[1], 4);
+    std::memcpy(bgr, &p->bgr_table[1], 4);
+    // Stored as integers; on this little-endian machine the bytes come out
+    // in the order the pixel buffers need.
+    EXPECT_EQ(p->rgb_table[1], 17u + 34u * 256u + 51u * 65536u);
+    EXPECT_EQ(p->bgr_table[1], 51u + 34u * 256u + 17u * 65536u);
+    EXPECT_EQ((std::vector<int>{rgb[0], rgb[1], rgb[2], rgb[3]}), (std::vector<int>{17, 34, 51, 0}));
+    EXPECT_EQ((std::vector<int>{bgr[0], bgr[1], bgr[2], bgr[3]}), (std::vector<int>{51, 34, 17, 0}));
+}
+
+TEST(PaletteRecords, BadRecordsGrowTablesButSetNoColour) {
+    struct Case {
+        const char* line;
+    };
+    // After the record the tables have two entries, so index 2 is outside.
+    const Case cases[] = {{"RGB/2,1,2,3"},     {"RGB/1000000,1,2,3"}, {"RGB/-1,1,2,3"}, {"RGB/1,2,3"},
+                          {"RGB/x,1,2,3"},     {"RGB/"},              {"RGB"},          {"RGB/1;2;3;4"},
+                          {"RGB/99999999999,1,2,3"}};
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        chart.ParseHeaderRecord(c.line);
+        const ChartPalette* p = chart.m_palettes[0];
+        ASSERT_NE(p, nullptr) << c.line;
+        EXPECT_EQ(Table(p->rgb_table, p->rgb_count), (std::vector<uint32_t>{0, 0})) << c.line;
+        EXPECT_EQ(Table(p->bgr_table, p->bgr_count), (std::vector<uint32_t>{0, 0})) << c.line;
+    }
+}
+
+TEST(PaletteRecords, BlanksBeforeNumbersAndClampedChannels) {
+    struct Case {
+        const char* line;
+        uint32_t rgb, bgr;
+    };
+    const Case cases[] = {
+        {"RGB/ 1, 10, 20, 30", Rgb(10, 20, 30), Bgr(10, 20, 30)},
+        {"RGB/1,300,-5,128", Rgb(255, 0, 128), Bgr(255, 0, 128)},
+        {"RGB/1,255,255,256", Rgb(255, 255, 255), Bgr(255, 255, 255)},
+        {"RGB/1,-99999999999,99999999999,0", Rgb(0, 255, 0), Bgr(0, 255, 0)},
+    };
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        chart.ParseHeaderRecord(c.line);
+        const ChartPalette* p = chart.m_palettes[0];
+        ASSERT_NE(p, nullptr) << c.line;
+        ASSERT_EQ(p->rgb_count, 2) << c.line;
+        EXPECT_EQ(p->rgb_table[1], c.rgb) << c.line;
+        EXPECT_EQ(p->bgr_table[1], c.bgr) << c.line;
+    }
+}
+
+TEST(PaletteRecords, SlotOutsideTheEightIsIgnored) {
+    ChartOrvik chart;
+    chart.AddPaletteEntry("XXX/1,1,2,3", 8);
+    chart.AddPaletteEntry("XXX/1,1,2,3", 1000);
+    for (ChartPalette* palette : chart.m_palettes) EXPECT_EQ(palette, nullptr);
+}
+
+// ---- colour schemes --------------------------------------------------------
+
+struct SchemeCase {
+    int scheme;
+    int slot;
+};
+
+class ColorScheme : public ::testing::TestWithParam<SchemeCase> {
+protected:
+    void SetUp() override {
+        Parse(chart, {"RGB/1,1,0,0", "DAY/1,2,0,0", "DSK/1,3,0,0", "NGT/1,4,0,0", "NGR/1,5,0,0", "GRY/1,6,0,0",
+                      "PRC/1,7,0,0", "PRG/1,8,0,0"});
+    }
+    ChartOrvik chart;
+};
+
+TEST_P(ColorScheme, SelectsSlotTableAndKeepsSchemeNumber) {
+    const SchemeCase& c = GetParam();
+    chart.SetColorScheme(c.scheme, false);
+    EXPECT_EQ(chart.m_palette_slot, c.slot);
+    EXPECT_EQ(chart.m_color_table, chart.m_palettes[c.slot]->rgb_table);
+    EXPECT_EQ(chart.m_color_scheme, c.scheme);
+
+    chart.m_bgr_order = true;
+    chart.SetColorScheme(c.scheme, false);
+    EXPECT_EQ(chart.m_color_table, chart.m_palettes[c.slot]->bgr_table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ColorScheme,
+                         ::testing::Values(SchemeCase{0, 0}, SchemeCase{1, 1}, SchemeCase{2, 2}, SchemeCase{3, 3},
+                                           SchemeCase{4, 1}, SchemeCase{100, 1}, SchemeCase{-1, 1},
+                                           SchemeCase{-2147483647 - 1, 1}));
+
+TEST(ColorSchemeSelection, EmptySlotGivesNoTable) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("RGB/1,1,2,3");
+    chart.SetColorScheme(0, false);
+    ASSERT_NE(chart.m_color_table, nullptr);
+    chart.SetColorScheme(2, false);
+    EXPECT_EQ(chart.m_palette_slot, 2);
+    EXPECT_EQ(chart.m_color_table, nullptr);
+    EXPECT_EQ(chart.m_color_scheme, 2);
+}
+
+TEST(ColorSchemeSelection, ApplyNowResetsRenderScaleOnly) {
+    ChartOrvik chart;
+    chart.m_render_ppm = 5.0;
+    chart.SetColorScheme(2, false);
+    EXPECT_EQ(chart.m_render_ppm, 5.0);
+    chart.SetColorScheme(3, true);
+    EXPECT_EQ(chart.m_render_ppm, 1.0);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // The loading program's commands.
 #pragma once
 
+#include <string>
+
 #include "loader/arguments.h"
 #include "loader/log_capture.h"
 #include "loader/plugin_loader.h"
@@ -14,3 +16,9 @@ struct CommandContext {
 int RunInfo(CommandContext& context);
 int RunPluginInfo(CommandContext& context);
 int RunLocate(CommandContext& context);
+int RunRender(CommandContext& context);
+int RunThumb(CommandContext& context);
+int RunBits(CommandContext& context);
+
+// The sample chart made at build time (or installed beside the program).
+std::string DefaultSampleChart();

@@ -1,8 +1,10 @@
 // orvik: loads the chart plug-in as the navigation host does and puts it to
 // work from the command line.
 #include <cstdio>
+#include <map>
 #include <string>
 
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -16,13 +18,22 @@ const char kUsage[] =
     "  orvik info --full CHART     the same after a full open: error factor, resolution, scales\n"
     "  orvik info DIR              open every chart below DIR for its header\n"
     "  orvik locate CHART LAT LON  the chart pixel of a position (south and west negative)\n"
+    "  orvik locate CHART --pixel X,Y   the position of a chart pixel\n"
+    "  orvik render [CHART] [--lat L --lon L] [--ppm P | --scale 1:N] [--size WxH]\n"
+    "               [--scheme day|dusk|night] -o view.png\n"
+    "  orvik thumb [CHART] [--size WxH] [--scheme S] -o thumb.png\n"
+    "  orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] -o bits.png\n"
+    "Without CHART, render, thumb and bits use the sample chart made at build time.\n"
     "  orvik plugin                names, versions and chart classes of the plug-in\n"
     "Plug-in messages are shown on standard error (--quiet hides them).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Arguments args = ParseArguments(argc, argv, {"--plugin"}, {"--json", "--full", "--quiet", "--help"});
+    const Arguments args = ParseArguments(
+        argc, argv, {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size", "--scheme", "-o", "--rect", "--step",
+                     "--pixel"},
+        {"--json", "--full", "--quiet", "--help", "--raw"});
     if (!args.error.empty()) {
         std::fprintf(stderr, "orvik: %s\n%s", args.error.c_str(), kUsage);
         return 2;
@@ -31,7 +42,12 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, args.command.empty() && !args.Has("--help") ? stderr : stdout);
         return args.Has("--help") ? 0 : 2;
     }
-    if (args.command != "info" && args.command != "plugin" && args.command != "locate") {
+    using Command = int (*)(CommandContext&);
+    const std::map<std::string, Command> commands = {{"info", RunInfo},     {"plugin", RunPluginInfo},
+                                                     {"locate", RunLocate}, {"render", RunRender},
+                                                     {"thumb", RunThumb},   {"bits", RunBits}};
+    const auto command = commands.find(args.command);
+    if (command == commands.end()) {
         std::fprintf(stderr, "orvik: unknown command %s\n%s", args.command.c_str(), kUsage);
         return 2;
     }
@@ -41,6 +57,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvik: wxWidgets could not be initialised\n");
         return 1;
     }
+    wxImage::AddHandler(new wxPNGHandler);
     LogCapture* log = new LogCapture(!args.Has("--quiet"));
     delete wxLog::SetActiveTarget(log);
 
@@ -51,9 +68,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "orvik: %s\n", loader.error().c_str());
         } else {
             CommandContext context{loader, *log, args};
-            if (args.command == "info") result = RunInfo(context);
-            else if (args.command == "locate") result = RunLocate(context);
-            else result = RunPluginInfo(context);
+            result = command->second(context);
         }
         wxLog::FlushActive();
     }

@@ -1,24 +1,14 @@
 #include "loader/plugin_loader.h"
+#include "loader/program_directory.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
-
-#include <climits>
 
 #include <wx/object.h>
 
 namespace {
 
 bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
-
-std::string ProgramDirectory() {
-    char buffer[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return ".";
-    std::string exe(buffer, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
@@ -9,6 +10,8 @@ HeaderStream::HeaderStream(const wxString& path) {
     // wxFile reports its own failures through the log; an unreadable chart is
     // the caller's to report.
     wxLogNull silence;
+    // A folder opens as a stream too, but is no chart file.
+    if (!wxFileName::FileExists(path)) return;
     m_file = std::make_unique<wxFileInputStream>(path);
     if (m_file->IsOk()) {
         wxFileOffset length = m_file->GetLength();

@@ -81,8 +81,19 @@ int LeadingInt(const char* text) {
     return ScanInt(text, &value, nullptr) ? value : 0;
 }
 
+// Decimal digits, sign, point and exponent only: strtod alone would also take
+// hexadecimal numbers, "inf" and "nan".
+static bool IsDecimalText(const char* text) {
+    for (const char* p = text; *p; p++) {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' || IsBlank(c)))
+            return false;
+    }
+    return true;
+}
+
 bool ParseWholeDouble(const char* text, double* out) {
-    if (!*text) return false;
+    if (!*text || !IsDecimalText(text)) return false;
     char* stop = nullptr;
     double value = strtod_l(text, &stop, CLocale());
     if (stop == text || *stop != '\0') return false;

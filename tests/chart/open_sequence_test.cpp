@@ -129,6 +129,17 @@ TEST(OpenSequence, MissingFileFailsSilentlyAndLeavesNoPath) {
     EXPECT_TRUE(log.messages.empty());  // nor at deletion
 }
 
+TEST(OpenSequence, FolderIsNoChartFile) {
+    TempChartFile dir_holder("");
+    LogRecorder log;
+    {
+        ChartOrvik chart;
+        EXPECT_EQ(chart.Init(wxString::FromUTF8(dir_holder.dir()), PI_HEADER_ONLY), 2);
+        EXPECT_TRUE(chart.GetFullPath().IsEmpty());
+    }
+    EXPECT_TRUE(log.messages.empty());
+}
+
 struct FailureCase {
     const char* name;
     string bytes;
@@ -195,6 +206,11 @@ TEST(OpenSequence, ProjectionParameterGoesToReferenceLatitudeOrLongitude) {
         {"KNP/SC=25000,PR=UTM,PP=45.0", 0, 45},
         {"KNP/SC=25000,PR=POLYCONIC,PP=45.0", 0, 45},
         {"KNP/SC=25000,PR=MERCATOR", 0, 0},
+        // Only decimal text is a number: these would give NaN, infinity
+        // or a hexadecimal value.
+        {"KNP/SC=25000,PR=MERCATOR,PP=nan", 0, 0},
+        {"KNP/SC=25000,PR=MERCATOR,PP=inf", 0, 0},
+        {"KNP/SC=25000,PR=MERCATOR,PP=0x10", 0, 0},
     };
     for (const Case& c : cases) {
         TempChartFile file(Header(Harbour({"KNP", "    UN"}, {c.knp})));

@@ -148,10 +148,16 @@ int ChartOrvik::PostInit() {
     }
 
     {
-        wxLogNull silence;
         for (int i = 0; i < n - 1; i++) {
-            if (!m_raster_stream ||
-                m_raster_stream->SeekI(static_cast<wxFileOffset>(m_line_index[i]), wxFromStart) == wxInvalidOffset) {
+            bool sought = false;
+            if (m_raster_stream) {
+                // Only the seek's own error report is silenced; the messages
+                // below must reach the log.
+                wxLogNull silence;
+                sought = m_raster_stream->SeekI(static_cast<wxFileOffset>(m_line_index[i]), wxFromStart) !=
+                         wxInvalidOffset;
+            }
+            if (!sought) {
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
                 return 2;
             }

@@ -14,6 +14,7 @@ HeaderStream::HeaderStream(const wxString& path) {
     if (!wxFileName::FileExists(path)) return;
     m_file = std::make_unique<wxFileInputStream>(path);
     if (m_file->IsOk()) {
+        m_opened = true;
         wxFileOffset length = m_file->GetLength();
         m_length = length > 0 ? static_cast<int64_t>(length) : 0;
     }
@@ -21,7 +22,7 @@ HeaderStream::HeaderStream(const wxString& path) {
 
 HeaderStream::~HeaderStream() = default;
 
-bool HeaderStream::IsOk() const { return m_file && m_file->IsOk(); }
+bool HeaderStream::IsOk() const { return m_opened; }
 
 bool HeaderStream::Refill() {
     if (!IsOk()) return false;
@@ -30,6 +31,7 @@ bool HeaderStream::Refill() {
     m_buffer_pos = 0;
     m_buffer_len = 0;
     if (m_position >= m_length) return false;
+    m_file->Reset();
     m_file->Read(m_buffer, sizeof m_buffer);
     m_buffer_len = m_file->LastRead();
     return m_buffer_len > 0;
@@ -58,6 +60,7 @@ bool HeaderStream::SeekFromStart(int64_t offset) {
     wxLogNull silence;
     m_pushed = false;
     m_buffer_pos = m_buffer_len = 0;
+    m_file->Reset();
     if (m_file->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) {
         m_position = m_file->TellI() >= 0 ? m_file->TellI() : m_length;
         return false;

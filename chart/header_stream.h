@@ -41,6 +41,7 @@ private:
     bool Refill();
 
     std::unique_ptr<wxFileInputStream> m_file;
+    bool m_opened = false;  // the stream's own state turns to EOF after a short read
     int64_t m_length = 0;
     int64_t m_position = 0;  // file offset of the next byte of the buffer
     unsigned char m_buffer[16384];

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs them.
+#   fuzz/run.sh                 build only
+#   fuzz/run.sh TARGET SECONDS  run one target (header_fuzzer,
+#                               full_open_fuzzer, writer_roundtrip_fuzzer)
+#   fuzz/run.sh all SECONDS     run the three, one after another
+# Corpora grow in build-fuzz/corpus/TARGET; crashes land in
+# build-fuzz/crashes/. Needs clang and libclang-rt-14-dev.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${ORVIK_FUZZ_BUILD:-build-fuzz}
+jobs=${ORVIK_FUZZ_JOBS:-1}
+CC=clang CXX=clang++ cmake -S . -B "$build" -DORVIK_FUZZ=ON -DORVIK_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target header_fuzzer full_open_fuzzer writer_roundtrip_fuzzer orvik_fuzz_seeds
+[ $# -ge 2 ] || exit 0
+
+seeds="$build/seeds"
+mkdir -p "$seeds" "$build/crashes"
+"$build/fuzz/orvik_fuzz_seeds" "$seeds" >/dev/null
+cp samples/*.CAP "$seeds/" 2>/dev/null || true
+
+run() {
+    local target=$1 seconds=$2 corpus="$build/corpus/$1"
+    mkdir -p "$corpus"
+    local seed_dirs=("$seeds")
+    [ "$target" = writer_roundtrip_fuzzer ] && seed_dirs=()
+    "$build/fuzz/$target" "$corpus" "${seed_dirs[@]}" fuzz/regressions \
+        -dict=fuzz/chart.dict -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+        -timeout=20 -jobs="$jobs" -workers="$jobs" -artifact_prefix="$build/crashes/$target-" \
+        -print_final_stats=1
+}
+if [ "$1" = all ]; then
+    for t in header_fuzzer full_open_fuzzer writer_roundtrip_fuzzer; do run "$t" "$2"; done
+else
+    run "$1" "$2"
+fi

@@ -8,7 +8,8 @@
 # build-fuzz/crashes/. Needs clang and libclang-rt-14-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${ORVIK_FUZZ_BUILD:-build-fuzz}
+root=$(pwd)
+build=$(realpath -m "${ORVIK_FUZZ_BUILD:-build-fuzz}")
 jobs=${ORVIK_FUZZ_JOBS:-1}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DORVIK_FUZZ=ON -DORVIK_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -18,17 +19,20 @@ cmake --build "$build" -j"$(nproc)" --target header_fuzzer full_open_fuzzer writ
 seeds="$build/seeds"
 mkdir -p "$seeds" "$build/crashes"
 "$build/fuzz/orvik_fuzz_seeds" "$seeds" >/dev/null
-cp samples/*.CAP "$seeds/" 2>/dev/null || true
+cp "$root"/samples/*.CAP "$seeds/" 2>/dev/null || true
 
 run() {
     local target=$1 seconds=$2 corpus="$build/corpus/$1"
-    mkdir -p "$corpus"
+    mkdir -p "$corpus" "$build/logs/$target"
     local seed_dirs=("$seeds")
     [ "$target" = writer_roundtrip_fuzzer ] && seed_dirs=()
-    "$build/fuzz/$target" "$corpus" "${seed_dirs[@]}" fuzz/regressions \
-        -dict=fuzz/chart.dict -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+    # With several jobs libFuzzer writes fuzz-N.log into the current folder.
+    cd "$build/logs/$target"
+    "$build/fuzz/$target" "$corpus" "${seed_dirs[@]}" "$root/fuzz/regressions" \
+        -dict="$root/fuzz/chart.dict" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
         -timeout=20 -jobs="$jobs" -workers="$jobs" -artifact_prefix="$build/crashes/$target-" \
         -print_final_stats=1
+    cd "$root"
 }
 if [ "$1" = all ]; then
     for t in header_fuzzer full_open_fuzzer writer_roundtrip_fuzzer; do run "$t" "$2"; done

@@ -1,0 +1,300 @@
+// Conversions between latitude/longitude, chart pixels and view pixels in
+// the four modes: header polynomials, internal Transverse Mercator, internal
+// Mercator and the view-port Mercator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/synthetic_charts.h"
+
+namespace {
+
+using synthetic::Chart;
+using synthetic::Layout;
+using synthetic::OpenBytes;
+using synthetic::OpenedChart;
+using synthetic::Projection;
+
+PlugIn_ViewPort ViewAt(double lat, double lon, double scale_ppm, int w, int h, double rotation = 0) {
+    PlugIn_ViewPort vp;
+    vp.clat = lat;
+    vp.clon = lon;
+    vp.view_scale_ppm = scale_ppm;
+    vp.rotation = rotation;
+    vp.pix_width = w;
+    vp.pix_height = h;
+    vp.bValid = true;
+    return vp;
+}
+
+// A chart object in mode A whose polynomials are the identity: chart pixel
+// (x, y) = polynomial longitude and latitude, and back.
+struct IdentityPolynomialChart : ::testing::Test {
+    ChartOrvik chart;
+    void SetUp() override {
+        chart.m_have_pw_polynomials = true;
+        chart.m_wpx[1] = 1;  // px = lon'
+        chart.m_wpy[2] = 1;  // py = lat'
+        chart.m_pwx[1] = 1;  // lon = X
+        chart.m_pwy[2] = 1;  // lat = Y
+        chart.m_chart_ppm = 1;
+        chart.m_lat_offset = chart.m_lon_offset = 0;
+    }
+};
+
+TEST_F(IdentityPolynomialChart, CphShiftsTheLongitudeBothWays) {
+    chart.m_cph = 180;
+    struct Case {
+        double lon, px;
+    };
+    for (const Case& c : {Case{170, -10}, Case{-170, 10}, Case{0, -180}}) {
+        double px = 0, py = 0;
+        chart.latlong_to_chartpix(20, c.lon, px, py);
+        EXPECT_DOUBLE_EQ(px, c.px) << c.lon;
+        EXPECT_DOUBLE_EQ(py, 20);
+    }
+    const PlugIn_ViewPort vp = ViewAt(0, 0, 1, 100, 100);
+    struct Back {
+        int vx;
+        double lon;
+    };
+    for (const Back& b : {Back{-10, 170}, Back{10, -170}}) {
+        double lat = 0, lon = 0;
+        chart.viewpix_to_latlong(vp, b.vx, 7, &lat, &lon);
+        EXPECT_DOUBLE_EQ(lon, b.lon) << b.vx;
+        EXPECT_DOUBLE_EQ(lat, 7);
+    }
+}
+
+TEST_F(IdentityPolynomialChart, CrossingChartTakesWesternLongitudesPast180) {
+    chart.m_crosses_180 = true;
+    for (double cph : {0.0, 10.0}) {
+        chart.m_cph = cph;
+        double px = 0, py = 0;
+        chart.latlong_to_chartpix(0, -179, px, py);
+        EXPECT_DOUBLE_EQ(px, 181 - cph);
+    }
+}
+
+TEST_F(IdentityPolynomialChart, LongitudeIsNotWrapped) {
+    chart.m_pwx[0] = 185;  // lon = 185 + X
+    chart.m_pwx[1] = 0;
+    double lat = 0, lon = 0;
+    chart.viewpix_to_latlong(ViewAt(0, 0, 1, 100, 100), 0, 0, &lat, &lon);
+    EXPECT_DOUBLE_EQ(lon, 185);
+}
+
+TEST_F(IdentityPolynomialChart, ViewPixelsCountFromTheLastSourceRectangle) {
+    chart.m_source_rect = wxRect(100, 40, 50, 50);
+    // Two chart pixels per view pixel; the view port's own centre plays no part.
+    const PlugIn_ViewPort vp = ViewAt(-60, 123, 0.5, 100, 100);
+    int vx = 0, vy = 0;
+    chart.latlong_to_viewpix(50, 150, &vx, &vy, vp);
+    EXPECT_EQ(vx, 25);
+    EXPECT_EQ(vy, 5);
+    double lat = 0, lon = 0;
+    chart.viewpix_to_latlong(vp, 25, 5, &lat, &lon);
+    EXPECT_DOUBLE_EQ(lon, 150);
+    EXPECT_DOUBLE_EQ(lat, 50);
+    // Datum offsets enter on the way in and leave on the way out.
+    chart.m_lat_offset = 2;
+    chart.m_lon_offset = -4;
+    chart.viewpix_to_latlong(vp, 25, 5, &lat, &lon);
+    EXPECT_DOUBLE_EQ(lon, 154);
+    EXPECT_DOUBLE_EQ(lat, 48);
+    chart.latlong_to_viewpix(48, 154, &vx, &vy, vp);
+    EXPECT_EQ(vx, 25);
+    EXPECT_EQ(vy, 5);
+}
+
+TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {
+    Layout l;
+    l.width = 2000;
+    l.height = 1600;
+    l.metres_per_pixel = 20;
+    Chart chart(l);
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_EQ(o.result, 0);
+    ChartOrvik& ch = *o.chart;
+    ASSERT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kMercator);
+    // A fifth of a pixel past (1000, 800), so that the fit's last bits cannot
+    // tip a truncation at a whole pixel.
+    const auto centre = chart.LatLonAt(1000.2, 800.2);
+    const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.m_chart_ppm, 640, 480);
+    ch.PrepareViewPort(vp);
+    double px = 0, py = 0;
+    ch.latlong_to_chartpix(centre.first, centre.second, px, py);
+    EXPECT_NEAR(px, 1000.2, 0.02);
+    EXPECT_NEAR(py, 800.2, 0.02);
+    int vx = 0, vy = 0;
+    ch.latlong_to_viewpix(centre.first, centre.second, &vx, &vy, vp);
+    EXPECT_EQ(vx, 320);
+    EXPECT_EQ(vy, 240);
+    double lat = 0, lon = 0;
+    ch.viewpix_to_latlong(vp, 320, 240, &lat, &lon);
+    EXPECT_NEAR(lat, centre.first, 1e-6);
+    EXPECT_NEAR(lon, centre.second, 1e-6);
+    // Datum offsets: a shift of the offsets moves the result by the same.
+    ch.m_lat_offset = 0.001;
+    ch.m_lon_offset = -0.002;
+    double lat2 = 0, lon2 = 0;
+    ch.viewpix_to_latlong(vp, 320, 240, &lat2, &lon2);
+    EXPECT_NEAR(lat2, lat, 1e-6);
+    EXPECT_NEAR(lon2, lon, 1e-6);
+    ch.latlong_to_chartpix(centre.first - 0.001, centre.second + 0.002, px, py);
+    EXPECT_NEAR(px, 1000.2, 0.02);
+    EXPECT_NEAR(py, 800.2, 0.02);
+}
+
+Layout Across180(Projection projection) {
+    Layout l;
+    l.projection = projection;
+    l.width = 400;
+    l.height = 300;
+    l.centre_lat = 10.0;
+    l.centre_lon = 180.0;
+    l.projection_parameter = projection == Projection::kMercator ? 10.0 : 180.0;
+    l.metres_per_pixel = 500;
+    return l;
+}
+
+TEST(Conversions180, MercatorTakesWesternLongitudesPast180TransverseDoesNot) {
+    struct Case {
+        Projection projection;
+        ChartOrvik::ConversionMode mode;
+        bool same;
+    };
+    for (const Case& c : {Case{Projection::kMercator, ChartOrvik::ConversionMode::kMercator, true},
+                          Case{Projection::kTransverseMercator, ChartOrvik::ConversionMode::kTransverseMercator, false}}) {
+        Chart chart(Across180(c.projection));
+        OpenedChart o = OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0);
+        ChartOrvik& ch = *o.chart;
+        ASSERT_TRUE(ch.m_crosses_180);
+        ASSERT_EQ(ch.CurrentConversionMode(), c.mode);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ch.latlong_to_chartpix(10.0, -179.5, x1, y1);
+        ch.latlong_to_chartpix(10.0, 180.5, x2, y2);
+        if (c.same) {
+            EXPECT_DOUBLE_EQ(x1, x2);
+            EXPECT_DOUBLE_EQ(y1, y2);
+        } else {
+            EXPECT_GT(std::fabs(x1 - x2), 1000);
+        }
+        // 180.5 is right of the centre column.
+        EXPECT_GT(x2, 200);
+        EXPECT_LT(x2, 400);
+        // Back from a pixel east of 180°: wrapped into [-180, 180].
+        const PlugIn_ViewPort vp = ViewAt(10.0, 180.0, ch.m_chart_ppm, 400, 300);
+        ch.PrepareViewPort(vp);
+        double lat = 0, lon = 0;
+        ch.viewpix_to_latlong(vp, 350, 150, &lat, &lon);
+        EXPECT_LT(lon, -179.0);
+        EXPECT_GE(lon, -180.0);
+        ch.viewpix_to_latlong(vp, 50, 150, &lat, &lon);
+        EXPECT_GT(lon, 179.0);
+        EXPECT_LE(lon, 180.0);
+    }
+}
+
+// The projection is a protected member of the host's base class.
+class PolyconicChartObject : public ChartOrvik {
+public:
+    PolyconicChartObject() { m_projection = PI_PROJECTION_POLYCONIC; }
+};
+
+// Mode D: no georeference of the chart's own.
+struct ViewPortMercatorChart : ::testing::Test {
+    PolyconicChartObject chart;
+    void SetUp() override {
+        chart.m_have_pw_polynomials = false;
+        chart.m_lat_offset = 0.5;  // not applied in this mode
+        chart.m_lon_offset = 0.5;
+        ASSERT_EQ(chart.CurrentConversionMode(), ChartOrvik::ConversionMode::kViewPortMercator);
+    }
+};
+
+TEST_F(ViewPortMercatorChart, ChartPixelIsLeftAsTheCallerSetIt) {
+    double px = -12345.5, py = 777.25;
+    chart.latlong_to_chartpix(10, 20, px, py);
+    EXPECT_EQ(px, -12345.5);
+    EXPECT_EQ(py, 777.25);
+}
+
+TEST_F(ViewPortMercatorChart, RotationTurnsViewAxes) {
+    const double ppm = 0.01;  // 100 m per view pixel
+    const double clat = 40, clon = -70;
+    const double kQuarter = 1.5707963267948966;
+    struct Case {
+        double rotation;
+        int vx, vy;
+        double x, y;  // expected Mercator metres from the centre
+    };
+    const Case cases[] = {
+        {0, 600, 300, 10000, 0},          // right of the centre: east
+        {0, 500, 200, 0, 10000},          // above the centre: north
+        {kQuarter, 600, 300, 0, 10000},   // right of the centre, turned: north
+        {kQuarter, 500, 200, -10000, 0},  // above the centre, turned: west
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "rotation " << c.rotation << " pixel " << c.vx << "," << c.vy);
+        const PlugIn_ViewPort vp = ViewAt(clat, clon, ppm, 1000, 600, c.rotation);
+        double lat = 0, lon = 0;
+        chart.viewpix_to_latlong(vp, c.vx, c.vy, &lat, &lon);
+        const auto expected = synthetic::MercatorLatLon(c.x, c.y, clat, clon);
+        EXPECT_NEAR(lat, expected.first, 1e-7);
+        EXPECT_NEAR(lon, expected.second, 1e-7);
+        int vx = 0, vy = 0;
+        chart.latlong_to_viewpix(lat, lon, &vx, &vy, vp);
+        EXPECT_LE(std::abs(vx - c.vx), 1);
+        EXPECT_LE(std::abs(vy - c.vy), 1);
+    }
+}
+
+TEST_F(ViewPortMercatorChart, LongitudeIsWrappedOnce) {
+    const PlugIn_ViewPort vp = ViewAt(0, 179.9, 0.001, 1000, 1000);
+    double lat = 0, lon = 0;
+    chart.viewpix_to_latlong(vp, 900, 500, &lat, &lon);  // 400 km east
+    EXPECT_LT(lon, -175.0);
+    EXPECT_GE(lon, -180.0);
+    const PlugIn_ViewPort west = ViewAt(0, -179.9, 0.001, 1000, 1000);
+    chart.viewpix_to_latlong(west, 100, 500, &lat, &lon);
+    EXPECT_GT(lon, 175.0);
+    EXPECT_LE(lon, 180.0);
+}
+
+TEST(ConversionsHeaderOnly, ConversionsOnAHeaderOnlyChartGiveFiniteResults) {
+    Layout l;
+    l.width = 300;
+    l.height = 200;
+    for (bool polynomials : {false, true}) {
+        Chart chart(l);
+        if (polynomials) chart.AddLinearPolynomials();
+        OpenedChart o = OpenBytes(chart.Bytes(), PI_HEADER_ONLY);
+        ASSERT_EQ(o.result, 0);
+        ChartOrvik& ch = *o.chart;
+        const PlugIn_ViewPort vp = ViewAt(l.centre_lat, l.centre_lon, 0.02, 640, 480);
+        double px = 0, py = 0;
+        ch.latlong_to_chartpix(l.centre_lat, l.centre_lon, px, py);
+        EXPECT_TRUE(std::isfinite(px) && std::isfinite(py));
+        double lat = 0, lon = 0;
+        ch.viewpix_to_latlong(vp, 10, 20, &lat, &lon);
+        EXPECT_TRUE(std::isfinite(lat) && std::isfinite(lon));
+        int vx = 0, vy = 0;
+        ch.latlong_to_viewpix(l.centre_lat, l.centre_lon, &vx, &vy, vp);
+        int vx2 = 1, vy2 = 1;
+        ch.latlong_to_viewpix(l.centre_lat, l.centre_lon, &vx2, &vy2, vp);
+        EXPECT_EQ(vx, vx2);
+        EXPECT_EQ(vy, vy2);
+        ch.PrepareViewPort(vp);
+        EXPECT_TRUE(std::isfinite(ch.GetRasterScaleFactor()));
+        if (polynomials) {
+            // The header's polynomials need no set-up.
+            EXPECT_NEAR(px, 150, 1.0);
+            EXPECT_NEAR(py, 100, 1.0);
+        }
+    }
+}
+
+}  // namespace

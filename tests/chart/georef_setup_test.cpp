@@ -1,0 +1,341 @@
+// Georeference set-up of a full open: resolution, internal solution, the
+// accuracy check with its warnings and second attempt, the 180° meridian and
+// the reference-point layouts that cannot be placed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/synthetic_charts.h"
+
+namespace {
+
+using synthetic::Chart;
+using synthetic::Layout;
+using synthetic::OpenBytes;
+using synthetic::OpenedChart;
+using synthetic::Projection;
+
+const std::string kMayBePoor = "---<<< Warning:  Chart georef accuracy may be poor. >>>---";
+const std::string kIsPoor = "---<<< Warning:  Chart georef accuracy is poor. >>>---";
+const std::string kFinalCheck = "   VP Final Check: Georeference Chart_Error_Factor on chart ";
+const std::string kTryingAgain = "   Trying again with internally calculated georef solution ";
+const std::string kInternalOk = "   Result: OK, Internal georef solution used.";
+const std::string kInternalPoor = "   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ";
+const std::string kCannotPlace = "   Chart File georeference cannot be established on chart ";
+
+Layout MercatorLayout() {
+    Layout l;
+    l.width = 600;
+    l.height = 400;
+    l.centre_lat = 54.4;
+    l.centre_lon = 10.3;
+    l.projection_parameter = 54.0;
+    l.metres_per_pixel = 40;
+    return l;
+}
+
+Layout TransverseLayout() {
+    Layout l;
+    l.projection = Projection::kTransverseMercator;
+    l.width = 500;
+    l.height = 700;
+    l.centre_lat = -33.9;
+    l.centre_lon = 151.6;
+    l.projection_parameter = 153.0;  // off-centre, so the meridians curve
+    l.metres_per_pixel = 30;
+    return l;
+}
+
+PlugIn_ViewPort ViewAt(double lat, double lon, double scale_ppm, int w, int h) {
+    PlugIn_ViewPort vp;
+    vp.clat = lat;
+    vp.clon = lon;
+    vp.view_scale_ppm = scale_ppm;
+    vp.rotation = 0;
+    vp.pix_width = w;
+    vp.pix_height = h;
+    vp.bValid = true;
+    return vp;
+}
+
+TEST(GeorefSetupExact, ProjectedChartsMeasureNoError) {
+    struct Case {
+        const char* what;
+        Layout layout;
+        ChartOrvik::ConversionMode mode;
+    };
+    const Case cases[] = {{"Mercator", MercatorLayout(), ChartOrvik::ConversionMode::kMercator},
+                          {"Transverse Mercator", TransverseLayout(), ChartOrvik::ConversionMode::kTransverseMercator}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chart chart(c.layout);
+        OpenedChart o = OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0);
+        ChartOrvik& ch = *o.chart;
+        EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
+        EXPECT_TRUE(ch.GetExtraInfo().empty());
+        EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
+        EXPECT_EQ(ch.CurrentConversionMode(), c.mode);
+        EXPECT_NEAR(ch.m_chart_ppm, chart.PixelsPerMetre(), 1e-4 * chart.PixelsPerMetre());
+        EXPECT_FALSE(ch.m_crosses_180);
+        EXPECT_EQ(ch.m_georef_fit.allocated, 1);
+        EXPECT_EQ(ch.m_georef_fit.count, ch.m_ref_count);
+        for (int i = 0; i < ch.m_ref_count; i++) {
+            EXPECT_LT(std::fabs(ch.m_ref_points[i].lat_error), 1e-5) << i;
+            EXPECT_LT(std::fabs(ch.m_ref_points[i].lon_error), 1e-5) << i;
+        }
+        // Away from the reference points the chart pixel agrees with the
+        // projection too.
+        const double probes[][2] = {{123.4, 56.7}, {300, 200}, {17.5, 380.25}, {590, 9}};
+        for (const auto& p : probes) {
+            const auto ll = chart.LatLonAt(p[0], p[1]);
+            double px = -1, py = -1;
+            ch.latlong_to_chartpix(ll.first, ll.second, px, py);
+            EXPECT_NEAR(px, p[0], 0.05);
+            EXPECT_NEAR(py, p[1], 0.05);
+        }
+    }
+}
+
+TEST(GeorefSetupExact, CornerPointsSharingLatitudesAreNotDegenerate) {
+    Layout l = MercatorLayout();
+    l.grid = 2;  // four corners: two share each latitude, two each longitude
+    OpenedChart o = OpenBytes(Chart(l).Bytes());
+    ASSERT_EQ(o.result, 0);
+    EXPECT_LT(o.chart->GetChartErrorFactor(), 1e-4);
+}
+
+TEST(GeorefSetupRoundTrip, ViewPixelToLatLonAndBack) {
+    for (const Layout& layout : {MercatorLayout(), TransverseLayout()}) {
+        Chart chart(layout);
+        OpenedChart o = OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0);
+        ChartOrvik& ch = *o.chart;
+        const auto centre = chart.LatLonAt(layout.width * 0.43, layout.height * 0.57);
+        struct View {
+            double reduction;  // chart pixels per view pixel
+            int w, h;
+            bool exact;
+        };
+        const View views[] = {{1, 640, 480, false}, {1.5, 640, 480, false}, {0.5, 641, 479, false},
+                              {2, 640, 480, true},  {3, 500, 300, true},    {4, 800, 600, true}};
+        for (const View& v : views) {
+            SCOPED_TRACE(::testing::Message() << "reduction " << v.reduction << " view " << v.w << "x" << v.h);
+            const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.m_chart_ppm / v.reduction, v.w, v.h);
+            ch.PrepareViewPort(vp);
+            int worst = 0;
+            for (int vy = 0; vy < v.h; vy += 37) {
+                for (int vx = 0; vx < v.w; vx += 41) {
+                    double lat = 0, lon = 0;
+                    ch.viewpix_to_latlong(vp, vx, vy, &lat, &lon);
+                    int bx = -1, by = -1;
+                    ch.latlong_to_viewpix(lat, lon, &bx, &by, vp);
+                    worst = std::max({worst, std::abs(bx - vx), std::abs(by - vy)});
+                }
+            }
+            EXPECT_LE(worst, v.exact ? 0 : 1);
+        }
+    }
+}
+
+// Reference points 179 on the left of the raster and -179 on the right.
+Layout AcrossAntimeridian(Projection projection) {
+    Layout l;
+    l.projection = projection;
+    l.width = 400;
+    l.height = 300;
+    l.centre_lat = -17.0;
+    l.centre_lon = 180.0;
+    l.projection_parameter = projection == Projection::kMercator ? -17.0 : 180.0;
+    l.metres_per_pixel = 2 * 111275.0 * (projection == Projection::kMercator ? 1.0 : 0.956) / 400;
+    return l;
+}
+
+TEST(GeorefSetupAntimeridian, ChartAcross180IsMadeContinuous) {
+    for (Projection projection : {Projection::kMercator, Projection::kTransverseMercator}) {
+        SCOPED_TRACE(projection == Projection::kMercator ? "Mercator" : "Transverse Mercator");
+        Chart chart(AcrossAntimeridian(projection));
+        const auto& refs = chart.description().references;
+        ASSERT_NEAR(refs.front().lon, 179.0, 0.05);  // left edge
+        ASSERT_NEAR(refs[2].lon, -179.0, 0.05);     // right edge of the first row
+        OpenedChart o = OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0);
+        ChartOrvik& ch = *o.chart;
+        EXPECT_TRUE(ch.m_crosses_180);
+        for (int i = 0; i < ch.m_ref_count; i++) {
+            const double given = refs[i].lon;
+            const double expected = given < 0 ? static_cast<float>(given) + 360.0f : static_cast<float>(given);
+            EXPECT_FLOAT_EQ(ch.m_ref_points[i].lon, static_cast<float>(expected)) << i;
+        }
+        EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
+        EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
+
+        // Both sides of 180°, with the longitudes as the host gives them.
+        for (double x : {50.0, 150.0, 250.0, 350.0}) {
+            const auto ll = chart.LatLonAt(x, 120);
+            const double host_lon = synthetic::NormaliseLongitude(ll.second);
+            double px = 0, py = 0;
+            ch.latlong_to_chartpix(ll.first, host_lon < 0 && projection == Projection::kTransverseMercator
+                                                 ? host_lon + 360
+                                                 : host_lon,
+                                   px, py);
+            EXPECT_NEAR(px, x, 0.05);
+            EXPECT_NEAR(py, 120, 0.05);
+        }
+        // The view straddles 180°: longitudes come back in [-180, 180].
+        const PlugIn_ViewPort vp = ViewAt(chart.LatLonAt(200, 150).first, 180.0, ch.m_chart_ppm, 400, 300);
+        ch.PrepareViewPort(vp);
+        double lat = 0, left = 0, right = 0;
+        ch.viewpix_to_latlong(vp, 20, 150, &lat, &left);
+        ch.viewpix_to_latlong(vp, 380, 150, &lat, &right);
+        EXPECT_GT(left, 178.5);
+        EXPECT_LE(left, 180.0);
+        EXPECT_LT(right, -178.5);
+        EXPECT_GE(right, -180.0);
+    }
+}
+
+TEST(GeorefSetupAntimeridian, ChartAcrossPrimeMeridianIsUnchanged) {
+    Layout l = MercatorLayout();
+    l.centre_lat = 50.5;
+    l.centre_lon = 0.0;
+    l.projection_parameter = 50.0;
+    Chart chart(l);
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_EQ(o.result, 0);
+    ChartOrvik& ch = *o.chart;
+    EXPECT_FALSE(ch.m_crosses_180);
+    bool negative = false;
+    for (int i = 0; i < ch.m_ref_count; i++) {
+        EXPECT_FLOAT_EQ(ch.m_ref_points[i].lon, static_cast<float>(chart.description().references[i].lon));
+        negative = negative || ch.m_ref_points[i].lon < 0;
+    }
+    EXPECT_TRUE(negative);
+    EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
+}
+
+// A Polyconic chart whose reference points follow a Mercator: the view-port
+// Mercator of the fallback reproduces them.
+Chart PolyconicChart(bool polynomials, double latitude_scale_error) {
+    Layout l = MercatorLayout();
+    l.projection_parameter = 0.0;  // Polyconic charts carry no reference parallel
+    Chart chart(l);
+    chart.description().projection = "POLYCONIC";
+    chart.description().projection_parameter = 10.0;
+    if (polynomials) {
+        chart.AddLinearPolynomials();
+        chart.description().pwy->coefficients[2] *= 1 + latitude_scale_error;
+    }
+    return chart;
+}
+
+TEST(GeorefSetupPolynomials, PolyconicWithGoodPolynomialsKeepsThemAndWarns) {
+    OpenedChart o = OpenBytes(PolyconicChart(true, 0).Bytes());
+    ASSERT_EQ(o.result, 0);
+    ChartOrvik& ch = *o.chart;
+    EXPECT_LE(ch.GetChartErrorFactor(), 0.02);
+    EXPECT_TRUE(ch.m_have_pw_polynomials);
+    EXPECT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kHeaderPolynomials);
+    EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kMayBePoor);
+    EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
+    // Resolution from the x extent of the farthest pair under Mercator.
+    EXPECT_NEAR(ch.m_chart_ppm, 1.0 / 40, 1e-4 / 40);
+}
+
+TEST(GeorefSetupPolynomials, PolyconicWithPoorPolynomialsFallsBack) {
+    OpenedChart o = OpenBytes(PolyconicChart(true, 0.25).Bytes());
+    ASSERT_EQ(o.result, 0);
+    ChartOrvik& ch = *o.chart;
+    ASSERT_EQ(o.messages.size(), 3u) << ::testing::PrintToString(o.messages);
+    const std::string first_prefix = kFinalCheck + o.path() + " is ";
+    ASSERT_EQ(o.messages[0].compare(0, first_prefix.size(), first_prefix), 0) << o.messages[0];
+    const std::string value = o.messages[0].substr(first_prefix.size());
+    EXPECT_GT(std::atof(value.c_str()), 0.02);
+    char formatted[64];
+    snprintf(formatted, sizeof formatted, "%5g", std::atof(value.c_str()));
+    EXPECT_EQ(value, formatted);
+    EXPECT_EQ(o.messages[1], kTryingAgain);
+    EXPECT_EQ(o.messages[2], kInternalOk);
+    EXPECT_FALSE(ch.m_have_pw_polynomials);
+    EXPECT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kViewPortMercator);
+    EXPECT_LE(ch.GetChartErrorFactor(), 0.02);
+    EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kIsPoor);
+}
+
+TEST(GeorefSetupPolynomials, PoorSecondAttemptIsReportedWithItsFactor) {
+    // Reference points that no Mercator follows: the rows are spread unevenly.
+    Chart chart = PolyconicChart(true, 0.25);
+    for (auto& r : chart.description().references) r.lat += 0.05 * (r.y / 399.0) * (r.y / 399.0);
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_EQ(o.result, 0);
+    ChartOrvik& ch = *o.chart;
+    ASSERT_EQ(o.messages.size(), 3u) << ::testing::PrintToString(o.messages);
+    EXPECT_EQ(o.messages[1], kTryingAgain);
+    const double f = ch.GetChartErrorFactor();
+    EXPECT_GT(f, 0.02);
+    EXPECT_EQ(o.messages[2], kInternalPoor + o.path() + std::string(wxString::Format(" is %5g", f).utf8_str()));
+    EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kIsPoor);
+}
+
+TEST(GeorefSetupPolynomials, PolyconicWithoutPolynomialsMeasuresOnce) {
+    OpenedChart o = OpenBytes(PolyconicChart(false, 0).Bytes());
+    ASSERT_EQ(o.result, 0);
+    ChartOrvik& ch = *o.chart;
+    EXPECT_EQ(ch.m_chart_ppm, 1.0);
+    for (int k = 0; k < kGeorefCoefficientCount; k++) {
+        EXPECT_EQ(ch.m_georef_fit.pix_to_east[k], 0.0);
+        EXPECT_EQ(ch.m_georef_fit.proj_to_px[k], 0.0);
+    }
+    for (const std::string& m : o.messages) EXPECT_NE(m, kTryingAgain);
+    EXPECT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kViewPortMercator);
+    // One metre per view pixel over a chart of kilometres: far off, and said so.
+    EXPECT_GT(ch.GetChartErrorFactor(), 0.02);
+    EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kIsPoor);
+}
+
+TEST(GeorefSetupPolynomials, MercatorWithGoodPolynomialsKeepsThem) {
+    Chart chart(MercatorLayout());
+    chart.AddLinearPolynomials();
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_EQ(o.result, 0);
+    ChartOrvik& ch = *o.chart;
+    EXPECT_LE(ch.GetChartErrorFactor(), 0.02);
+    EXPECT_TRUE(ch.m_have_pw_polynomials);
+    EXPECT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kHeaderPolynomials);
+    EXPECT_TRUE(ch.GetExtraInfo().empty());
+    EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
+    // The internal solution is fitted all the same.
+    EXPECT_NE(ch.m_georef_fit.proj_to_px[1], 0.0);
+}
+
+TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
+    using orvik::writer::ReferencePoint;
+    struct Case {
+        const char* what;
+        std::vector<ReferencePoint> refs;
+    };
+    const Case cases[] = {
+        {"no reference point", {}},
+        {"one reference point", {{10, 10, 54.5, 10.1}}},
+        {"one latitude", {{0, 0, 54.5, 10.0}, {300, 200, 54.5, 10.3}, {599, 399, 54.5, 10.6}}},
+        {"one longitude", {{0, 0, 54.6, 10.2}, {300, 200, 54.4, 10.2}, {599, 399, 54.2, 10.2}}},
+        {"one pixel column", {{100, 0, 54.6, 10.0}, {100, 200, 54.4, 10.3}, {100, 399, 54.2, 10.6}}},
+        {"one pixel row", {{0, 50, 54.6, 10.0}, {300, 50, 54.4, 10.3}, {599, 50, 54.2, 10.6}}},
+        {"one pixel for two positions", {{40, 40, 54.6, 10.0}, {40, 40, 54.2, 10.6}}},
+        {"a latitude past the pole in Mercator", {{0, 0, 95.0, 10.0}, {599, 399, 54.2, 10.6}, {300, 200, 54.4, 10.3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chart chart(MercatorLayout());
+        chart.description().references = c.refs;
+        OpenedChart o = OpenBytes(chart.Bytes());
+        EXPECT_EQ(o.result, 2);
+        EXPECT_TRUE(o.Logged(kCannotPlace + o.path())) << ::testing::PrintToString(o.messages);
+        EXPECT_FALSE(o.chart->IsReadyToRender());
+    }
+}
+
+}  // namespace

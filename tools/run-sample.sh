@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Sets everything up, then loads the plug-in as the navigation host does and
-# opens the bundled chart.
+# Sets everything up, then loads the plug-in as the navigation host does:
+# reports the plug-in, opens the sample chart made at build time and draws
+# it in the day, dusk and night colours (out/sample-*.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 build_dir=${ORVIK_BUILD_DIR:-build}
-"$build_dir/orvik" plugin
+orvik="$build_dir/orvik"
+mkdir -p out
+"$orvik" plugin
 echo
-"$build_dir/orvik" info samples/harbour_header.CAP
+"$orvik" --quiet info --full "$build_dir/samples/sample.CAP"
+echo
+for scheme in day dusk night; do
+    "$orvik" --quiet render --scheme "$scheme" -o "out/sample-$scheme.png"
+done
+"$orvik" --quiet thumb --size 200x150 -o out/sample-thumb.png

@@ -1,7 +1,9 @@
 // Drawing the host's view: reuse the cached bitmap, scale the damaged
 // rectangles one by one, or fetch the whole view, shifting the cached raster
 // when the view was only panned at the same integral reduction.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +38,13 @@ bool ChartOrvik::IsIntegralScale(const wxRect& a, const wxRect& b) {
 }
 
 bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type) {
+    // The image is laid out with dest.width pixels a row; a dest wider than
+    // the cache image must not run past its pixels.
+    const int64_t pixels = static_cast<int64_t>(m_pixel_cache->m_width) * m_pixel_cache->m_height;
+    const int rows =
+        dest.width > 0 ? static_cast<int>(std::min<int64_t>(m_pixel_cache->m_height, pixels / dest.width)) : 0;
     ScaleRectPixels(m_pixel_cache->m_data, source, dest, dest.width,
-                    static_cast<double>(source.width) / dest.width, scale_type, m_pixel_cache->m_height);
+                    static_cast<double>(source.width) / dest.width, scale_type, rows);
     m_pixel_cache->DropBitmap();
     cache_rect = source;
     cache_valid = true;

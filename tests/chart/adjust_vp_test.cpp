@@ -1,0 +1,166 @@
+// View-port adjustment at integral reductions and the polygon geometry it
+// relies on.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "chart/render_fixtures.h"
+#include "render/polygon_geometry.h"
+
+namespace {
+
+using render_fixtures::CaptureDebug;
+using render_fixtures::Contains;
+using render_fixtures::Open;
+using render_fixtures::TestChart;
+using render_fixtures::ViewAt;
+
+class AdjustVpTest : public testing::TestWithParam<bool> {
+protected:
+    AdjustVpTest() : tc(320, 240, render_fixtures::Busy) {
+        if (GetParam()) tc.chart.AddLinearPolynomials();
+        o = Open(tc.Bytes());
+    }
+    void SetUp() override {
+        ASSERT_EQ(o.chart->m_have_pw_polynomials, GetParam());
+        // A complete raster at reduction 3.
+        current = ViewAt(tc, *o.chart, 40, 30, 3.0, 64, 48);
+        o.chart->RenderRegionView(current, wxRegion(wxRect(0, 0, 64, 48)));
+        ASSERT_TRUE(o.chart->cache_valid);
+        ASSERT_DOUBLE_EQ(o.chart->GetRasterScaleFactor(), 3.0);
+    }
+    TestChart tc;
+    synthetic::OpenedChart o;
+    PlugIn_ViewPort current;
+};
+
+TEST_P(AdjustVpTest, AtReductionTwoSnapsTheCentre) {
+    PlugIn_ViewPort proposed = ViewAt(tc, *o.chart, 60.3, 41.7, 2.0, 64, 48);
+    const PlugIn_ViewPort before = proposed;
+    const wxRect source_before = o.chart->m_source_rect;
+    bool moved = false;
+    const std::string out = CaptureDebug(*o.chart, [&] { moved = o.chart->AdjustVP(current, proposed); });
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(Contains(out, " Adjust VP dscale: ")) << out;
+    EXPECT_TRUE(Contains(out, " Possible Adjust VP for integer scale: 2\n")) << out;
+    EXPECT_DOUBLE_EQ(o.chart->GetRasterScaleFactor(), 2.0);
+    EXPECT_EQ(o.chart->m_source_rect, source_before);
+    EXPECT_EQ(proposed.view_scale_ppm, before.view_scale_ppm);
+
+    double x0, y0, x1, y1;
+    o.chart->latlong_to_chartpix(before.clat, before.clon, x0, y0);
+    o.chart->latlong_to_chartpix(proposed.clat, proposed.clon, x1, y1);
+    // Within one view pixel (2 chart pixels) of where it was.
+    EXPECT_LT(std::fabs(x1 - x0), 2.0);
+    EXPECT_LT(std::fabs(y1 - y0), 2.0);
+    if (GetParam()) {
+        // The header polynomials put the centre on the grid of whole view
+        // pixels anchored at the last source rectangle.
+        const double gx = (x1 - source_before.x) / 2.0, gy = (y1 - source_before.y) / 2.0;
+        EXPECT_NEAR(gx, std::round(gx), 1e-3) << x1;
+        EXPECT_NEAR(gy, std::round(gy), 1e-3) << y1;
+        EXPECT_NE(proposed.clon, before.clon);
+    }
+}
+
+struct RefusedCase {
+    const char* name;
+    double f;
+    double sx, sy;
+    bool last_valid;
+    bool cache_valid;
+    const char* printed;  // nullptr: nothing printed
+};
+
+TEST_P(AdjustVpTest, RefusesAndLeavesTheProposalUnchanged) {
+    const RefusedCase cases[] = {
+        {"reduction_one", 1.0, 60, 40, true, true, " Adjust VP dscale: "},
+        {"reduction_2_00002", 2.00002, 60, 40, true, true, " Adjust VP dscale: "},
+        {"magnified_half", 0.5, 60, 40, true, true, " Adjust VP dscale: "},
+        {"cache_not_complete", 2.0, 60, 40, true, false, " Adjust VP dscale: "},
+        {"current_view_invalid", 2.0, 60, 40, false, true, nullptr},
+        {"outside_coverage", 2.0, -400, -300, true, true, nullptr},
+        {"no_scale", 0.0, 60, 40, true, true, nullptr},
+    };
+    for (const RefusedCase& c : cases) {
+        PlugIn_ViewPort proposed = ViewAt(tc, *o.chart, c.sx, c.sy, c.f == 0 ? 2.0 : c.f, 64, 48);
+        if (c.f == 0) proposed.view_scale_ppm = 0;
+        const PlugIn_ViewPort before = proposed;
+        PlugIn_ViewPort last = current;
+        last.bValid = c.last_valid;
+        o.chart->cache_valid = c.cache_valid;
+        bool moved = true;
+        const std::string out = CaptureDebug(*o.chart, [&] { moved = o.chart->AdjustVP(last, proposed); });
+        EXPECT_FALSE(moved) << c.name;
+        EXPECT_EQ(proposed.clat, before.clat) << c.name;
+        EXPECT_EQ(proposed.clon, before.clon) << c.name;
+        EXPECT_FALSE(Contains(out, "Possible Adjust VP")) << c.name;
+        if (c.printed)
+            EXPECT_TRUE(Contains(out, c.printed)) << c.name << ": " << out;
+        else
+            EXPECT_EQ(out, "") << c.name;
+        EXPECT_DOUBLE_EQ(o.chart->GetRasterScaleFactor(), 3.0) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AdjustVpTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "HeaderPolynomials" : "InternalSolution");
+                         });
+
+// Square of (latitude, longitude) corners 0..10.
+const float kSquare[] = {0, 0, 0, 10, 10, 10, 10, 0};
+
+struct PointCase {
+    const char* name;
+    float lat, lon;
+    bool inside;
+};
+
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.name; }
+
+class PolygonPointTest : public testing::TestWithParam<PointCase> {};
+
+TEST_P(PolygonPointTest, CrossingCountAndVertexRule) {
+    const PointCase& c = GetParam();
+    EXPECT_EQ(IsPointInPolygon(kSquare, 4, c.lon, c.lat), c.inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, PolygonPointTest,
+    testing::Values(PointCase{"inside_one_crossing", 5, 5, true},
+                    PointCase{"west_two_crossings", 5, -5, false},
+                    PointCase{"east_no_crossing", 5, 20, false},
+                    PointCase{"north", 15, 5, false},
+                    // The ray from this corner crosses two edges; the vertex rule makes it inside.
+                    PointCase{"vertex_even_count", 0, 0, true},
+                    PointCase{"other_vertex", 10, 10, true}),
+    [](const testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
+
+TEST(PolygonGeometry, VertexWithEvenCrossingCount) {
+    const GeoPoint2 t{0, 0}, far{0, 1000000.0f};
+    int crossings = 0;
+    for (int i = 0; i < 4; i++) {
+        const GeoPoint2 a{kSquare[2 * i], kSquare[2 * i + 1]};
+        const GeoPoint2 b{kSquare[2 * ((i + 1) % 4)], kSquare[2 * ((i + 1) % 4) + 1]};
+        if (SegmentsIntersect(t, far, a, b)) crossings++;
+    }
+    EXPECT_EQ(crossings, 2);
+}
+
+TEST(PolygonGeometry, SideOfCountsPointsOnTheLineAsMinusOne) {
+    EXPECT_EQ(SideOf({0, 0}, {1, 1}, {2, 2}), -1);
+    EXPECT_EQ(SideOf({0, 0}, {0, 1}, {1, 0}), 1);   // (1 × 1) > (0 × 0)
+    EXPECT_EQ(SideOf({0, 0}, {0, 1}, {-1, 0}), -1);
+    EXPECT_TRUE(SegmentsIntersect({0, 0}, {2, 2}, {0, 2}, {2, 0}));
+    EXPECT_FALSE(SegmentsIntersect({0, 0}, {1, 1}, {3, 0}, {3, 5}));
+}
+
+TEST(PolygonGeometry, SinglePointPolygonTestsOnlyItsClosingEdge) {
+    const float one[] = {3, 4};
+    EXPECT_TRUE(IsPointInPolygon(one, 1, 4, 3));
+    EXPECT_FALSE(IsPointInPolygon(one, 1, 5, 3));
+}
+
+}  // namespace

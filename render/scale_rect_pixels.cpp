@@ -1,6 +1,7 @@
 // Scaling a chart rectangle into the destination image: pixel replication
 // when magnifying, fixed-point sub-sampling or box averaging when reducing.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -42,7 +43,9 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
     if (factor <= 1) {
         // Magnification: every destination pixel repeats one source pixel.
         const size_t bytes = static_cast<size_t>(3) * source.width * static_cast<size_t>(source.height);
-        std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[bytes]);
+        // Zeroed: rows whose line cannot be read are left as they were, and
+        // so show black rather than stale heap memory.
+        std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[bytes]());
         if (!t) return true;
         GetRectPixels(source, t.get(), 1);
         const double f = m_raster_scale_factor;
@@ -67,7 +70,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         const int64_t xstep = (static_cast<int64_t>(source.width) << s) / width;
         const int64_t ystep = (static_cast<int64_t>(source.height) << s) / height;
         const int64_t limit = static_cast<int64_t>(m_size_x) << s;
-        std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[static_cast<size_t>(3) * m_size_x + 3]);
+        std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[static_cast<size_t>(3) * m_size_x + 3]());
         if (!t) return true;
         for (int y = y0; y < y1; y++) {
             const int64_t r = static_cast<int64_t>(source.y) + ((y * ystep) >> s);
@@ -89,13 +92,16 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
     const int whole = TruncateToInt(factor);
     const int n = whole >= 2 ? whole : 2;
     const size_t row_bytes = static_cast<size_t>(3) * source.width;
-    std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[row_bytes * n]);
+    std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[row_bytes * n]());
     if (!t) return true;
     const int64_t chart_columns_left = static_cast<int64_t>(m_size_x) - source.x;
     const int columns = std::min(width, stride);
     const unsigned divisor = static_cast<unsigned>(n) * static_cast<unsigned>(n);
     for (int y = y0; y < y1; y++) {
-        GetRectPixels(wxRect(source.x, source.y + TruncateToInt(factor * y), source.width, n), t.get(), 1);
+        // A source far below the chart can sit at the top of the int range;
+        // its rows lie outside the chart whatever their exact number.
+        const int64_t top = static_cast<int64_t>(source.y) + TruncateToInt(factor * y);
+        GetRectPixels(wxRect(source.x, static_cast<int>(std::min<int64_t>(top, INT_MAX)), source.width, n), t.get(), 1);
         unsigned char* dst = PixelAt(out, stride, 0, y);
         for (int x = 0; x < columns; x++, dst += 3) {
             if (static_cast<int64_t>(x) * whole >= chart_columns_left) {

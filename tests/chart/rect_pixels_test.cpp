@@ -91,6 +91,22 @@ TEST(ChartBitsSubSample, LeftOfTheChartColumnZeroLandsOnTheStepGrid) {
     ExpectBgr(tc, pix.data() + 3 * 7, 5, 0, "span end");
 }
 
+TEST(ChartBitsMissingLine, RowKeepsWhatTheBufferHeld) {
+    TestChart tc(64, 48, render_fixtures::Busy);
+    auto o = Open(tc.Bytes());
+    o.chart->m_line_index[5] = 0;  // line 5 (and line 4, its predecessor) cannot be read
+    const wxRect r(-2, 5, 10, 3);
+    std::vector<unsigned char> pix(3 * r.width * r.height, kSentinel);
+    wxRect source = r;
+    ASSERT_TRUE(o.chart->GetChartBits(source, pix.data(), 1));
+    for (int i = 0; i < 6; i++) EXPECT_EQ(pix[i], 0);  // left of the chart
+    for (int i = 6; i < 3 * r.width; i++) EXPECT_EQ(pix[i], kSentinel) << i;
+    for (int x = 0; x < r.width; x++) {
+        ExpectBgr(tc, pix.data() + 3 * (r.width + x), r.x + x, 6, "line 6");
+        ExpectBgr(tc, pix.data() + 3 * (2 * r.width + x), r.x + x, 7, "line 7");
+    }
+}
+
 TEST(ChartBitsUndrawable, HeaderOnlyChartGivesZeros) {
     TestChart tc(64, 48, render_fixtures::Busy);
     auto o = Open(tc.Bytes(), 1);

@@ -352,3 +352,25 @@ TEST(RegionRenderUndrawable, FailedOpenDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A view centred near the pole on a chart of 20 pixels a metre puts its
+// source rectangle beyond the range of int; the view is black.
+TEST(RegionRenderFarView, SourceRectangleAtTheIntLimitDrawsBlack) {
+    TestChart tc(64, 48, render_fixtures::Busy, 20, 0.05);
+    auto o = Open(tc.Bytes());
+    ASSERT_EQ(o.result, 0);
+    for (double lat : {89.99999999, -89.99999999})
+    for (double f : {2.0, 10.0, 1.5, 0.5}) {
+        PlugIn_ViewPort vp = ViewAt(tc, *o.chart, 0, 0, f, 32, 24);
+        vp.clat = lat;
+        const wxBitmap& bitmap = o.chart->RenderRegionView(vp, Fragmented(5));
+        ASSERT_TRUE(bitmap.IsOk()) << f;
+        const std::vector<uint8_t> pixels = BitmapBytes(bitmap);
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 3 * 2; x++) ASSERT_EQ(pixels[3 * (y * 32) + x], 0) << f;
+    }
+}
+
+}  // namespace

@@ -34,8 +34,9 @@ struct TestChart {
     mutable synthetic::Chart chart;  // its image accessor is not const
     int palette_size;  // palette records for indices 1 .. palette_size
 
-    TestChart(int width, int height, const std::function<int(int, int)>& index, int palette_size = 20)
-        : chart(MakeLayout(width, height)), palette_size(palette_size) {
+    TestChart(int width, int height, const std::function<int(int, int)>& index, int palette_size = 20,
+              double metres_per_pixel = 20.0)
+        : chart(MakeLayout(width, height, metres_per_pixel)), palette_size(palette_size) {
         auto& image = chart.image();
         for (int y = 0; y < height; y++)
             for (int x = 0; x < width; x++)
@@ -52,11 +53,11 @@ struct TestChart {
         chart.description().palettes["NGT"] = night;
     }
 
-    static synthetic::Layout MakeLayout(int width, int height) {
+    static synthetic::Layout MakeLayout(int width, int height, double metres_per_pixel) {
         synthetic::Layout layout;
         layout.width = width;
         layout.height = height;
-        layout.metres_per_pixel = 20.0;
+        layout.metres_per_pixel = metres_per_pixel;
         return layout;
     }
 

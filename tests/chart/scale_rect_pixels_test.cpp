@@ -105,6 +105,19 @@ TEST(ScaleRectPixelsSubsample, WorkedExampleAt2Point5) {
         for (int x = 0; x < 400; x++) ExpectPixel(tc, img, x, y, x * 5 / 2, y * 5 / 2);
 }
 
+TEST(ScaleRectPixelsSubsample, ChartWiderThan32767ColumnsNeeds64BitLimits) {
+    // 40000 columns at 16 fraction bits pass 2^31; the pixels must still come
+    // from the chart.
+    TestChart tc(40000, 4, [](int x, int) { return 1 + x % 20; });
+    auto o = Open(tc.Bytes());
+    ASSERT_EQ(o.result, 0);
+    Image img(500, 2);
+    ASSERT_TRUE(o.chart->ScaleRectPixels(img.data(), wxRect(39000, 0, 1000, 4), wxRect(0, 0, 500, 2), 500, 2.0,
+                                         kSubsample, 2));
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 500; x++) ExpectPixel(tc, img, x, y, 39000 + 2 * x, 2 * y);
+}
+
 TEST_F(ScaleRectPixelsTest, SubsampleWritesOnlyDestAndBlacksOutsideTheChart) {
     const wxRect source(-10, -6, 100, 80);
     Image img(50, 40);

@@ -202,7 +202,7 @@ TEST_P(MissingLineTest, ReturnsFalseAndLeavesOutputUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Damage, MissingLineTest,
+    UnreadableLines, MissingLineTest,
     testing::Values(
         MissingCase{"own_entry_zero", [](ChartOrvik& c, int y, int64_t) { c.m_line_index[y] = 0; }},
         MissingCase{"successor_zero", [](ChartOrvik& c, int y, int64_t) { c.m_line_index[y + 1] = 0; }},

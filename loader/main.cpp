@@ -9,11 +9,12 @@
 #include <wx/log.h>
 
 #include "loader/commands.h"
+#include "loader/locale_setup.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: orvik [--plugin LIB] [--quiet] COMMAND ...\n"
+    "usage: orvik [--plugin LIB] [--quiet] [--lang LANG] COMMAND ...\n"
     "  orvik info [--json] CHART   attributes of a chart, opened for its header\n"
     "  orvik info --full CHART     the same after a full open: error factor, resolution, scales\n"
     "  orvik info DIR              open every chart below DIR for its header\n"
@@ -25,14 +26,15 @@ const char kUsage[] =
     "  orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] -o bits.png\n"
     "Without CHART, render, thumb and bits use the sample chart made at build time.\n"
     "  orvik plugin                names, versions and chart classes of the plug-in\n"
-    "Plug-in messages are shown on standard error (--quiet hides them).\n";
+    "Plug-in messages are shown on standard error (--quiet hides them).\n"
+    "--lang LANG shows the plug-in's texts in LANG (de, fr, ...).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Arguments args = ParseArguments(
         argc, argv, {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size", "--scheme", "-o", "--rect", "--step",
-                     "--pixel"},
+                     "--lang", "--pixel"},
         {"--json", "--full", "--quiet", "--help", "--raw"});
     if (!args.error.empty()) {
         std::fprintf(stderr, "orvik: %s\n%s", args.error.c_str(), kUsage);
@@ -56,6 +58,16 @@ int main(int argc, char** argv) {
     if (!wx_init.IsOk()) {
         std::fprintf(stderr, "orvik: wxWidgets could not be initialised\n");
         return 1;
+    }
+    // Made before the plug-in's Init adds its catalogue, and kept until the
+    // plug-in is gone.
+    std::unique_ptr<wxLocale> locale;
+    if (args.Has("--lang")) {
+        std::string error;
+        if (!SetUpLocale(args.Get("--lang"), locale, &error)) {
+            std::fprintf(stderr, "orvik: %s\n", error.c_str());
+            return 2;
+        }
     }
     wxImage::AddHandler(new wxPNGHandler);
     LogCapture* log = new LogCapture(!args.Has("--quiet"));

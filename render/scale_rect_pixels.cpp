@@ -74,7 +74,10 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         if (!t) return true;
         for (int y = y0; y < y1; y++) {
             const int64_t r = static_cast<int64_t>(source.y) + ((y * ystep) >> s);
-            GetRectPixels(wxRect(0, static_cast<int>(r), m_size_x, 1), t.get(), 1);
+            // Rows beyond the int range are off the chart; narrowing them
+            // would wrap onto real rows.
+            const int row = static_cast<int>(std::clamp<int64_t>(r, INT_MIN, INT_MAX));
+            GetRectPixels(wxRect(0, row, m_size_x, 1), t.get(), 1);
             int64_t xacc = x0 * xstep + static_cast<int64_t>(source.x) * one;
             unsigned char* dst = PixelAt(out, stride, x0, y);
             for (int x = x0; x < x1; x++, dst += 3, xacc += xstep) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -83,6 +84,11 @@ public:
     // (and always end − 1) at 3 bytes each. False when the line cannot be
     // read; out is then untouched.
     bool DecodeScanLine(unsigned char* out, int y, int first, int end, int step);
+    // The palette indices of line y, from the line cache or decoded into
+    // temporary; null when the line cannot be read.
+    const unsigned char* DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
+    // Writes the colours of columns first, first + step, … and end − 1.
+    void MapLineIndices(const unsigned char* indices, unsigned char* out, int first, int end, int step) const;
     // Pixels of rect (outside the chart 0,0,0), every step-th row and column.
     bool GetRectPixels(const wxRect& rect, unsigned char* out, int step);
     // Scales source into the destination image (stride pixels a row) where

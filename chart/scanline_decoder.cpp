@@ -59,23 +59,22 @@ int ChartOrvik::ColorTableCount() const {
     return m_color_table == palette->bgr_table ? palette->bgr_count : palette->rgb_count;
 }
 
-bool ChartOrvik::DecodeScanLine(unsigned char* out, int y, int first, int end, int step) {
-    if (y < 0 || y >= m_size_y || !m_line_index || !m_color_table || step < 1) return false;
+const unsigned char* ChartOrvik::DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary) {
+    if (y < 0 || y >= m_size_y || !m_line_index) return nullptr;
 
     // Step 1: the index buffer, the cache entry's or a temporary one.
-    std::unique_ptr<unsigned char[]> temporary;
     unsigned char* indices = nullptr;
     CachedLine* entry = (m_use_line_cache && m_line_cache) ? &m_line_cache[y] : nullptr;
     if (entry) {
         if (!entry->valid) {
             delete[] entry->pixels;
             entry->pixels = new (std::nothrow) unsigned char[static_cast<size_t>(m_size_x)];
-            if (!entry->pixels) return false;
+            if (!entry->pixels) return nullptr;
         }
         indices = entry->pixels;
     } else {
         temporary.reset(new (std::nothrow) unsigned char[static_cast<size_t>(m_size_x)]);
-        if (!temporary) return false;
+        if (!temporary) return nullptr;
         indices = temporary.get();
     }
 
@@ -83,28 +82,28 @@ bool ChartOrvik::DecodeScanLine(unsigned char* out, int y, int first, int end, i
         // Step 3: read the stored bytes.
         const int offset = m_line_index[y];
         const int next = m_line_index[y + 1];
-        if (offset == 0 || next == 0 || !m_raster_stream) return false;
+        if (offset == 0 || next == 0 || !m_raster_stream) return nullptr;
         const int64_t length = static_cast<int64_t>(next) - offset;
-        if (length < 0 || offset < 0) return false;
+        if (length < 0 || offset < 0) return nullptr;
         if (length > ifs_bufsize) {
             // Only the last line may be this long; it cannot be longer than
             // the bytes the file holds after its start.
             const wxFileOffset file_length = m_raster_file ? m_raster_file->GetLength() : wxInvalidOffset;
-            if (file_length == wxInvalidOffset || offset + length > file_length) return false;
+            if (file_length == wxInvalidOffset || offset + length > file_length) return nullptr;
             unsigned char* grown = new (std::nothrow) unsigned char[static_cast<size_t>(length)];
-            if (!grown) return false;
+            if (!grown) return nullptr;
             delete[] ifs_buf;
             ifs_buf = grown;
             ifs_bufsize = static_cast<int>(length);
         }
         {
             wxLogNull silence;
-            if (m_raster_stream->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) return false;
+            if (m_raster_stream->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) return nullptr;
             m_raster_stream->Read(ifs_buf, static_cast<size_t>(length));
             // A line the file no longer holds in full reads as missing.
             if (static_cast<int64_t>(m_raster_stream->LastRead()) != length) {
                 m_raster_stream->Reset();
-                return false;
+                return nullptr;
             }
         }
         int64_t stored = length;
@@ -120,40 +119,78 @@ bool ChartOrvik::DecodeScanLine(unsigned char* out, int y, int first, int end, i
         if (entry) entry->valid = true;
     }
 
+    return indices;
+}
+
+bool ChartOrvik::DecodeScanLine(unsigned char* out, int y, int first, int end, int step) {
+    if (!m_color_table || step < 1) return false;
+    std::unique_ptr<unsigned char[]> temporary;
+    const unsigned char* indices = DecodeLineIndices(y, temporary);
+    if (!indices) return false;
+    MapLineIndices(indices, out, first, end, step);
+    return true;
+}
+
+void ChartOrvik::MapLineIndices(const unsigned char* indices, unsigned char* out, int first, int end, int step) const {
     // Step 5: map the span through the colour table.
     if (end > m_size_x) end = m_size_x;
-    if (first >= end) return true;
+    if (first >= end) return;
     const uint32_t* table = m_color_table;
     const int table_count = ColorTableCount();
-    int last_index = -1;
-    uint32_t colour = 0;
-    auto colour_of = [&](int x) {
-        const int index = indices[x];
-        if (index != last_index) {
-            last_index = index;
-            // An index the palette has no entry for is drawn black.
-            colour = index < table_count ? table[index] : 0;
-        }
-        return colour;
-    };
+    // An index the palette has no entry for is drawn black.
+    auto colour_of = [&](int index) -> uint32_t { return index < table_count ? table[index] : 0; };
     // Columns left of the chart do not exist; the sampled grid still starts
     // at first.
     int x = first;
     if (x < 0) x += static_cast<int>((static_cast<int64_t>(-x) + step - 1) / step) * step;
     const int last = end - 1;
-    for (; x < last; x += step) {
-        // One 32-bit store; its fourth byte is overwritten by the next pixel.
-        const uint32_t c = colour_of(x);
-        const unsigned char bytes[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                                        static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
-        memcpy(out + static_cast<ptrdiff_t>(3) * (x - first), bytes, 4);
+    // The pixel of column c is at 3 × (c − first).
+    auto at = [out, first](int column) { return out + static_cast<ptrdiff_t>(3) * (column - first); };
+    // A table entry's bytes in memory order: bits 0–7, 8–15, 16–23, 24–31.
+    auto bytes_of = [](uint32_t c, unsigned char* b) {
+        b[0] = static_cast<unsigned char>(c);
+        b[1] = static_cast<unsigned char>(c >> 8);
+        b[2] = static_cast<unsigned char>(c >> 16);
+        b[3] = static_cast<unsigned char>(c >> 24);
+    };
+
+    if (step == 1) {
+        // A run of equal indices looks its colour up once and is written four
+        // pixels (12 bytes) at a time, then one 32-bit store a pixel; the
+        // fourth byte of each store lands on the next pixel, which is
+        // written after it.
+        while (x < last) {
+            const unsigned char index = indices[x];
+            int run_end = x + 1;
+            while (run_end < last && indices[run_end] == index) run_end++;
+            unsigned char c[4];
+            bytes_of(colour_of(index), c);
+            unsigned char pattern[12];
+            for (int k = 0; k < 4; k++) memcpy(pattern + 3 * k, c, 3);
+            unsigned char* p = at(x);
+            int remaining = run_end - x;
+            for (; remaining >= 4; remaining -= 4, p += 12) memcpy(p, pattern, 12);
+            for (; remaining > 0; remaining--, p += 3) memcpy(p, c, 4);
+            x = run_end;
+        }
+    } else {
+        int last_index = -1;
+        unsigned char colour[4] = {0, 0, 0, 0};
+        for (; x < last; x += step) {
+            const int index = indices[x];
+            if (index != last_index) {
+                last_index = index;
+                bytes_of(colour_of(index), colour);
+            }
+            memcpy(at(x), colour, 4);
+        }
     }
+    // The last pixel byte by byte, so nothing after the span is touched.
     if (last >= 0) {
-        const uint32_t c = colour_of(last);
-        unsigned char* tail = out + static_cast<ptrdiff_t>(3) * (last - first);
+        const uint32_t c = colour_of(indices[last]);
+        unsigned char* tail = at(last);
         tail[0] = static_cast<unsigned char>(c);
         tail[1] = static_cast<unsigned char>(c >> 8);
         tail[2] = static_cast<unsigned char>(c >> 16);
     }
-    return true;
 }

@@ -10,6 +10,7 @@
 
 #include "loader/commands.h"
 #include "loader/locale_setup.h"
+#include "viewer/view_command.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] -o bits.png\n"
     "Without CHART, render, thumb and bits use the sample chart made at build time.\n"
     "  orvik plugin                names, versions and chart classes of the plug-in\n"
+    "  orvik view [CHART] [--size WxH] [--script FILE]   the chart in a window (scripted: steps from FILE)\n"
     "Plug-in messages are shown on standard error (--quiet hides them).\n"
     "--lang LANG shows the plug-in's texts in LANG (de, fr, ...).\n";
 
@@ -34,7 +36,7 @@ const char kUsage[] =
 int main(int argc, char** argv) {
     const Arguments args = ParseArguments(
         argc, argv, {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size", "--scheme", "-o", "--rect", "--step",
-                     "--lang", "--pixel"},
+                     "--lang", "--pixel", "--script"},
         {"--json", "--full", "--quiet", "--help", "--raw"});
     if (!args.error.empty()) {
         std::fprintf(stderr, "orvik: %s\n%s", args.error.c_str(), kUsage);
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, args.command.empty() && !args.Has("--help") ? stderr : stdout);
         return args.Has("--help") ? 0 : 2;
     }
+    // The viewer is a GUI application of its own (wxEntry, not wxInitializer).
+    if (args.command == "view") return RunView(argc, argv, args);
     using Command = int (*)(CommandContext&);
     const std::map<std::string, Command> commands = {{"info", RunInfo},     {"plugin", RunPluginInfo},
                                                      {"locate", RunLocate}, {"render", RunRender},

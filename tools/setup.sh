@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
-          libwxgtk3.2-dev libcminpack-dev libproj-dev locales-all gettext)
+          libwxgtk3.2-dev libcminpack-dev libproj-dev locales-all gettext xvfb xauth x11-apps)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# orvik view in a real window under Xvfb. A script pans, zooms, resizes and
+# switches colour schemes on the sample chart; every screenshot must equal,
+# byte for byte:
+#  - the picture that viewer_reference makes with the same plug-in calls,
+#    made directly (same view ports, same AdjustVP offers, same regions);
+#  - inside the valid canvas region, orvik render of the same view port
+#    (one whole-view RenderRegionView on a fresh chart), for the views where
+#    the plug-in's paths give the same pixels;
+#  - and the last one, what the X server shows (an xwd dump), so that what is
+#    captured is what was painted.
+# A chart that does not open is reported on standard error and leaves the
+# window usable.
+# usage: viewer_test.sh ORVIK VIEWER_REFERENCE WORK_DIR
+set -u
+orvik=$1 ref=$2 work=$3
+
+if [ -z "${ORVIK_VIEWER_TEST_INNER:-}" ]; then
+    if ! command -v xvfb-run >/dev/null; then
+        echo "SKIP: xvfb-run is missing (Debian packages xvfb and xauth)"
+        exit 77
+    fi
+    ORVIK_VIEWER_TEST_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+fi
+
+# No accessibility bridge: there is no session bus under Xvfb, and its
+# half-made connection is all that a leak check finds in the toolkit.
+export NO_AT_BRIDGE=1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$work"
+mkdir -p "$work/view" "$work/ref" "$work/render" "$work/broken"
+cd "$work/view" || exit 2
+
+# At the sample chart's native resolution the initial 800 x 600 view shows
+# chart pixels 1:1; "zoom out" halves the scale (2 chart pixels per view
+# pixel), "zoom in" beyond native magnifies.
+cat > ../script.txt <<'SCRIPT'
+size 800 600
+screenshot native.png
+zoom out
+screenshot reduced2.png
+pan 30 -20                 # at 2:1 the chart shifts its cached raster
+screenshot reduced2-pan1.png
+pan -64 41
+screenshot reduced2-pan2.png
+zoom out
+screenshot reduced4.png
+pan 17 9
+screenshot reduced4-pan.png
+zoom in
+zoom in
+zoom in                    # magnified 2x: drawn rectangle by rectangle
+screenshot magnified2.png
+pan 25 15
+screenshot magnified2-pan.png
+scale 1:50000              # a reduction of 1.37, not integral
+screenshot scale50000.png
+pan 40 30
+screenshot scale50000-pan.png
+size 640 480
+screenshot small.png
+pan -500 -400              # the chart's corner comes into view
+screenshot corner.png
+scheme dusk
+screenshot dusk.png
+scheme night
+pan 10 10
+screenshot night-pan.png
+center 59.5 11.5           # far from the chart: nothing of it in view
+screenshot off-chart.png
+center 58.9 10.7
+scheme day
+zoom out                   # a quarter of the native scale: the chart's end
+zoom out                   # beyond it: the view stays
+screenshot last.png
+wait last.seen
+quit
+SCRIPT
+
+"$orvik" view --quiet --script ../script.txt > ../view.out 2> ../view.err &
+viewer=$!
+# The last screenshot is on the screen now; dump the screen, then let the
+# viewer end.
+for _ in $(seq 600); do
+    grep -q '^screenshot last.png' ../view.out 2>/dev/null && break
+    kill -0 $viewer 2>/dev/null || break
+    sleep 0.1
+done
+have_dump=0
+if grep -q '^screenshot last.png' ../view.out; then
+    if command -v xwd >/dev/null; then
+        xwd -root -silent > ../screen.xwd && have_dump=1
+    else
+        echo "NOTE: xwd is missing (Debian package x11-apps); the screen itself is not checked"
+    fi
+fi
+touch last.seen
+wait $viewer
+status=$?
+[ $status -eq 0 ] || fail "orvik view exited with $status"
+cat ../view.err
+
+"$ref" run ../script.txt --size 800x600 --out ../ref > ../ref.out || fail "viewer_reference run failed"
+
+# The same view ports, to the last digit.
+sed 's/ origin [0-9-]*,[0-9-]*$//' ../view.out > ../view.ports
+if ! diff -u ../ref.out ../view.ports; then fail "the viewer's view ports differ from the reference's"; fi
+shots=$(grep -c '^screenshot' ../script.txt)
+[ "$(grep -c '^screenshot' ../view.ports)" -eq "$shots" ] || fail "the viewer did not take all $shots screenshots"
+grep -q 'zoom out stays at the end' ../view.err || fail "zooming out beyond the chart's scales was not refused"
+
+while read -r _ name _ lat lon _ ppm _ size _ scheme _ valid rest; do
+    name=${name%:}
+    "$ref" compare "$name" "../ref/$name" || fail "$name differs from the direct plug-in calls"
+    scheme_word=$(case $scheme in 2) echo dusk ;; 3) echo night ;; *) echo day ;; esac)
+    case $name in off-chart.png)
+        # Nothing of the chart: the whole canvas is the no-chart colour.
+        [ "$valid" = "0,0,0,0" ] || fail "off-chart.png has a valid region $valid"
+        [ "$("$ref" colour off-chart.png)" != mixed ] || fail "off-chart.png is not of one colour"
+        continue ;;
+    esac
+    "$orvik" render --quiet --lat "$lat" --lon "$lon" --ppm "$ppm" --size "$size" --scheme "$scheme_word" \
+        -o "../render/$name" > /dev/null || { fail "orvik render for $name failed"; continue; }
+    "$ref" compare "$name" "../render/$name" "$valid" || fail "$name differs from orvik render inside $valid"
+done < ../view.out
+
+if [ $have_dump -eq 1 ]; then
+    origin=$(sed -n 's/^screenshot last.png:.* origin \([0-9-]*,[0-9-]*\)$/\1/p' ../view.out)
+    "$ref" screen ../screen.xwd "$origin" last.png || fail "the screen does not show last.png"
+fi
+
+# In another language (and a decimal-comma locale) the view and the numbers
+# printed for it stay the same.
+printf 'size 800 600\nscreenshot native-de.png\nquit\n' > ../lang.txt
+if LC_ALL=de_DE.UTF-8 "$orvik" view --quiet --lang de --script ../lang.txt > ../lang.out 2> ../lang.err; then
+    [ "$(sed 's/^screenshot native-de.png:/X/' ../lang.out)" = "$(grep '^screenshot native.png:' ../view.out |
+        sed 's/^screenshot native.png:/X/')" ] || fail "--lang de printed another view port: $(cat ../lang.out)"
+    "$ref" compare native-de.png native.png || fail "--lang de painted another picture"
+else
+    fail "orvik view --lang de failed: $(cat ../lang.err)"
+fi
+
+# A chart that does not open: the plug-in's message on standard error, the
+# window still paints (the no-chart colour) and the script ends with 1.
+cd "$work/broken" || exit 2
+# A header whose coverage has two points: the plug-in refuses it with a message.
+printf 'BSB/NA=Broken,NU=1,RA=100,100\r\nKNP/SC=50000,PR=MERCATOR,PP=58.9\r\nPLY/1,58.9,10.6\r\nPLY/2,58.8,10.7\r\n\032' \
+    > broken.CAP
+printf 'size 320 200\nscreenshot empty.png\nzoom in\nquit\n' > script.txt
+"$orvik" view broken.CAP --script script.txt > view.out 2> view.err
+status=$?
+[ $status -eq 1 ] || fail "a chart that does not open: exit status $status, not 1"
+reason=$("$orvik" info broken.CAP 2>&1 >/dev/null | grep '^orvik: ' | tail -1)
+case $reason in *"PLY points"*) ;; *) fail "orvik info gave no plug-in message for broken.CAP: $reason" ;; esac
+grep -qxF -- "$reason" view.err || fail "the viewer did not report \"$reason\"; it wrote: $(cat view.err)"
+grep -q 'script line 3: no chart is open' view.err || fail "zoom without a chart was not reported"
+if [ -f empty.png ]; then
+    # The day scheme's no-chart colour, as in the corner view's bottom right.
+    day=$("$ref" colour "$work/view/corner.png" 639,479)
+    [ "$day" != "$("$ref" colour "$work/view/corner.png" 0,0)" ] || fail "corner.png shows no chart corner"
+    empty=$("$ref" colour empty.png)
+    [ "$empty" = "$day" ] || fail "the empty window is $empty, not all the no-chart colour $day"
+else
+    fail "the window without a chart made no screenshot"
+fi
+
+# Scripts that cannot run: a step that does not parse stops the viewer
+# before it opens a window (exit 2, with the line); a scale a thousand times
+# beyond the chart's own is refused and the script ends with 1.
+printf 'size 800 600\nzoom sideways\n' > bad-step.txt
+"$orvik" view --script bad-step.txt > /dev/null 2> bad-step.err
+status=$?
+[ $status -eq 2 ] || fail "a step that does not parse: exit status $status, not 2"
+grep -q 'bad-step.txt:2: zoom takes in or out' bad-step.err || fail "the bad step was not named: $(cat bad-step.err)"
+printf 'scale 1:10\nscreenshot far.png\n' > far-scale.txt
+"$orvik" view --quiet --script far-scale.txt > far-scale.out 2> far-scale.err
+status=$?
+[ $status -eq 1 ] || fail "a scale far beyond the chart's: exit status $status, not 1"
+grep -q 'script line 1: the scale lies too far' far-scale.err || fail "the far scale was not refused: $(cat far-scale.err)"
+native_ppm=$(sed -n 's/^screenshot native.png: .* ppm \([^ ]*\) .*/\1/p' "$work/view.out")
+grep -q "^screenshot far.png: .* ppm $native_ppm " far-scale.out || fail "the far scale changed the view"
+
+if [ $failures -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all viewer checks passed ($shots screenshots)"

@@ -1,0 +1,138 @@
+#include "viewer/script_runner.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include <wx/image.h>
+
+#include "loader/chart_report.h"
+#include "viewer/chart_canvas.h"
+#include "viewer/viewer_frame.h"
+
+namespace {
+constexpr int kTickMs = 5;
+constexpr int kPatienceTicks = 30000 / kTickMs;  // a paint (or file) that never comes
+constexpr double kMaxScaleRatio = 1000;          // script scales against the native one
+}
+
+ScriptRunner::ScriptRunner(ViewerFrame* frame, std::vector<ScriptStep> steps, void (*done)(int))
+    : m_frame(frame), m_steps(std::move(steps)), m_done(done), m_timer(this) {
+    Bind(wxEVT_TIMER, &ScriptRunner::OnTimer, this);
+}
+
+ScriptRunner::~ScriptRunner() { m_timer.Stop(); }
+
+void ScriptRunner::Start() { m_timer.Start(kTickMs); }
+
+bool ScriptRunner::Ready() const {
+    const ChartCanvas* canvas = m_frame->canvas();
+    if (!m_wanted_file.empty() && access(m_wanted_file.c_str(), F_OK) != 0) return false;
+    if (m_wanted_width > 0 && canvas->GetClientSize() != wxSize(m_wanted_width, m_wanted_height)) return false;
+    return canvas->IsPaintedUpToDate();
+}
+
+void ScriptRunner::OnTimer(wxTimerEvent&) {
+    if (m_finished) return;
+    if (!Ready()) {
+        if (++m_waited < kPatienceTicks) {
+            // A size that the window system did not grant at once is asked again.
+            if (m_wanted_width > 0 && m_waited % 40 == 0) m_frame->SetCanvasSize(m_wanted_width, m_wanted_height);
+            return;
+        }
+        const int line = m_next > 0 ? m_steps[m_next - 1].line : 0;
+        if (!m_wanted_file.empty())
+            std::fprintf(stderr, "orvik: script line %d: %s did not appear\n", line, m_wanted_file.c_str());
+        else
+            std::fprintf(stderr, "orvik: script: the window did not paint the view of line %d in time\n", line);
+        m_exit_code = 1;
+        Finish();
+        return;
+    }
+    m_waited = 0;
+    m_wanted_width = m_wanted_height = 0;
+    m_wanted_file.clear();
+    if (m_next >= m_steps.size()) {
+        Finish();
+        return;
+    }
+    const ScriptStep& step = m_steps[m_next++];
+    RunStep(step);
+}
+
+void ScriptRunner::Fail(const ScriptStep& step, const std::string& what) {
+    std::fprintf(stderr, "orvik: script line %d: %s\n", step.line, what.c_str());
+    m_exit_code = 1;
+}
+
+void ScriptRunner::RunStep(const ScriptStep& step) {
+    ChartCanvas* canvas = m_frame->canvas();
+    const bool needs_chart = step.kind == ScriptStep::kCenter || step.kind == ScriptStep::kScale ||
+                             step.kind == ScriptStep::kPPM || step.kind == ScriptStep::kPan ||
+                             step.kind == ScriptStep::kZoom;
+    if (needs_chart && !canvas->chart()) {
+        Fail(step, "no chart is open");
+        return;
+    }
+    switch (step.kind) {
+        case ScriptStep::kSize:
+            m_wanted_width = step.width;
+            m_wanted_height = step.height;
+            m_frame->SetCanvasSize(step.width, step.height);
+            break;
+        case ScriptStep::kCenter: canvas->SetCenter(step.a, step.b); break;
+        case ScriptStep::kScale:
+        case ScriptStep::kPPM: {
+            const double ppm = step.kind == ScriptStep::kScale ? kDisplayPixelsPerMetre / step.a : step.a;
+            // Far beyond the chart's own scales a view would be billions of
+            // chart pixels wide, or a chart pixel larger than any canvas.
+            const double factor = NativeResolution(*canvas->chart()) / ppm;
+            if (!(factor >= 1.0 / kMaxScaleRatio && factor <= kMaxScaleRatio)) {
+                Fail(step, "the scale lies too far from the chart's own (more than 1000 times)");
+                break;
+            }
+            canvas->SetScalePPM(ppm);
+            break;
+        }
+        case ScriptStep::kPan: canvas->PanBy(step.width, step.height); break;
+        case ScriptStep::kZoom:
+            if (!canvas->Zoom(step.in))
+                std::fprintf(stderr, "orvik: script line %d: zoom %s stays at the end of the chart's scales\n",
+                             step.line, step.in ? "in" : "out");
+            break;
+        case ScriptStep::kScheme: canvas->SetScheme(step.scheme); break;
+        case ScriptStep::kScreenshot: {
+            const wxImage image = canvas->PaintedImage();
+            if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(step.path.c_str()), wxBITMAP_TYPE_PNG)) {
+                Fail(step, "cannot write " + step.path);
+                break;
+            }
+            const PlugIn_ViewPort& vp = canvas->view();
+            const wxRect& v = canvas->valid_rect();
+            const wxPoint origin = canvas->ScreenOrigin();
+            // Enough digits for a test to give the chart the same view port,
+            // and "." as the decimal point whatever the user's language.
+            std::ostringstream line;
+            line.imbue(std::locale::classic());
+            line << std::setprecision(17) << "screenshot " << step.path << ": centre " << vp.clat << ' ' << vp.clon
+                 << " ppm " << vp.view_scale_ppm << " size " << image.GetWidth() << 'x' << image.GetHeight()
+                 << " scheme " << canvas->scheme() << " valid " << v.x << ',' << v.y << ',' << v.width << ','
+                 << v.height << " origin " << origin.x << ',' << origin.y << '\n';
+            std::fputs(line.str().c_str(), stdout);
+            std::fflush(stdout);
+            break;
+        }
+        case ScriptStep::kWait: m_wanted_file = step.path; break;
+        case ScriptStep::kQuit: Finish(); break;
+    }
+}
+
+void ScriptRunner::Finish() {
+    if (m_finished) return;
+    m_finished = true;
+    m_timer.Stop();
+    m_done(m_exit_code);
+}

@@ -1,0 +1,125 @@
+#include "viewer/script_steps.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "loader/view_options.h"
+
+namespace {
+
+bool ToInt(const std::string& word, int low, int high, int* out) {
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || errno != 0 || v < low || v > high) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* what) {
+    const std::string& verb = w[0];
+    const size_t n = w.size();
+    if (verb == "size") {
+        s->kind = ScriptStep::kSize;
+        if (n == 3 && ToInt(w[1], 1, 16384, &s->width) && ToInt(w[2], 1, 16384, &s->height)) return true;
+        *what = "size takes W H (1 to 16384 pixels)";
+    } else if (verb == "center") {
+        s->kind = ScriptStep::kCenter;
+        if (n == 3 && ParseDouble(w[1], &s->a) && ParseDouble(w[2], &s->b) && s->a >= -90 && s->a <= 90 &&
+            s->b >= -540 && s->b <= 540)
+            return true;
+        *what = "center takes LAT LON in degrees";
+    } else if (verb == "scale") {
+        s->kind = ScriptStep::kScale;
+        std::string text = n == 2 ? w[1] : "";
+        if (text.rfind("1:", 0) == 0) text = text.substr(2);
+        if (n == 2 && ParseDouble(text, &s->a) && s->a > 0) return true;
+        *what = "scale takes 1:N";
+    } else if (verb == "ppm") {
+        s->kind = ScriptStep::kPPM;
+        if (n == 2 && ParseDouble(w[1], &s->a) && s->a > 0) return true;
+        *what = "ppm takes a positive number of view pixels per metre";
+    } else if (verb == "pan") {
+        s->kind = ScriptStep::kPan;
+        if (n == 3 && ToInt(w[1], -100000, 100000, &s->width) && ToInt(w[2], -100000, 100000, &s->height))
+            return true;
+        *what = "pan takes DX DY in view pixels";
+    } else if (verb == "zoom") {
+        s->kind = ScriptStep::kZoom;
+        if (n == 2 && (w[1] == "in" || w[1] == "out")) {
+            s->in = w[1] == "in";
+            return true;
+        }
+        *what = "zoom takes in or out";
+    } else if (verb == "scheme") {
+        s->kind = ScriptStep::kScheme;
+        if (n == 2 && w[1] != "rgb" && w[1] != "0" && ParseScheme(w[1], &s->scheme)) return true;
+        *what = "scheme takes day, dusk or night";
+    } else if (verb == "screenshot") {
+        s->kind = ScriptStep::kScreenshot;
+        if (n == 2) {
+            s->path = w[1];
+            return true;
+        }
+        *what = "screenshot takes one FILE.png";
+    } else if (verb == "wait") {
+        s->kind = ScriptStep::kWait;
+        if (n == 2) {
+            s->path = w[1];
+            return true;
+        }
+        *what = "wait takes one FILE";
+    } else if (verb == "quit") {
+        s->kind = ScriptStep::kQuit;
+        if (n == 1) return true;
+        *what = "quit takes nothing";
+    } else {
+        *what = "unknown step " + verb;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    steps->clear();
+    while (std::getline(in, line)) {
+        number++;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        ScriptStep step;
+        step.line = number;
+        std::string what;
+        if (!ParseStep(w, &step, &what)) {
+            *error = std::to_string(number) + ": " + what;
+            return false;
+        }
+        steps->push_back(step);
+    }
+    return true;
+}
+
+bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!ParseScript(text.str(), steps, error)) {
+        *error = path + ":" + *error;
+        return false;
+    }
+    return true;
+}

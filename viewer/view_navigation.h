@@ -1,0 +1,28 @@
+// How the viewer moves and scales its view port, in terms of the chart's own
+// answers: the conversions for a drag, the preferred scales for a zoom step.
+#pragma once
+
+#include "tolvar_plugin.h"
+
+class ChartOrvik;
+
+// The view port after the pointer dragged the chart by (dx, dy) view pixels:
+// the point that was under the pointer stays under it, so the new centre is
+// the position of the view pixel (dx, dy) away from the centre, against the
+// drag. Returns the current view port unchanged when the chart cannot
+// convert view pixels.
+PlugIn_ViewPort PannedView(ChartOrvik* chart, const PlugIn_ViewPort& vp, int dx, int dy);
+
+// One zoom step: the chart's preferred scale nearest to twice (in) or half
+// (out) the current one, when its scale denominator on a display of
+// display_ppm pixels per metre stays within the chart's normal range;
+// otherwise the current scale.
+double ZoomedScalePPM(PlugInChartBase& chart, const PlugIn_ViewPort& vp, bool in, double display_ppm);
+
+// Whether a scale of ppm view pixels per metre lies within the chart's
+// normal scale range (denominators) on that display.
+bool WithinNormalScales(PlugInChartBase& chart, double ppm, int view_width, double display_ppm);
+
+// The view port with its size, visible rectangle and 1:N scale kept in step.
+void SetViewSize(PlugIn_ViewPort* vp, int width, int height);
+void SetViewScale(PlugIn_ViewPort* vp, double ppm, double display_ppm);

@@ -1,0 +1,90 @@
+#include "viewer/viewer_app.h"
+
+#include <cstdio>
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "loader/commands.h"
+#include "loader/locale_setup.h"
+#include "loader/log_capture.h"
+#include "loader/plugin_loader.h"
+#include "loader/view_options.h"
+#include "viewer/chart_canvas.h"
+#include "viewer/script_runner.h"
+#include "viewer/viewer_frame.h"
+
+int ViewerApp::init_failure_code = 0;
+
+ViewerApp::ViewerApp(const Arguments& args) : m_args(args) {}
+
+ViewerApp::~ViewerApp() = default;
+
+bool ViewerApp::OnInit() {
+    // wx's own parsing of the command line is not wanted: main has done it.
+    // Messages go to standard error: wx's GUI log would open modal dialogs,
+    // which nobody answers in scripted runs.
+    m_log = new LogCapture(!m_args.Has("--quiet"));
+    delete wxLog::SetActiveTarget(m_log);
+    wxImage::AddHandler(new wxPNGHandler);
+
+    auto fail = [](const std::string& what, int code) {
+        std::fprintf(stderr, "orvik: %s\n", what.c_str());
+        init_failure_code = code;
+        return false;
+    };
+    if (m_args.values.size() > 1) return fail("view takes at most one chart", 2);
+    int width = 800, height = 600;
+    if (m_args.Has("--size") && !ParseSize(m_args.Get("--size"), &width, &height))
+        return fail("--size takes WxH", 2);
+    if (m_args.Has("--script")) {
+        std::string error;
+        if (!ReadScript(m_args.Get("--script"), &m_steps, &error)) return fail("script " + error, 2);
+        m_scripted = true;
+    }
+    // The locale comes before the plug-in's Init adds its catalogue.
+    if (m_args.Has("--lang")) {
+        std::string error;
+        if (!SetUpLocale(m_args.Get("--lang"), m_locale, &error)) return fail(error, 2);
+    }
+    m_loader = std::make_unique<PluginLoader>();
+    if (!m_loader->Load(m_args.Get("--plugin", PluginLoader::DefaultLibraryPath())))
+        return fail(m_loader->error(), 1);
+
+    m_frame = new ViewerFrame(*m_loader, *m_log, !m_scripted);
+    m_frame->SetCanvasSize(width, height);
+    m_frame->Show();
+    m_frame->ShowOverview();
+    const std::string chart = m_args.values.empty() ? DefaultSampleChart() : m_args.values[0];
+    // A chart that does not open leaves an empty, usable window; a script
+    // still runs but ends with a failure.
+    if (!m_frame->OpenChartFile(chart) && m_scripted) m_exit_code = 1;
+
+    if (m_scripted) {
+        m_runner = std::make_unique<ScriptRunner>(m_frame, m_steps, [](int code) {
+            static_cast<ViewerApp*>(wxApp::GetInstance())->Finish(code);
+        });
+        m_runner->Start();
+    }
+    return true;
+}
+
+void ViewerApp::Finish(int exit_code) {
+    if (exit_code != 0) m_exit_code = exit_code;
+    ExitMainLoop();
+}
+
+int ViewerApp::OnRun() {
+    const int loop = wxApp::OnRun();
+    return m_exit_code != 0 ? m_exit_code : loop;
+}
+
+int ViewerApp::OnExit() {
+    m_runner.reset();
+    // The chart goes before the library that holds its code.
+    if (m_frame) m_frame->CloseChart();
+    wxLog::FlushActive();
+    m_loader.reset();
+    m_locale.reset();
+    return wxApp::OnExit();
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "chart/chart_orvik.h"
 #include "georef/int_conversion.h"
@@ -49,17 +50,24 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         if (!t) return true;
         GetRectPixels(source, t.get(), 1);
         const double f = m_raster_scale_factor;
+        // Truncation can reach one past the fetched rectangle at the bottom
+        // and right edges; those pixels repeat the last row or column.
+        std::vector<size_t> column(static_cast<size_t>(x1 - x0));
+        for (int x = x0; x < x1; x++)
+            column[x - x0] = 3 * static_cast<size_t>(std::min(TruncateToInt(x * f), source.width - 1));
+        const size_t row_bytes = static_cast<size_t>(3) * (x1 - x0);
+        int previous_sy = -1;
         for (int y = y0; y < y1; y++) {
-            // Truncation can reach one past the fetched rectangle at the
-            // bottom and right edges; those pixels repeat the last row or
-            // column.
             const int sy = std::min(TruncateToInt(y * f), source.height - 1);
-            const unsigned char* src_row = t.get() + static_cast<size_t>(3) * source.width * static_cast<size_t>(sy);
             unsigned char* dst = PixelAt(out, stride, x0, y);
-            for (int x = x0; x < x1; x++, dst += 3) {
-                const int sx = std::min(TruncateToInt(x * f), source.width - 1);
-                memcpy(dst, src_row + 3 * static_cast<size_t>(sx), 3);
+            if (sy == previous_sy) {
+                // Same source row: the row above is this row.
+                memcpy(dst, PixelAt(out, stride, x0, y - 1), row_bytes);
+                continue;
             }
+            previous_sy = sy;
+            const unsigned char* src_row = t.get() + static_cast<size_t>(3) * source.width * static_cast<size_t>(sy);
+            for (size_t i = 0; i < column.size(); i++, dst += 3) memcpy(dst, src_row + column[i], 3);
         }
         return true;
     }
@@ -70,21 +78,45 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         const int64_t xstep = (static_cast<int64_t>(source.width) << s) / width;
         const int64_t ystep = (static_cast<int64_t>(source.height) << s) / height;
         const int64_t limit = static_cast<int64_t>(m_size_x) << s;
-        std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[static_cast<size_t>(3) * m_size_x + 3]());
-        if (!t) return true;
+        // The chart column each destination column takes, or −1 for black.
+        std::vector<int> column(static_cast<size_t>(x1 - x0));
+        int64_t xacc = x0 * xstep + static_cast<int64_t>(source.x) * one;
+        for (int x = x0; x < x1; x++, xacc += xstep)
+            column[x - x0] = (xacc < 0 || xacc >= limit) ? -1 : static_cast<int>(xacc >> s);
+        // The sampled pixels of the last chart row fetched. A row whose line
+        // cannot be read keeps what the row before it left; outside the
+        // chart it is black.
+        std::vector<unsigned char> sampled(static_cast<size_t>(3) * (x1 - x0) + 1, 0);
+        const size_t row_bytes = static_cast<size_t>(3) * (x1 - x0);
+        const uint32_t* table = m_color_table;
+        const int table_count = ColorTableCount();
+        int64_t previous_r = INT64_MIN;
+        std::unique_ptr<unsigned char[]> temporary;
         for (int y = y0; y < y1; y++) {
             const int64_t r = static_cast<int64_t>(source.y) + ((y * ystep) >> s);
-            // Rows beyond the int range are off the chart; narrowing them
-            // would wrap onto real rows.
-            const int row = static_cast<int>(std::clamp<int64_t>(r, INT_MIN, INT_MAX));
-            GetRectPixels(wxRect(0, row, m_size_x, 1), t.get(), 1);
-            int64_t xacc = x0 * xstep + static_cast<int64_t>(source.x) * one;
             unsigned char* dst = PixelAt(out, stride, x0, y);
-            for (int x = x0; x < x1; x++, dst += 3, xacc += xstep) {
-                if (xacc < 0 || xacc >= limit)
+            if (r == previous_r) {
+                memcpy(dst, PixelAt(out, stride, x0, y - 1), row_bytes);
+                continue;
+            }
+            previous_r = r;
+            if (r < 0 || r >= m_size_y) {
+                std::fill(sampled.begin(), sampled.end(), 0);
+            } else if (const unsigned char* indices = table ? DecodeLineIndices(static_cast<int>(r), temporary) : nullptr) {
+                for (size_t i = 0; i < column.size(); i++) {
+                    if (column[i] < 0) continue;
+                    const int index = indices[column[i]];
+                    const uint32_t c = index < table_count ? table[index] : 0;
+                    sampled[3 * i] = static_cast<unsigned char>(c);
+                    sampled[3 * i + 1] = static_cast<unsigned char>(c >> 8);
+                    sampled[3 * i + 2] = static_cast<unsigned char>(c >> 16);
+                }
+            }
+            for (size_t i = 0; i < column.size(); i++, dst += 3) {
+                if (column[i] < 0)
                     memset(dst, 0, 3);
                 else
-                    memcpy(dst, t.get() + 3 * static_cast<size_t>(xacc >> s), 3);
+                    memcpy(dst, &sampled[3 * i], 3);
             }
         }
         return true;
@@ -100,6 +132,13 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
     const int64_t chart_columns_left = static_cast<int64_t>(m_size_x) - source.x;
     const int columns = std::min(width, stride);
     const unsigned divisor = static_cast<unsigned>(n) * static_cast<unsigned>(n);
+    // Per destination column: the first source column of its box, or −1 for
+    // a column past the chart's right edge (black). A box that runs past
+    // the fetched row is clamped to its last column.
+    std::vector<int> box_start(static_cast<size_t>(std::max(columns, 0)));
+    for (int x = 0; x < columns; x++)
+        box_start[x] = static_cast<int64_t>(x) * whole >= chart_columns_left ? -1 : TruncateToInt(x * factor);
+    const int last_column = source.width - 1;
     for (int y = y0; y < y1; y++) {
         // A source far below the chart can sit at the top of the int range;
         // its rows lie outside the chart whatever their exact number.
@@ -107,26 +146,35 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         GetRectPixels(wxRect(source.x, static_cast<int>(std::min<int64_t>(top, INT_MAX)), source.width, n), t.get(), 1);
         unsigned char* dst = PixelAt(out, stride, 0, y);
         for (int x = 0; x < columns; x++, dst += 3) {
-            if (static_cast<int64_t>(x) * whole >= chart_columns_left) {
+            const int c0 = box_start[x];
+            if (c0 < 0) {
                 memset(dst, 0, 3);
                 continue;
             }
-            // A box that runs past the fetched row is clamped to its last
-            // column.
-            const int c0 = TruncateToInt(x * factor);
-            unsigned sum[3] = {0, 0, 0};
-            for (int row = 0; row < n; row++) {
-                const unsigned char* base = t.get() + row_bytes * row;
-                for (int k = 0; k < n; k++) {
-                    const unsigned char* q = base + 3 * static_cast<size_t>(std::min(c0 + k, source.width - 1));
-                    sum[0] += q[0];
-                    sum[1] += q[1];
-                    sum[2] += q[2];
+            unsigned sum0 = 0, sum1 = 0, sum2 = 0;
+            if (c0 + n - 1 <= last_column) {
+                for (int row = 0; row < n; row++) {
+                    const unsigned char* q = t.get() + row_bytes * row + 3 * static_cast<size_t>(c0);
+                    for (int k = 0; k < n; k++, q += 3) {
+                        sum0 += q[0];
+                        sum1 += q[1];
+                        sum2 += q[2];
+                    }
+                }
+            } else {
+                for (int row = 0; row < n; row++) {
+                    const unsigned char* base = t.get() + row_bytes * row;
+                    for (int k = 0; k < n; k++) {
+                        const unsigned char* q = base + 3 * static_cast<size_t>(std::min(c0 + k, last_column));
+                        sum0 += q[0];
+                        sum1 += q[1];
+                        sum2 += q[2];
+                    }
                 }
             }
-            dst[0] = static_cast<unsigned char>(sum[0] / divisor);
-            dst[1] = static_cast<unsigned char>(sum[1] / divisor);
-            dst[2] = static_cast<unsigned char>(sum[2] / divisor);
+            dst[0] = static_cast<unsigned char>(sum0 / divisor);
+            dst[1] = static_cast<unsigned char>(sum1 / divisor);
+            dst[2] = static_cast<unsigned char>(sum2 / divisor);
         }
     }
     return true;

@@ -25,16 +25,39 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::string BenchChart(int width, int height, BenchIndex index) {
-    const std::string path = CacheFolder() + "/bench-" + std::to_string(width) + "x" + std::to_string(height) +
-                             (index == BenchIndex::kRegion3 ? "-region3" : "") + ".CAP";
-    if (Exists(path)) return path;
+namespace {
+
+orvik::writer::SampleChart Picture(int width, int height, std::string* error) {
     orvik::writer::SampleChartOptions options;
     options.width = width;
     options.height = height;
     options.seed = 7;
+    return orvik::writer::MakeSampleChart(options, error);
+}
+
+}  // namespace
+
+bool BenchChartPicture(int width, int height, std::vector<uint8_t>* indices, std::vector<uint8_t>* rgb) {
     std::string error;
-    const orvik::writer::SampleChart chart = orvik::writer::MakeSampleChart(options, &error);
+    orvik::writer::SampleChart chart = Picture(width, height, &error);
+    if (chart.image.indices.empty()) return false;
+    rgb->assign(3 * 256, 0);
+    for (const orvik::writer::PaletteEntry& e : chart.description.palettes["RGB"]) {
+        if (e.index < 0 || e.index > 255) continue;
+        (*rgb)[3 * e.index] = e.r;
+        (*rgb)[3 * e.index + 1] = e.g;
+        (*rgb)[3 * e.index + 2] = e.b;
+    }
+    *indices = std::move(chart.image.indices);
+    return true;
+}
+
+std::string BenchChart(int width, int height, BenchIndex index) {
+    const std::string path = CacheFolder() + "/sample7-" + std::to_string(width) + "x" + std::to_string(height) +
+                             (index == BenchIndex::kRegion3 ? "-region3" : "") + ".CAP";
+    if (Exists(path)) return path;
+    std::string error;
+    const orvik::writer::SampleChart chart = Picture(width, height, &error);
     if (chart.image.indices.empty()) {
         std::fprintf(stderr, "bench: sample chart %dx%d: %s\n", width, height, error.c_str());
         return "";

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
           libwxgtk3.2-dev libcminpack-dev libproj-dev locales-all gettext xvfb xauth x11-apps)
+# Wanted, not needed: installed where the package archive has them, skipped
+# elsewhere (GDAL is only the benchmarks' yardstick).
+optional_packages=(libgdal-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,6 +26,22 @@ if [ ${#missing[@]} -gt 0 ]; then
         echo "  apt-get install ${missing[*]}" >&2
         exit 1
     fi
+fi
+
+# Optional packages: each one only where the archive has it, and a failed
+# install leaves the build as it is.
+if [ "$(id -u)" -eq 0 ]; then
+    for p in "${optional_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
+        apt-cache show "$p" >/dev/null 2>&1 || apt-get update -qq || true
+        if apt-cache show "$p" >/dev/null 2>&1; then
+            echo "setup: installing optional $p"
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$p" >/dev/null ||
+                echo "setup: optional package $p did not install; going on without it"
+        else
+            echo "setup: optional package $p is not available here; skipped"
+        fi
+    done
 fi
 
 build_dir=${ORVIK_BUILD_DIR:-build}

@@ -85,8 +85,10 @@ int ChartOrvik::latlong_to_viewpix(double lat, double lon, int* vx, int* vy, con
         const double lonp = PolynomialLongitude(lon1);
         const int X = TruncateToInt(P(m_wpx, lonp, lat1) + 0.5);
         const int Y = TruncateToInt(P(m_wpy, lonp, lat1) + 0.5);
-        *vx = TruncateToInt((X - m_source_rect.x) / r + 0.5);
-        *vy = TruncateToInt((Y - m_source_rect.y) / r + 0.5);
+        // In doubles: pixels of a far-off position saturate at the int
+        // range, where an int difference would overflow.
+        *vx = TruncateToInt((static_cast<double>(X) - m_source_rect.x) / r + 0.5);
+        *vy = TruncateToInt((static_cast<double>(Y) - m_source_rect.y) / r + 0.5);
         return 0;
     }
     double x = 0, y = 0;
@@ -98,8 +100,10 @@ int ChartOrvik::latlong_to_viewpix(double lat, double lon, int* vx, int* vy, con
     if (mode == ConversionMode::kMercator && m_crosses_180 && clon < 0) clon += 360;
     double x0 = 0, y0 = 0;
     ProjectInternal(vp.clat + m_lat_offset, clon + m_lon_offset, false, x0, y0);
-    const int oy = TruncateToInt(P(m_georef_fit.proj_to_py, x0, y0)) - TruncateToInt(vp.pix_height * r * 0.5);
-    const int ox = TruncateToInt(P(m_georef_fit.proj_to_px, x0, y0)) - TruncateToInt(vp.pix_width * r * 0.5);
+    const double oy = static_cast<double>(TruncateToInt(P(m_georef_fit.proj_to_py, x0, y0))) -
+                      TruncateToInt(vp.pix_height * r * 0.5);
+    const double ox = static_cast<double>(TruncateToInt(P(m_georef_fit.proj_to_px, x0, y0))) -
+                      TruncateToInt(vp.pix_width * r * 0.5);
     *vy = TruncateToInt((py - oy) / r + 0.5);
     *vx = TruncateToInt((px - ox) / r + 0.5);
     return 0;
@@ -132,8 +136,8 @@ int ChartOrvik::viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, do
     }
     double x0 = 0, y0 = 0;
     ProjectInternal(vp.clat + m_lat_offset, vp.clon + m_lon_offset, false, x0, y0);
-    const double X = P(m_georef_fit.proj_to_px, x0, y0) + static_cast<double>(vx - half_w) * r;
-    const double Y = P(m_georef_fit.proj_to_py, x0, y0) + static_cast<double>(vy - half_h) * r;
+    const double X = P(m_georef_fit.proj_to_px, x0, y0) + (static_cast<double>(vx) - half_w) * r;
+    const double Y = P(m_georef_fit.proj_to_py, x0, y0) + (static_cast<double>(vy) - half_h) * r;
     const double E = P(m_georef_fit.pix_to_east, X, Y);
     const double N = P(m_georef_fit.pix_to_north, X, Y);
     double la = 0, lo = 0;

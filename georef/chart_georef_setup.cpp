@@ -28,8 +28,8 @@ double ChartOrvik::MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min
     double e_lat = 0, e_lon = 0;
     for (int i = 0; i < m_ref_count; i++) {
         ReferencePoint& p = m_ref_points[i];
-        const int vx = TruncateToInt(kCheckViewSize / 2 + p.x) - x0;
-        const int vy = TruncateToInt(kCheckViewSize / 2 + p.y) - y0;
+        const int vx = TruncateToInt(static_cast<double>(TruncateToInt(kCheckViewSize / 2 + p.x)) - x0);
+        const int vy = TruncateToInt(static_cast<double>(TruncateToInt(kCheckViewSize / 2 + p.y)) - y0);
         double lat = 0, lon = 0;
         viewpix_to_latlong(vp, vx, vy, &lat, &lon);
         p.lat_error = static_cast<float>(lat - p.lat);

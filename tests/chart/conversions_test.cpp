@@ -3,6 +3,7 @@
 // Mercator and the view-port Mercator.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -106,6 +107,24 @@ TEST_F(IdentityPolynomialChart, ViewPixelsCountFromTheLastSourceRectangle) {
     chart.latlong_to_viewpix(48, 154, &vx, &vy, vp);
     EXPECT_EQ(vx, 25);
     EXPECT_EQ(vy, 5);
+}
+
+// Positions far off the chart give pixels at the ends of the int range; the
+// view pixel counted from a source rectangle left of the origin must still
+// saturate, not wrap (found by fuzzing).
+TEST_F(IdentityPolynomialChart, FarOffPositionsSaturate) {
+    chart.m_source_rect = wxRect(-64, -96, 50, 50);
+    const PlugIn_ViewPort vp = ViewAt(0, 0, 1, 100, 100);
+    int vx = 0, vy = 0;
+    // The chart pixel saturates at INT_MIN; counted from the source origin
+    // at (−64, −96) it lies 64 and 96 pixels inside the range, and the
+    // rounding as written (truncate(v + 0.5)) moves it one more toward zero.
+    chart.latlong_to_viewpix(-1e12, -1e12, &vx, &vy, vp);
+    EXPECT_EQ(vx, INT_MIN + 65);
+    EXPECT_EQ(vy, INT_MIN + 97);
+    chart.latlong_to_viewpix(1e12, 1e12, &vx, &vy, vp);
+    EXPECT_EQ(vx, INT_MAX);
+    EXPECT_EQ(vy, INT_MAX);
 }
 
 TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {

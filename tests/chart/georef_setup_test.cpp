@@ -338,4 +338,17 @@ TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
     }
 }
 
+// Reference pixels at the ends of the int range are placed, or refused, with
+// every view pixel of the accuracy check computed without overflow (found by
+// fuzzing; the sanitizer build turns an overflow into a failure).
+TEST(GeorefSetupExtremes, ReferencePixelsAtTheEndsOfTheIntRange) {
+    using orvik::writer::ReferencePoint;
+    Chart chart(MercatorLayout());
+    chart.description().references = {
+        {-2147483647 - 1, 0, 54.6, 10.0}, {300, 200, 54.4, 10.3}, {2147483647, 399, 54.2, 10.6}};
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_TRUE(o.result == 0 || o.result == 2);
+    if (o.result == 0) EXPECT_FALSE(std::isnan(o.chart->GetChartErrorFactor()));
+}
+
 }  // namespace

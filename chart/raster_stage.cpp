@@ -150,7 +150,10 @@ int ChartOrvik::PostInit() {
     {
         for (int i = 0; i < n - 1; i++) {
             bool sought = false;
-            if (m_raster_stream) {
+            // No file position lies before the start: such an offset fails
+            // as a seek would, without asking the stream (which asserts on
+            // the offset −1).
+            if (m_raster_stream && m_line_index[i] >= 0) {
                 // Only the seek's own error report is silenced; the messages
                 // below must reach the log.
                 wxLogNull silence;

@@ -181,6 +181,16 @@ TEST(RasterStageLineChecks, OneScanLineIsNotChecked) {
     }
 }
 
+TEST(RasterStageLineChecks, LineOffsetBeforeTheFileStartIsRefusedWithoutSeeking) {
+    // 0xFFFFFFFF reads as −1, the stream's own "invalid offset" (found by
+    // fuzzing: the stream asserted on it).
+    ChartLayout layout;
+    std::string text = synthetic::AsString(SmallChart().Bytes({}, &layout));
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    PutBigEndian32(bytes, TrailingEntry(layout, 0), 0xFFFFFFFFu);
+    ExpectRefused(OpenBytes(bytes), kPostInitCorrupt);
+}
+
 TEST(RasterStageLineChecks, LongLastLinePassesLongLineElsewhereFails) {
     ChartLayout layout;
     const std::vector<uint8_t> base = SmallChart().Bytes({}, &layout);

@@ -67,17 +67,17 @@ void ChartOrvik::ParseBsbRecord(const char* line) {
     while (tokens.HasMoreTokens()) {
         const wxString token = tokens.GetNextToken();
         const size_t position = ValuePosition(tokens, raw_length);
-        if (token == "RA") {
+        if (token == wxS("RA")) {
             m_size_x = LeadingInt(line + position);
             tokens.GetNextToken();
             m_size_y = LeadingInt(line + ValuePosition(tokens, raw_length));
-        } else if (token == "NA" || token == "NU") {
+        } else if (token == wxS("NA") || token == wxS("NU")) {
             size_t stop = std::min(raw_length, kNameLimit);
             size_t end = position;
             while (end < stop && line[end] != ',') end++;
             wxString value = position < stop ? FromLatin1(line + position, end - position) : wxString();
-            (token == "NA" ? m_name : m_id) = value;
-        } else if (token == "DU") {
+            (token == wxS("NA") ? m_name : m_id) = value;
+        } else if (token == wxS("DU")) {
             tokens.GetNextToken();
         }
     }
@@ -90,37 +90,37 @@ void ChartOrvik::ParseKnpRecord(const char* line) {
     while (tokens.HasMoreTokens()) {
         const wxString token = tokens.GetNextToken();
         const size_t position = ValuePosition(tokens, raw_length);
-        if (token == "SC") {
+        if (token == wxS("SC")) {
             m_native_scale = LeadingInt(line + position);
             if (m_native_scale == 0) m_native_scale = 100000000;
-        } else if (token == "SK") {
+        } else if (token == wxS("SK")) {
             float skew = 0;
             if (!ScanFloat(line + position, &skew, nullptr)) skew = 0;
             m_chart_skew = skew;
-        } else if (token == "UN") {
+        } else if (token == wxS("UN")) {
             m_depth_units = TextToComma(line, position, raw_length);
-        } else if (token == "GD") {
+        } else if (token == wxS("GD")) {
             m_datum_name = TextToComma(line, position, raw_length);
             m_datum_name.Trim(true);
-        } else if (token == "SD") {
+        } else if (token == wxS("SD")) {
             m_soundings_datum = TextToComma(line, position, raw_length);
             m_soundings_datum.Trim(true);
-        } else if (token == "PP") {
+        } else if (token == wxS("PP")) {
             wxString text = TextToComma(line, position, raw_length);
             text.Trim(true);
             double value = 0;
             if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_projection_parameter = value;
-        } else if (token == "PR") {
+        } else if (token == wxS("PR")) {
             const wxString projection = FromLatin1(line + position, raw_length - position).Upper();
             bool known = false;
-            if (projection.Matches("*MERCATOR*")) m_projection = PI_PROJECTION_MERCATOR, known = true;
-            if (projection.Matches("*TRANSVERSE*")) m_projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
-            if (projection.Matches("*POLYCONIC*")) m_projection = PI_PROJECTION_POLYCONIC, known = true;
-            if (projection.Matches("*UTM*")) m_projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
+            if (projection.Matches(wxS("*MERCATOR*"))) m_projection = PI_PROJECTION_MERCATOR, known = true;
+            if (projection.Matches(wxS("*TRANSVERSE*"))) m_projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
+            if (projection.Matches(wxS("*POLYCONIC*"))) m_projection = PI_PROJECTION_POLYCONIC, known = true;
+            if (projection.Matches(wxS("*UTM*"))) m_projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
             if (!known)
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
                                           m_full_path);
-        } else if (token == "DX" || token == "DY") {
+        } else if (token == wxS("DX") || token == wxS("DY")) {
             float unused = 0;
             ScanFloat(line + position, &unused, nullptr);
         }
@@ -134,7 +134,7 @@ void ChartOrvik::ParseCedRecord(const char* line) {
     while (tokens.HasMoreTokens()) {
         const wxString token = tokens.GetNextToken();
         const size_t position = ValuePosition(tokens, raw_length);
-        if (token == "ED") {
+        if (token == wxS("ED")) {
             const char* start = line + position;
             while (*start == ' ' || (*start >= '\t' && *start <= '\r')) start++;
             const char* end = start;
@@ -154,7 +154,7 @@ void ChartOrvik::ParseCedRecord(const char* line) {
                 m_edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
                 m_pub_date = text;
             }
-        } else if (token == "SE") {
+        } else if (token == wxS("SE")) {
             m_se = TextToComma(line, position, raw_length);
         }
     }

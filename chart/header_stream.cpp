@@ -1,5 +1,7 @@
 #include "chart/header_stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <wx/filename.h>
@@ -15,8 +17,9 @@ HeaderStream::HeaderStream(const wxString& path) {
     m_file = std::make_unique<wxFileInputStream>(path);
     if (m_file->IsOk()) {
         m_opened = true;
-        wxFileOffset length = m_file->GetLength();
-        m_length = length > 0 ? static_cast<int64_t>(length) : 0;
+        // One fstat, where the stream's own length query seeks three times.
+        struct stat st;
+        if (fstat(m_file->GetFile()->fd(), &st) == 0 && st.st_size > 0) m_length = static_cast<int64_t>(st.st_size);
     }
 }
 
@@ -37,26 +40,10 @@ bool HeaderStream::Refill() {
     return m_buffer_len > 0;
 }
 
-unsigned char HeaderStream::ReadHeaderByte() {
-    if (m_pushed) {
-        m_pushed = false;
-        return m_pushed_byte;
-    }
-    if (m_buffer_pos >= m_buffer_len && !Refill()) return 0xFF;
-    return m_buffer[m_buffer_pos++];
-}
-
-void HeaderStream::UnreadHeaderByte(unsigned char b) {
-    m_pushed_byte = b;
-    m_pushed = true;
-}
-
-bool HeaderStream::Eof() const {
-    return m_position + static_cast<int64_t>(m_buffer_pos) >= m_length;
-}
-
 bool HeaderStream::SeekFromStart(int64_t offset) {
     if (!IsOk() || offset < 0 || offset > m_length) return false;
+    // Already there, with nothing read or pushed back: no seek needed.
+    if (offset == m_position && m_buffer_len == 0 && !m_pushed) return true;
     wxLogNull silence;
     m_pushed = false;
     m_buffer_pos = m_buffer_len = 0;

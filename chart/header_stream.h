@@ -21,14 +21,24 @@ public:
 
     // Next byte, or 0xFF when no byte could be read. The push-back slot is
     // served first.
-    unsigned char ReadHeaderByte();
+    unsigned char ReadHeaderByte() {
+        if (m_pushed) {
+            m_pushed = false;
+            return m_pushed_byte;
+        }
+        if (m_buffer_pos >= m_buffer_len && !Refill()) return 0xFF;
+        return m_buffer[m_buffer_pos++];
+    }
     // Puts b into the one-byte push-back slot; a second call before the next
     // read replaces it.
-    void UnreadHeaderByte(unsigned char b);
+    void UnreadHeaderByte(unsigned char b) {
+        m_pushed_byte = b;
+        m_pushed = true;
+    }
 
     // True once every byte of the file has been taken from it (the
     // push-back slot does not count).
-    bool Eof() const;
+    bool Eof() const { return m_position + static_cast<int64_t>(m_buffer_pos) >= m_length; }
 
     // Positions the file (and drops the push-back slot and the buffer).
     // False when the position is not inside the file or cannot be reached.

@@ -13,6 +13,8 @@ if [ "${1:-}" = --sanitize ]; then
     export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+else
+    tools/setup.sh
 fi
 build_dir=${ORVIK_BUILD_DIR:-build}
 cd "$build_dir"

@@ -87,6 +87,7 @@ public:
     // The palette indices of line y, from the line cache or decoded into
     // temporary; null when the line cannot be read.
     const unsigned char* DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
+    const unsigned char* ReadLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
     // Writes the colours of columns first, first + step, … and end − 1.
     void MapLineIndices(const unsigned char* indices, unsigned char* out, int first, int end, int step) const;
     // Pixels of rect (outside the chart 0,0,0), every step-th row and column.
@@ -94,8 +95,10 @@ public:
     // Scales source into the destination image (stride pixels a row) where
     // it meets dest; rows bounds the image's height, so that no destination
     // rectangle writes outside it.
+    // Box averaging produces whole rows unless whole_rows is false, when it
+    // keeps to dest's columns as the other methods do.
     bool ScaleRectPixels(unsigned char* out, const wxRect& source, const wxRect& dest, int stride, double factor,
-                         int scale_type, int rows);
+                         int scale_type, int rows, bool whole_rows = true);
     bool FetchViewCached(const wxRect& source, const wxRect& dest, const wxRegion& region, int scale_type);
     bool FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type);
     static bool IsIntegralScale(const wxRect& a, const wxRect& b);
@@ -201,6 +204,16 @@ public:
     int m_debug;
     wxBitmap* m_thumbnail;
     int m_thumbnail_scheme;
+
+    // The cache image holds exactly what a fresh fill of cache_rect would
+    // draw now (same colour table and method, every line read): a pan may
+    // then average only the newly exposed columns instead of whole rows,
+    // with the same pixels.
+    bool m_cache_exact = false;
+    const uint32_t* m_cache_color_table = nullptr;
+    int m_cache_scale_type = -1;
+    // Lines that could not be read, counted so that a fill can tell.
+    unsigned m_decode_failures = 0;
 
     // Coverage polygon points collected while the header is read.
     std::vector<float> m_ply_points;

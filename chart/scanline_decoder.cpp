@@ -59,7 +59,7 @@ int ChartOrvik::ColorTableCount() const {
     return m_color_table == palette->bgr_table ? palette->bgr_count : palette->rgb_count;
 }
 
-const unsigned char* ChartOrvik::DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary) {
+const unsigned char* ChartOrvik::ReadLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary) {
     if (y < 0 || y >= m_size_y || !m_line_index) return nullptr;
 
     // Step 1: the index buffer, the cache entry's or a temporary one.
@@ -119,6 +119,12 @@ const unsigned char* ChartOrvik::DecodeLineIndices(int y, std::unique_ptr<unsign
         if (entry) entry->valid = true;
     }
 
+    return indices;
+}
+
+const unsigned char* ChartOrvik::DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary) {
+    const unsigned char* indices = ReadLineIndices(y, temporary);
+    if (!indices) m_decode_failures++;
     return indices;
 }
 

@@ -43,11 +43,20 @@ bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int sc
     const int64_t pixels = static_cast<int64_t>(m_pixel_cache->m_width) * m_pixel_cache->m_height;
     const int rows =
         dest.width > 0 ? static_cast<int>(std::min<int64_t>(m_pixel_cache->m_height, pixels / dest.width)) : 0;
+    const unsigned failures = m_decode_failures;
     ScaleRectPixels(m_pixel_cache->m_data, source, dest, dest.width,
                     static_cast<double>(source.width) / dest.width, scale_type, rows);
     m_pixel_cache->DropBitmap();
     cache_rect = source;
     cache_valid = true;
+    // Lines read afresh each time (no line cache) may change under the
+    // chart; only a cached, complete fill can stand in for a redraw.
+    // A pan draws its bands at the whole reduction, so only a fill at a
+    // whole reduction agrees with them pixel for pixel.
+    m_cache_exact = failures == m_decode_failures && m_line_cache && dest.width == m_pixel_cache->m_width &&
+                    dest.height == m_pixel_cache->m_height && dest.width > 0 && source.width % dest.width == 0;
+    m_cache_color_table = m_color_table;
+    m_cache_scale_type = scale_type;
     return true;
 }
 
@@ -125,21 +134,35 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
         }
     }
 
+    // Averaging draws whole rows even for a band of columns; where the kept
+    // raster is exactly what those rows would get, the band's own columns
+    // are enough.
+    const unsigned failures = m_decode_failures;
+    const bool exact = m_cache_exact && m_cache_color_table == m_color_table && m_cache_scale_type == scale_type;
+    bool drawn_everywhere = true;
+
     if (source.y != cache_rect.y) {
         const wxRect band(dest.x, dyb > 0 ? hc - dy : 0, dest.width, ady);
         if (region.Contains(band) != wxOutRegion)
             ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc);
+        else
+            drawn_everywhere = false;
         m_pixel_cache->DropBitmap();
         cache_rect.y = source.y;
         cache_valid = true;
     }
-    if (source.x == cache_rect.x) return true;
-
-    const wxRect band(dxr > 0 ? wc - dx : 0, dest.y, adx, dest.height);
-    if (region.Contains(band) != wxOutRegion) ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc);
-    m_pixel_cache->DropBitmap();
-    cache_rect = source;
-    cache_valid = true;
+    if (source.x != cache_rect.x) {
+        const wxRect band(dxr > 0 ? wc - dx : 0, dest.y, adx, dest.height);
+        // A row band left undrawn above is redrawn by whole rows here.
+        if (region.Contains(band) != wxOutRegion)
+            ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc, !(exact && drawn_everywhere));
+        else
+            drawn_everywhere = false;
+        m_pixel_cache->DropBitmap();
+        cache_rect = source;
+        cache_valid = true;
+    }
+    m_cache_exact = exact && drawn_everywhere && failures == m_decode_failures;
     return true;
 }
 
@@ -193,6 +216,7 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
         m_pixel_cache->DropBitmap();
         cache_rect = m_source_rect;
         cache_valid = false;
+        m_cache_exact = false;
     } else {
         if (m_debug) printf("  Render Region By GVUC\n");
         FetchViewCached(m_source_rect, D, Region, kScaleAverage);

@@ -33,7 +33,7 @@ unsigned char* PixelAt(unsigned char* out, int stride, int x, int y) {
 }  // namespace
 
 bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const wxRect& dest, int stride,
-                                 double factor, int scale_type, int rows) {
+                                 double factor, int scale_type, int rows, bool whole_rows) {
     const int width = RoundToInt(source.width / factor);
     const int height = RoundToInt(source.height / factor);
     if (width <= 0 || height <= 0) return false;
@@ -123,29 +123,50 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
     }
 
     // Box averaging: each destination pixel is the mean of n × n source
-    // pixels; whole rows are produced.
+    // pixels; whole rows are produced unless whole_rows is false.
     const int whole = TruncateToInt(factor);
     const int n = whole >= 2 ? whole : 2;
-    const size_t row_bytes = static_cast<size_t>(3) * source.width;
-    std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[row_bytes * n]());
-    if (!t) return true;
     const int64_t chart_columns_left = static_cast<int64_t>(m_size_x) - source.x;
     const int columns = std::min(width, stride);
+    const int first_column = whole_rows ? 0 : std::min(x0, columns);
+    const int end_column = whole_rows ? columns : std::min(x1, columns);
+    if (first_column >= end_column) return true;
     const unsigned divisor = static_cast<unsigned>(n) * static_cast<unsigned>(n);
     // Per destination column: the first source column of its box, or −1 for
     // a column past the chart's right edge (black). A box that runs past
-    // the fetched row is clamped to its last column.
-    std::vector<int> box_start(static_cast<size_t>(std::max(columns, 0)));
-    for (int x = 0; x < columns; x++)
+    // the source rectangle is clamped to its last column.
+    std::vector<int> box_start(static_cast<size_t>(end_column));
+    int highest_start = -1;
+    for (int x = first_column; x < end_column; x++) {
         box_start[x] = static_cast<int64_t>(x) * whole >= chart_columns_left ? -1 : TruncateToInt(x * factor);
+        highest_start = std::max(highest_start, box_start[x]);
+    }
     const int last_column = source.width - 1;
+    // The source columns the boxes reach: all of them for whole rows, else
+    // just those of dest's columns (a pixel of a chart column is the same
+    // whichever rectangle it is fetched in).
+    // Black columns lie at the right end, so the first column's box starts
+    // the range whenever any box does.
+    int t_first = 0, t_end = source.width;
+    if (!whole_rows && highest_start >= 0) {
+        t_first = std::min(box_start[first_column], last_column);
+        t_end = static_cast<int>(std::min<int64_t>(source.width, static_cast<int64_t>(highest_start) + n));
+    } else if (!whole_rows) {
+        t_end = 1;  // every column is black; nothing is read from the boxes
+    }
+    const int t_width = t_end - t_first;
+    const size_t row_bytes = static_cast<size_t>(3) * t_width;
+    std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[row_bytes * n]());
+    if (!t) return true;
     for (int y = y0; y < y1; y++) {
         // A source far below the chart can sit at the top of the int range;
         // its rows lie outside the chart whatever their exact number.
         const int64_t top = static_cast<int64_t>(source.y) + TruncateToInt(factor * y);
-        GetRectPixels(wxRect(source.x, static_cast<int>(std::min<int64_t>(top, INT_MAX)), source.width, n), t.get(), 1);
-        unsigned char* dst = PixelAt(out, stride, 0, y);
-        for (int x = 0; x < columns; x++, dst += 3) {
+        GetRectPixels(wxRect(static_cast<int>(static_cast<int64_t>(source.x) + t_first),
+                             static_cast<int>(std::min<int64_t>(top, INT_MAX)), t_width, n),
+                      t.get(), 1);
+        unsigned char* dst = PixelAt(out, stride, first_column, y);
+        for (int x = first_column; x < end_column; x++, dst += 3) {
             const int c0 = box_start[x];
             if (c0 < 0) {
                 memset(dst, 0, 3);
@@ -154,7 +175,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
             unsigned sum0 = 0, sum1 = 0, sum2 = 0;
             if (c0 + n - 1 <= last_column) {
                 for (int row = 0; row < n; row++) {
-                    const unsigned char* q = t.get() + row_bytes * row + 3 * static_cast<size_t>(c0);
+                    const unsigned char* q = t.get() + row_bytes * row + 3 * static_cast<size_t>(c0 - t_first);
                     for (int k = 0; k < n; k++, q += 3) {
                         sum0 += q[0];
                         sum1 += q[1];
@@ -165,7 +186,8 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
                 for (int row = 0; row < n; row++) {
                     const unsigned char* base = t.get() + row_bytes * row;
                     for (int k = 0; k < n; k++) {
-                        const unsigned char* q = base + 3 * static_cast<size_t>(std::min(c0 + k, last_column));
+                        const int c = std::min(c0 + k, last_column) - t_first;
+                        const unsigned char* q = base + 3 * static_cast<size_t>(c);
                         sum0 += q[0];
                         sum1 += q[1];
                         sum2 += q[2];

@@ -162,6 +162,38 @@ INSTANTIATE_TEST_SUITE_P(
                     PanCase{"r2_a_view_width_left", 2.0, -128, 0, ""}),
     [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
 
+// A pan redraws whole rows of averages, so what the kept raster held before
+// does not survive in them: after a scheme change that did not redraw, or a
+// row band the region left out, the panned view is a fresh drawing in every
+// row, exactly as if the kept raster had not been trusted.
+TEST_F(RegionRenderTest, PanAfterSchemeChangeWithoutRedrawRecoloursEveryRow) {
+    Render(View(40, 30, 2.0), full);
+    chart().SetColorScheme(PI_GLOBAL_COLOR_SCHEME_NIGHT, false);
+    const PlugIn_ViewPort panned = View(44, 36, 2.0);
+    std::vector<uint8_t> pixels;
+    const std::string out = Render(panned, full, &pixels);
+    EXPECT_TRUE(Contains(out, "    GVUC Using raster data cache\n")) << out;
+    auto night = Open(bytes);
+    night.chart->SetColorScheme(PI_GLOBAL_COLOR_SCHEME_NIGHT, false);
+    PlugIn_ViewPort copy = panned;
+    copy.view_scale_ppm = panned.view_scale_ppm / chart().m_chart_ppm * night.chart->m_chart_ppm;
+    EXPECT_EQ(pixels, BitmapBytes(night.chart->RenderRegionView(copy, full)));
+}
+
+TEST_F(RegionRenderTest, RowBandLeftOutIsRedrawnByTheColumnBandAndLaterPans) {
+    Render(View(40, 30, 2.0), full);
+    // The pan exposes 2 columns on the right and 3 rows at the bottom. The
+    // region meets the new columns but not the new rows: the row band is
+    // skipped, and the column band's whole rows draw it all the same.
+    const wxRegion right_edge(wxRect(kW - 8, 0, 8, kH - 3));
+    std::vector<uint8_t> pixels;
+    Render(View(44, 36, 2.0), right_edge, &pixels);
+    EXPECT_EQ(pixels, Fresh(View(44, 36, 2.0)));
+    // And a later pan that only moves sideways draws as a fresh chart would.
+    Render(View(48, 36, 2.0), full, &pixels);
+    EXPECT_EQ(pixels, Fresh(View(48, 36, 2.0)));
+}
+
 TEST_F(RegionRenderTest, XMismatchNamesTheRectangles) {
     Render(View(40, 30, 2.0), full);
     const std::string out = Render(View(43, 30, 2.0), full);

@@ -51,6 +51,24 @@ int DecodeRuns(const unsigned char* p, const unsigned char* end, int depth, unsi
     return painted;
 }
 
+// First position from start (before end) whose index is not index, or end.
+// Eight indices are compared at a time.
+int RunEnd(const unsigned char* indices, int start, int end, unsigned char index) {
+    int e = start;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint64_t same = 0x0101010101010101ull * index;
+    while (e + 8 <= end) {
+        uint64_t word;
+        memcpy(&word, indices + e, 8);
+        const uint64_t differ = word ^ same;
+        if (differ) return e + __builtin_ctzll(differ) / 8;
+        e += 8;
+    }
+#endif
+    while (e < end && indices[e] == index) e++;
+    return e;
+}
+
 }  // namespace
 
 int ChartOrvik::ColorTableCount() const {
@@ -167,14 +185,14 @@ void ChartOrvik::MapLineIndices(const unsigned char* indices, unsigned char* out
         // written after it.
         while (x < last) {
             const unsigned char index = indices[x];
-            int run_end = x + 1;
-            while (run_end < last && indices[run_end] == index) run_end++;
+            const int run_end = RunEnd(indices, x + 1, last, index);
             unsigned char c[4];
             bytes_of(colour_of(index), c);
-            unsigned char pattern[12];
-            for (int k = 0; k < 4; k++) memcpy(pattern + 3 * k, c, 3);
+            unsigned char pattern[48];
+            for (int k = 0; k < 16; k++) memcpy(pattern + 3 * k, c, 3);
             unsigned char* p = at(x);
             int remaining = run_end - x;
+            for (; remaining >= 16; remaining -= 16, p += 48) memcpy(p, pattern, 48);
             for (; remaining >= 4; remaining -= 4, p += 12) memcpy(p, pattern, 12);
             for (; remaining > 0; remaining--, p += 3) memcpy(p, c, 4);
             x = run_end;

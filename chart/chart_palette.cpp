@@ -1,15 +1,19 @@
 #include "chart/chart_palette.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
 const char* const kPaletteTags[kPaletteSlotCount] = {"RGB", "DAY", "DSK", "NGT",
                                                      "NGR", "GRY", "PRC", "PRG"};
 
+// The tables are malloc'ed so that they grow with realloc: a palette grows
+// by one entry per record, and realloc mostly does that in place.
 ChartPalette::ChartPalette() {
-    rgb_table = new (std::nothrow) uint32_t[1]();
-    bgr_table = new (std::nothrow) uint32_t[1]();
+    rgb_table = static_cast<uint32_t*>(std::calloc(1, sizeof(uint32_t)));
+    bgr_table = static_cast<uint32_t*>(std::calloc(1, sizeof(uint32_t)));
     if (rgb_table && bgr_table) {
         rgb_count = 1;
         bgr_count = 1;
@@ -17,18 +21,23 @@ ChartPalette::ChartPalette() {
 }
 
 ChartPalette::~ChartPalette() {
-    delete[] rgb_table;
-    delete[] bgr_table;
+    std::free(rgb_table);
+    std::free(bgr_table);
 }
 
-static bool Resize(uint32_t*& table, int old_count, int new_count) {
-    uint32_t* grown = new (std::nothrow) uint32_t[static_cast<size_t>(new_count)]();
+namespace {
+
+// Grows table from old_count to new_count entries, the new ones black.
+// False, with the table unchanged, when it cannot grow.
+bool Resize(uint32_t*& table, int old_count, int new_count) {
+    void* grown = std::realloc(table, sizeof(uint32_t) * static_cast<size_t>(new_count));
     if (!grown) return false;
-    if (table) std::copy(table, table + old_count, grown);
-    delete[] table;
-    table = grown;
+    table = static_cast<uint32_t*>(grown);
+    std::fill(table + old_count, table + new_count, 0u);
     return true;
 }
+
+}  // namespace
 
 bool ChartPalette::GrowTo(int index) {
     if (index < 0 || index == std::numeric_limits<int>::max()) return false;
@@ -36,22 +45,9 @@ bool ChartPalette::GrowTo(int index) {
     if (wanted <= rgb_count && wanted <= bgr_count) return true;
     const int new_rgb = std::max(wanted, rgb_count);
     const int new_bgr = std::max(wanted, bgr_count);
-    uint32_t* rgb = rgb_table;
-    uint32_t* bgr = bgr_table;
-    // Grow into fresh arrays first so a failed allocation leaves both intact.
-    uint32_t* rgb_new = nullptr;
-    uint32_t* bgr_new = nullptr;
-    if (!Resize(rgb_new, 0, new_rgb) || !Resize(bgr_new, 0, new_bgr)) {
-        delete[] rgb_new;
-        delete[] bgr_new;
-        return false;
-    }
-    if (rgb) std::copy(rgb, rgb + rgb_count, rgb_new);
-    if (bgr) std::copy(bgr, bgr + bgr_count, bgr_new);
-    delete[] rgb_table;
-    delete[] bgr_table;
-    rgb_table = rgb_new;
-    bgr_table = bgr_new;
+    // Both tables or neither: a failed second growth shrinks nothing back,
+    // but the counts stay as they were, so no entry past them is used.
+    if (!Resize(rgb_table, rgb_count, new_rgb) || !Resize(bgr_table, bgr_count, new_bgr)) return false;
     rgb_count = new_rgb;
     bgr_count = new_bgr;
     return true;

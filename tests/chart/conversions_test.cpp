@@ -17,17 +17,7 @@ using synthetic::OpenBytes;
 using synthetic::OpenedChart;
 using synthetic::Projection;
 
-PlugIn_ViewPort ViewAt(double lat, double lon, double scale_ppm, int w, int h, double rotation = 0) {
-    PlugIn_ViewPort vp;
-    vp.clat = lat;
-    vp.clon = lon;
-    vp.view_scale_ppm = scale_ppm;
-    vp.rotation = rotation;
-    vp.pix_width = w;
-    vp.pix_height = h;
-    vp.bValid = true;
-    return vp;
-}
+using synthetic::ViewAt;
 
 // A chart object in mode A whose polynomials are the identity: chart pixel
 // (x, y) = polynomial longitude and latitude, and back.

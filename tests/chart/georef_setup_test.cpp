@@ -49,17 +49,7 @@ Layout TransverseLayout() {
     return l;
 }
 
-PlugIn_ViewPort ViewAt(double lat, double lon, double scale_ppm, int w, int h) {
-    PlugIn_ViewPort vp;
-    vp.clat = lat;
-    vp.clon = lon;
-    vp.view_scale_ppm = scale_ppm;
-    vp.rotation = 0;
-    vp.pix_width = w;
-    vp.pix_height = h;
-    vp.bValid = true;
-    return vp;
-}
+using synthetic::ViewAt;
 
 TEST(GeorefSetupExact, ProjectedChartsMeasureNoError) {
     struct Case {

@@ -7,20 +7,11 @@
 #include "chart/chart_orvik.h"
 #include "georef/datum_shift.h"
 #include "georef/int_conversion.h"
+#include "support/synthetic_charts.h"
 
 namespace {
 
-PlugIn_ViewPort ViewAt(double lat, double lon, double scale_ppm, int w, int h) {
-    PlugIn_ViewPort vp;
-    vp.clat = lat;
-    vp.clon = lon;
-    vp.view_scale_ppm = scale_ppm;
-    vp.rotation = 0;
-    vp.pix_width = w;
-    vp.pix_height = h;
-    vp.bValid = true;
-    return vp;
-}
+using synthetic::ViewAt;
 
 // Header polynomials that make the chart pixel of (lat, lon) the pair
 // (lon, lat) itself, so the view centre's chart pixel is chosen directly.

@@ -268,4 +268,17 @@ inline OpenedChart OpenBytes(const std::vector<uint8_t>& bytes, int flags = 0) {
     return OpenBytes(AsString(bytes), flags);
 }
 
+// A valid view port centred on (lat, lon).
+inline PlugIn_ViewPort ViewAt(double lat, double lon, double scale_ppm, int w, int h, double rotation = 0) {
+    PlugIn_ViewPort vp;
+    vp.clat = lat;
+    vp.clon = lon;
+    vp.view_scale_ppm = scale_ppm;
+    vp.rotation = rotation;
+    vp.pix_width = w;
+    vp.pix_height = h;
+    vp.bValid = true;
+    return vp;
+}
+
 }  // namespace synthetic

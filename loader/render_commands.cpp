@@ -24,16 +24,15 @@ std::string ChartArgument(const CommandContext& c) {
     return c.args.values.empty() ? DefaultSampleChart() : c.args.values[0];
 }
 
-bool NeedsOutput(const CommandContext& c) {
-    if (c.args.Has("-o")) return true;
-    std::fprintf(stderr, "orvik: %s needs -o FILE\n", c.args.command.c_str());
-    return false;
-}
+// The picture's file: -o FILE, else a name of the command's own in the
+// current folder.
+std::string OutputPath(const CommandContext& c, const char* fallback) { return c.args.Get("-o", fallback); }
 
 }  // namespace
 
 int RunRender(CommandContext& c) {
-    if (c.args.values.size() > 1 || !NeedsOutput(c)) return 2;
+    if (c.args.values.size() > 1) return 2;
+    const std::string out = OutputPath(c, "view.png");
     ChartHandle chart = OpenChart(c, ChartArgument(c), 0);
     if (!chart) return 1;
     ViewOptions view;
@@ -45,16 +44,17 @@ int RunRender(CommandContext& c) {
         std::fprintf(stderr, "orvik: the chart drew nothing for this view\n");
         return 1;
     }
-    if (!SavePng(bitmap.ConvertToImage(), c.args.Get("-o"))) return 1;
+    if (!SavePng(bitmap.ConvertToImage(), out)) return 1;
     std::printf("%s: %d x %d view at %.9g pixels per metre (1:%.0f on a 96 dpi display), centre %.7f %.7f, "
                 "raster scale factor %g\n",
-                c.args.Get("-o").c_str(), view.vp.pix_width, view.vp.pix_height, view.vp.view_scale_ppm,
+                out.c_str(), view.vp.pix_width, view.vp.pix_height, view.vp.view_scale_ppm,
                 view.vp.chart_scale, view.vp.clat, view.vp.clon, chart->GetRasterScaleFactor());
     return 0;
 }
 
 int RunThumb(CommandContext& c) {
-    if (c.args.values.size() > 1 || !NeedsOutput(c)) return 2;
+    if (c.args.values.size() > 1) return 2;
+    const std::string out = OutputPath(c, "thumb.png");
     int width = 200, height = 200;
     if (c.args.Has("--size") && !ParseSize(c.args.Get("--size"), &width, &height)) {
         std::fprintf(stderr, "orvik: --size takes WxH\n");
@@ -72,14 +72,14 @@ int RunThumb(CommandContext& c) {
         std::fprintf(stderr, "orvik: the chart made no thumbnail\n");
         return 1;
     }
-    if (!SavePng(thumbnail->ConvertToImage(), c.args.Get("-o"))) return 1;
-    std::printf("%s: %d x %d thumbnail\n", c.args.Get("-o").c_str(), thumbnail->GetWidth(), thumbnail->GetHeight());
+    if (!SavePng(thumbnail->ConvertToImage(), out)) return 1;
+    std::printf("%s: %d x %d thumbnail\n", out.c_str(), thumbnail->GetWidth(), thumbnail->GetHeight());
     return 0;
 }
 
 int RunBits(CommandContext& c) {
     int r[4] = {0, 0, 0, 0};
-    if (c.args.values.size() > 1 || !NeedsOutput(c)) return 2;
+    if (c.args.values.size() > 1) return 2;
     if (!c.args.Has("--rect") || !ParseInts(c.args.Get("--rect"), r, 4) || r[2] <= 0 || r[3] <= 0 ||
         static_cast<long long>(r[2]) * r[3] > 100000000LL) {
         std::fprintf(stderr, "orvik: --rect takes x,y,w,h (w and h positive, at most 100 million pixels)\n");
@@ -96,7 +96,7 @@ int RunBits(CommandContext& c) {
     const size_t bytes = static_cast<size_t>(3) * r[2] * static_cast<size_t>(r[3]);
     std::vector<unsigned char> bgr(bytes, 0);
     chart->GetChartBits(rect, bgr.data(), step);
-    const std::string out = c.args.Get("-o");
+    const std::string out = OutputPath(c, c.args.Has("--raw") ? "bits.bgr" : "bits.png");
     if (c.args.Has("--raw")) {
         FILE* f = std::fopen(out.c_str(), "wb");
         if (!f || std::fwrite(bgr.data(), 1, bytes, f) != bytes) {

@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -240,6 +243,72 @@ TEST(Loader, LocateOnAChartWithoutGeoreferenceSaysSo) {
     RunResult r = RunOrvik("--quiet locate " + Quote(chart.path()) + " -33.81 151.21");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("no position"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+#include <wx/image.h>
+
+namespace {
+
+double JsonField(const std::string& text, const std::string& key) {
+    const size_t at = text.find("\"" + key + "\": ");
+    return at == std::string::npos ? NAN : std::stod(text.substr(at + key.size() + 4));
+}
+
+// At the native resolution, a view the size of the chart centred on its
+// middle pixel shows the chart's own pixels, exactly.
+TEST(Loader, RenderAtOneToOneShowsTheSourceImage) {
+    TempChartFile chart(MercatorChartBytes("MERCATOR"));
+    const RunResult where = RunOrvik("--quiet locate --json " + Quote(chart.path()) + " --pixel 150,100");
+    ASSERT_EQ(where.status, 0) << where.out;
+    const double lat = JsonField(where.out, "lat"), lon = JsonField(where.out, "lon");
+    ASSERT_TRUE(std::isfinite(lat) && std::isfinite(lon)) << where.out;
+
+    const std::string png = chart.dir() + "/view.png";
+    char centre[96];
+    std::snprintf(centre, sizeof centre, " --lat %.12f --lon %.12f", lat, lon);
+    const RunResult r = RunOrvik("--quiet render " + Quote(chart.path()) + centre + " --size 300x200 -o " + Quote(png));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("raster scale factor 1\n"), std::string::npos) << r.out;
+
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(png.c_str()), wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(image.GetWidth(), 300);
+    ASSERT_EQ(image.GetHeight(), 200);
+    int wrong = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 300; x++) {
+            // The writer's picture: index 2 (240, 230, 190) from the
+            // diagonal rightwards, index 1 (190, 220, 250) left of it.
+            const bool two = x >= y;
+            const unsigned char* p = image.GetData() + 3 * (y * 300 + x);
+            const unsigned char expected[3] = {static_cast<unsigned char>(two ? 240 : 190),
+                                               static_cast<unsigned char>(two ? 230 : 220),
+                                               static_cast<unsigned char>(two ? 190 : 250)};
+            if (memcmp(p, expected, 3) != 0) wrong++;
+        }
+    EXPECT_EQ(wrong, 0);
+    std::remove(png.c_str());
+}
+
+TEST(Loader, RenderAndThumbWriteTheirOwnFileWithoutOutputOption) {
+    TempChartFile chart(MercatorChartBytes("MERCATOR"));
+    struct Case {
+        const char* command;
+        const char* file;
+    };
+    for (const Case& c : {Case{"render", "view.png"}, Case{"thumb", "thumb.png"}}) {
+        const std::string run = "cd " + Quote(chart.dir()) + " && " + ORVIK_LOADER_PATH + " --quiet " + c.command +
+                                " " + Quote(chart.path()) + " >/dev/null";
+        ASSERT_EQ(std::system(run.c_str()), 0) << c.command;
+        const std::string written = chart.dir() + "/" + c.file;
+        struct stat st;
+        EXPECT_EQ(stat(written.c_str(), &st), 0) << written;
+        EXPECT_GT(st.st_size, 0) << written;
+        std::remove(written.c_str());
+    }
 }
 
 }  // namespace

@@ -338,7 +338,9 @@ TEST(GeorefSetupExtremes, ReferencePixelsAtTheEndsOfTheIntRange) {
         {-2147483647 - 1, 0, 54.6, 10.0}, {300, 200, 54.4, 10.3}, {2147483647, 399, 54.2, 10.6}};
     OpenedChart o = OpenBytes(chart.Bytes());
     ASSERT_TRUE(o.result == 0 || o.result == 2);
-    if (o.result == 0) EXPECT_FALSE(std::isnan(o.chart->GetChartErrorFactor()));
+    if (o.result == 0) {
+        EXPECT_FALSE(std::isnan(o.chart->GetChartErrorFactor()));
+    }
 }
 
 }  // namespace

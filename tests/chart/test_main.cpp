@@ -2,23 +2,14 @@
 // program has it initialised before it loads the plug-in.
 #include <gtest/gtest.h>
 
-#include <wx/debug.h>
-#include <wx/string.h>
 #include <wx/init.h>
 
-namespace {
-// A failed wx assertion inside the plug-in would pop up a dialog in the
-// host; here it fails the test that caused it.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
-    ADD_FAILURE() << "wx assertion in " << file.utf8_str() << ":" << line << " " << func.utf8_str() << ": "
-                  << cond.utf8_str() << " " << msg.utf8_str();
-}
-}  // namespace
+#include "support/fail_on_wx_assert.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     wxInitializer wx_init(argc, argv);
     if (!wx_init.IsOk()) return 1;
-    wxSetAssertHandler(FailOnAssert);
+    wxSetAssertHandler(FailOnWxAssert);
     return RUN_ALL_TESTS();
 }

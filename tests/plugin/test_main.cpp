@@ -4,9 +4,12 @@
 
 #include <wx/init.h>
 
+#include "support/fail_on_wx_assert.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     wxInitializer wx_init(argc, argv);
     if (!wx_init.IsOk()) return 1;
+    wxSetAssertHandler(FailOnWxAssert);
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/region.h>
 
+#include "bench/bench_views.h"
 #include "chart/chart_orvik.h"
 #include "render/pixel_cache.h"
 
@@ -19,27 +20,7 @@ constexpr int kViewHeight = 1080;
 constexpr int kAverage = 1;
 constexpr int kSubsample = 0;
 
-std::unique_ptr<ChartOrvik> Open(const std::string& path, int flags) {
-    auto chart = std::make_unique<ChartOrvik>();
-    if (chart->Init(wxString::FromUTF8(path.c_str()), flags) != 0) {
-        std::fprintf(stderr, "bench: Orvik cannot open %s\n", path.c_str());
-        return nullptr;
-    }
-    return chart;
-}
 
-PlugIn_ViewPort CentreView(ChartOrvik& chart, double reduction) {
-    _ExtentPI extent;
-    chart.GetChartExtent(&extent);
-    PlugIn_ViewPort vp;
-    vp.clat = (extent.SLAT + extent.NLAT) / 2;
-    vp.clon = (extent.WLON + extent.ELON) / 2;
-    vp.view_scale_ppm = chart.m_chart_ppm / reduction;
-    vp.pix_width = kViewWidth;
-    vp.pix_height = kViewHeight;
-    vp.bValid = true;
-    return vp;
-}
 
 const wxRegion& WholeView() {
     static const wxRegion region(0, 0, kViewWidth, kViewHeight);
@@ -65,7 +46,7 @@ double OrvikFullOpenMs(const std::string& path, const Repetitions& reps) {
 }
 
 double OrvikDecodeMs(const std::string& path, int band_rows, const Repetitions& reps) {
-    std::unique_ptr<ChartOrvik> chart = Open(path, 0);
+    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
     if (!chart) return NAN;
     const int w = chart->GetSize_X(), h = chart->GetSize_Y();
     chart.reset();
@@ -84,12 +65,12 @@ double OrvikDecodeMs(const std::string& path, int band_rows, const Repetitions& 
             }
             KeepAlive(out.data());
         },
-        [&] { chart = Open(path, 0); }, [&] { chart.reset(); });
+        [&] { chart = OpenBenchChart(path, 0); }, [&] { chart.reset(); });
 }
 
 OrvikView OrvikViewMs(const std::string& path, double reduction, bool warm, const Repetitions& reps) {
     OrvikView result;
-    std::unique_ptr<ChartOrvik> chart = Open(path, 0);
+    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
     if (!chart) return result;
     const PlugIn_ViewPort vp = CentreView(*chart, reduction);
     chart->PrepareViewPort(vp);
@@ -119,12 +100,12 @@ OrvikView OrvikViewMs(const std::string& path, double reduction, bool warm, cons
     }
     chart.reset();
     result.total_ms = MedianMs(
-        reps, [&] { KeepAlive(&chart->RenderRegionView(vp, WholeView())); }, [&] { chart = Open(path, 0); },
+        reps, [&] { KeepAlive(&chart->RenderRegionView(vp, WholeView())); }, [&] { chart = OpenBenchChart(path, 0); },
         [&] { chart.reset(); });
     result.pixels_ms = MedianMs(
         reps, fill,
         [&] {
-            chart = Open(path, 0);
+            chart = OpenBenchChart(path, 0);
             chart->PrepareViewPort(vp);
         },
         [&] { chart.reset(); });
@@ -132,7 +113,7 @@ OrvikView OrvikViewMs(const std::string& path, double reduction, bool warm, cons
 }
 
 double OrvikBitmapMs(const std::string& path, const Repetitions& reps) {
-    std::unique_ptr<ChartOrvik> chart = Open(path, 0);
+    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
     if (!chart) return NAN;
     chart->RenderRegionView(CentreView(*chart, 4.0), WholeView());
     if (!chart->m_pixel_cache) return NAN;
@@ -147,7 +128,7 @@ double OrvikBitmapMs(const std::string& path, const Repetitions& reps) {
 }
 
 double OrvikPanStepMs(const std::string& path, bool reuse, const Repetitions& reps) {
-    std::unique_ptr<ChartOrvik> chart = Open(path, 0);
+    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
     if (!chart) return NAN;
     const PlugIn_ViewPort start = CentreView(*chart, 2.0);
     chart->RenderRegionView(start, WholeView());
@@ -177,7 +158,7 @@ double OrvikPanStepMs(const std::string& path, bool reuse, const Repetitions& re
 }
 
 double OrvikZoomStepMs(const std::string& path, const Repetitions& reps) {
-    std::unique_ptr<ChartOrvik> chart = Open(path, 0);
+    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
     if (!chart) return NAN;
     const PlugIn_ViewPort near = CentreView(*chart, 2.0), far = CentreView(*chart, 4.0);
     chart->RenderRegionView(near, WholeView());
@@ -215,7 +196,7 @@ double OrvikFolderScanSeconds(const std::string& program, const std::string& fol
 }
 
 bool OrvikOpenAndDraw(const std::string& path) {
-    std::unique_ptr<ChartOrvik> chart = Open(path, 0);
+    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
     if (!chart) return false;
     for (double reduction : {1.0, 4.0, 10.0}) KeepAlive(&chart->RenderRegionView(CentreView(*chart, reduction), WholeView()));
     return true;

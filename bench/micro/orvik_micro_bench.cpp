@@ -9,28 +9,12 @@
 #include <wx/log.h>
 
 #include "bench/bench_charts.h"
+#include "bench/bench_views.h"
 #include "chart/chart_orvik.h"
 
 namespace {
 
-std::unique_ptr<ChartOrvik> Open(const std::string& path, int flags) {
-    auto chart = std::make_unique<ChartOrvik>();
-    if (chart->Init(wxString::FromUTF8(path.c_str()), flags) != 0) return nullptr;
-    return chart;
-}
 
-PlugIn_ViewPort CentreView(ChartOrvik& chart, double reduction, int width = 1920, int height = 1080) {
-    _ExtentPI extent;
-    chart.GetChartExtent(&extent);
-    PlugIn_ViewPort vp;
-    vp.clat = (extent.SLAT + extent.NLAT) / 2;
-    vp.clon = (extent.WLON + extent.ELON) / 2;
-    vp.view_scale_ppm = chart.m_chart_ppm / reduction;
-    vp.pix_width = width;
-    vp.pix_height = height;
-    vp.bValid = true;
-    return vp;
-}
 
 void BM_HeaderOpen(benchmark::State& state) {
     const std::string path = BenchChart(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
@@ -64,7 +48,7 @@ void BM_DecodeAllLines(benchmark::State& state) {
     std::vector<unsigned char> out(static_cast<size_t>(3) * w * h);
     for (auto _ : state) {
         state.PauseTiming();
-        auto chart = Open(path, 0);
+        auto chart = OpenBenchChart(path, 0);
         state.ResumeTiming();
         wxRect whole(0, 0, w, h);
         chart->GetChartBits(whole, out.data(), 1);
@@ -84,7 +68,7 @@ void BM_RenderCold(benchmark::State& state) {
     const wxRegion region(0, 0, 1920, 1080);
     for (auto _ : state) {
         state.PauseTiming();
-        auto chart = Open(path, 0);
+        auto chart = OpenBenchChart(path, 0);
         const PlugIn_ViewPort vp = CentreView(*chart, reduction);
         state.ResumeTiming();
         benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
@@ -100,7 +84,7 @@ BENCHMARK(BM_RenderCold)->Arg(10)->Arg(25)->Arg(40)->Arg(100)->Unit(benchmark::k
 void BM_RenderWarm(benchmark::State& state) {
     const double reduction = state.range(0) / 10.0;
     const std::string path = BenchChart(10000, 8000, BenchIndex::kTrailing);
-    auto chart = Open(path, 0);
+    auto chart = OpenBenchChart(path, 0);
     PlugIn_ViewPort vp = CentreView(*chart, reduction);
     const wxRegion region(0, 0, 1920, 1080);
     chart->RenderRegionView(vp, region);
@@ -116,7 +100,7 @@ BENCHMARK(BM_RenderWarm)->Arg(10)->Arg(25)->Arg(40)->Arg(100)->Unit(benchmark::k
 // against the full redraw of the same views.
 void PanSteps(benchmark::State& state, bool reuse) {
     const std::string path = BenchChart(10000, 8000, BenchIndex::kTrailing);
-    auto chart = Open(path, 0);
+    auto chart = OpenBenchChart(path, 0);
     const PlugIn_ViewPort start = CentreView(*chart, 2.0);
     const wxRegion region(0, 0, 1920, 1080);
     chart->RenderRegionView(start, region);
@@ -145,7 +129,7 @@ BENCHMARK(BM_PanStepFullRedraw)->Unit(benchmark::kMillisecond);
 // A zoom step: from reduction 2 to 4 and back, warm.
 void BM_ZoomStep(benchmark::State& state) {
     const std::string path = BenchChart(10000, 8000, BenchIndex::kTrailing);
-    auto chart = Open(path, 0);
+    auto chart = OpenBenchChart(path, 0);
     const wxRegion region(0, 0, 1920, 1080);
     PlugIn_ViewPort near = CentreView(*chart, 2.0), far = CentreView(*chart, 4.0);
     chart->RenderRegionView(near, region);

@@ -7,30 +7,10 @@
 #include <wx/image.h>
 #include <wx/object.h>
 
+#include "support/loaded_plugin.h"
 #include "tolvar_plugin.h"
 
 namespace {
-
-using CreateFunction = tolvar_plugin* (*)(void*);
-using DestroyFunction = void (*)(tolvar_plugin*);
-
-class LoadedPlugin : public ::testing::Test {
-protected:
-    void SetUp() override {
-        handle = dlopen(ORVIK_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        create = reinterpret_cast<CreateFunction>(dlsym(handle, "create_pi"));
-        destroy = reinterpret_cast<DestroyFunction>(dlsym(handle, "destroy_pi"));
-        ASSERT_NE(create, nullptr);
-        ASSERT_NE(destroy, nullptr);
-    }
-    void TearDown() override {
-        if (handle) dlclose(handle);
-    }
-    void* handle = nullptr;
-    CreateFunction create = nullptr;
-    DestroyFunction destroy = nullptr;
-};
 
 TEST_F(LoadedPlugin, ReportsItsIdentityAndVersions) {
     tolvar_plugin* p = create(nullptr);

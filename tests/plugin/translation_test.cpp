@@ -17,6 +17,7 @@
 #include <wx/intl.h>
 #include <wx/object.h>
 
+#include "support/loaded_plugin.h"
 #include "support/log_recorder.h"
 #include "support/synthetic_charts.h"
 #include "support/temp_chart_file.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-using CreateFunction = tolvar_plugin* (*)(void*);
-using DestroyFunction = void (*)(tolvar_plugin*);
 
 // A header with two "PLY" points: the open fails with a translated message.
 const std::string kTwoPlyPoints = "BSB/RA=10,10\r\nPLY/1,1,1\r\nPLY/2,1,2\r\n\x1a";
@@ -84,20 +83,12 @@ std::string PoorGeorefChart() {
     return synthetic::AsString(chart.Bytes());
 }
 
-class Translation : public ::testing::Test {
+class Translation : public LoadedPlugin {
 protected:
-    void SetUp() override {
-        handle = dlopen(ORVIK_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        create = reinterpret_cast<CreateFunction>(dlsym(handle, "create_pi"));
-        destroy = reinterpret_cast<DestroyFunction>(dlsym(handle, "destroy_pi"));
-        ASSERT_NE(create, nullptr);
-        ASSERT_NE(destroy, nullptr);
-    }
     void TearDown() override {
         if (plugin) destroy(plugin);
         locale.reset();
-        if (handle) dlclose(handle);
+        LoadedPlugin::TearDown();
     }
 
     // A locale for lang with the build tree's catalogues on the search path,
@@ -132,9 +123,6 @@ protected:
         return log.messages;
     }
 
-    void* handle = nullptr;
-    CreateFunction create = nullptr;
-    DestroyFunction destroy = nullptr;
     tolvar_plugin* plugin = nullptr;
     std::unique_ptr<wxLocale> locale;
     int last_result = -1;

@@ -104,6 +104,11 @@ public:
     static bool IsIntegralScale(const wxRect& a, const wxRect& b);
     // Entries in the colour table in use.
     int ColorTableCount() const;
+    // The packed colour of a palette index in a table of count entries; an
+    // index the palette has no entry for is drawn black.
+    static uint32_t ColourOf(const uint32_t* table, int count, int index) {
+        return index < count ? table[index] : 0;
+    }
 
     enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kViewPortMercator };
     ConversionMode CurrentConversionMode() const;
@@ -218,6 +223,4 @@ public:
     // Coverage polygon points collected while the header is read.
     std::vector<float> m_ply_points;
 
-    // Read access to the base-class attributes that the chart fills.
-    const wxString& DepthUnitsText() const { return m_depth_units; }
 };

@@ -161,8 +161,7 @@ void ChartOrvik::MapLineIndices(const unsigned char* indices, unsigned char* out
     if (first >= end) return;
     const uint32_t* table = m_color_table;
     const int table_count = ColorTableCount();
-    // An index the palette has no entry for is drawn black.
-    auto colour_of = [&](int index) -> uint32_t { return index < table_count ? table[index] : 0; };
+    auto colour_of = [&](int index) { return ColourOf(table, table_count, index); };
     // Columns left of the chart do not exist; the sampled grid still starts
     // at first.
     int x = first;

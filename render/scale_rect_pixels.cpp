@@ -106,7 +106,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
                 for (size_t i = 0; i < column.size(); i++) {
                     if (column[i] < 0) continue;
                     const int index = indices[column[i]];
-                    const uint32_t c = index < table_count ? table[index] : 0;
+                    const uint32_t c = ColourOf(table, table_count, index);
                     sampled[3 * i] = static_cast<unsigned char>(c);
                     sampled[3 * i + 1] = static_cast<unsigned char>(c >> 8);
                     sampled[3 * i + 2] = static_cast<unsigned char>(c >> 16);

@@ -76,6 +76,11 @@ void DigestBook::Finish(bool every_test_ran) {
         if (!out) ADD_FAILURE() << "cannot write " << text_file;
     }
     if (m_updating) {
+        // A case that failed may not have recorded its digest.
+        if (::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
+            ADD_FAILURE() << "a test failed: " << m_path << " is not rewritten";
+            return;
+        }
         std::map<std::string, uint64_t> out = m_computed;
         if (!every_test_ran) out.insert(m_stored.begin(), m_stored.end());  // keeps computed ones
         if (!Write(out)) ADD_FAILURE() << "cannot write " << m_path;

@@ -25,7 +25,8 @@ public:
     // FILE, so that two runs can be compared line by line.
     // After the run: in compare mode every stored case that was not
     // computed fails (only when every test ran); in update mode the file is
-    // rewritten (merged with the stored lines when only some tests ran).
+    // rewritten (merged with the stored lines when only some tests ran),
+    // unless a test failed.
     void Finish(bool every_test_ran);
 
 private:

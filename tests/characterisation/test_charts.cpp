@@ -38,7 +38,7 @@ std::vector<PaletteEntry> Palette(int count, int a, int b, int c, bool descendin
     return p;
 }
 
-struct Spec {
+struct Recipe {
     const char* name;
     Projection projection;
     int width, height;
@@ -48,7 +48,7 @@ struct Spec {
     int head_size;
 };
 
-TestChart Make(const Spec& s) {
+TestChart Make(const Recipe& s) {
     synthetic::Layout layout;
     layout.projection = s.projection;
     layout.width = s.width;

@@ -153,9 +153,12 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
     }
     if (source.x != cache_rect.x) {
         const wxRect band(dxr > 0 ? wc - dx : 0, dest.y, adx, dest.height);
-        // A row band left undrawn above is redrawn by whole rows here.
+        // A row band left undrawn above is redrawn by whole rows here; so is
+        // one that met a line it could not read, since whole rows carry the
+        // rows read before it where the band alone starts from black.
+        const bool rows_as_fresh = drawn_everywhere && failures == m_decode_failures;
         if (region.Contains(band) != wxOutRegion)
-            ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc, !(exact && drawn_everywhere));
+            ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc, !(exact && rows_as_fresh));
         else
             drawn_everywhere = false;
         m_pixel_cache->DropBitmap();

@@ -1,6 +1,7 @@
 // Region rendering and the view cache: reuse of the cached bitmap, the
 // rectangle-by-rectangle path, every test of the cached fetch, shifted pans
 // that must match a fresh drawing, and colour scheme changes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -192,6 +193,45 @@ TEST_F(RegionRenderTest, RowBandLeftOutIsRedrawnByTheColumnBandAndLaterPans) {
     // And a later pan that only moves sideways draws as a fresh chart would.
     Render(View(48, 36, 2.0), full, &pixels);
     EXPECT_EQ(pixels, Fresh(View(48, 36, 2.0)));
+}
+
+// Lines below the first view become unreadable (the file is cut under the
+// open chart) and a pan exposes them. Whole rows of averages carry the rows
+// read before a missing one; a pan that drew the column band alone would
+// leave the row band's fresh black there instead.
+TEST_F(RegionRenderTest, PanOntoLinesThatNoLongerReadDrawsAsAFullRedraw) {
+    orvik::writer::ChartLayout layout;
+    ASSERT_EQ(tc.Bytes({}, &layout), bytes);
+    Render(View(40, 30, 2.0), full);  // source rows 30 .. 125 now cached
+    // Move the raster stream's read buffer away from the lines below the
+    // view, so that only the file answers for them.
+    std::vector<unsigned char> pixel(3);
+    wxRect first(0, 0, 1, 1);
+    chart().GetChartBits(first, pixel.data(), 1);
+    o.file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[126]));
+
+    // Two chart pixels right and down: one new view row (source rows 126
+    // and 127, both unreadable) and one new view column.
+    const PlugIn_ViewPort panned = View(42, 32, 2.0);
+    const unsigned failures = chart().m_decode_failures;
+    std::vector<uint8_t> pixels;
+    const std::string out = Render(panned, full, &pixels);
+    ASSERT_TRUE(Contains(out, "    GVUC Using raster data cache\n")) << out;
+    ASSERT_GT(chart().m_decode_failures, failures);
+
+    // The same view drawn whole by the same chart, which reads the same
+    // lines from its cache and fails on the same ones.
+    chart().SetColorScheme(chart().m_color_scheme, true);
+    std::vector<uint8_t> redrawn;
+    const std::string again = Render(panned, full, &redrawn);
+    ASSERT_TRUE(Contains(again, "Cache NOk")) << again;
+    ASSERT_EQ(pixels.size(), redrawn.size());
+    int differ = 0;
+    for (size_t i = 0; i < pixels.size(); i += 3) differ += memcmp(&pixels[i], &redrawn[i], 3) != 0;
+    EXPECT_EQ(differ, 0);
+    // The last row repeats the one above it rather than showing black.
+    const size_t row = 3 * static_cast<size_t>(kW);
+    EXPECT_TRUE(std::equal(redrawn.end() - row, redrawn.end(), redrawn.end() - 2 * row));
 }
 
 TEST_F(RegionRenderTest, XMismatchNamesTheRectangles) {

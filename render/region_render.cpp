@@ -173,11 +173,14 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
     const int W = VPoint.pix_width;
     const int H = VPoint.pix_height;
     // A view that cannot be drawn gets an empty bitmap and leaves the cache
-    // as it was.
-    if (!m_ready_to_render || W <= 0 || H <= 0 || !(VPoint.view_scale_ppm > 0)) return EmptyBitmap();
+    // as it was. The set-up divides by the scale, so a non-positive one
+    // stops before it; a view of no pixels is still set up, so that the
+    // source rectangle and raster scale factor are its own.
+    if (!m_ready_to_render || !(VPoint.view_scale_ppm > 0)) return EmptyBitmap();
+    PrepareViewPort(VPoint);
+    if (W <= 0 || H <= 0) return EmptyBitmap();
     const wxRect D(0, 0, W, H);
 
-    PrepareViewPort(VPoint);
     const double f = m_raster_scale_factor;
     if (m_debug) printf("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_counter++, 1, f);
 

@@ -379,6 +379,34 @@ TEST_F(FetchViewCachedTest, DestSizeMismatchSmallerAndLarger) {
     EXPECT_TRUE(Contains(out, "   MISS<<<>>>GVUC: dest size mismatch\n")) << out;
 }
 
+// A view of no pixels still sets the view up, so that the raster scale
+// factor and the source rectangle are its own; it draws nothing and leaves
+// the cache image and the last drawing as they were.
+TEST_F(RegionRenderTest, ZeroSizedViewSetsTheViewUpAndDrawsNothing) {
+    struct Size {
+        int w, h;
+    };
+    const PlugIn_ViewPort drawn = View(40, 30, 2.0);
+    for (const Size s : {Size{0, kH}, Size{kW, 0}, Size{0, 0}, Size{-4, 10}}) {
+        SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+        Render(drawn, full);
+        const PixelCache* image = chart().m_pixel_cache;
+        // Another place and scale: the centre lands on chart pixel (100, 80).
+        const PlugIn_ViewPort empty = View(100, 80, 3.0, s.w, s.h);
+        const wxBitmap* bitmap = nullptr;
+        const std::string out = CaptureDebug(chart(), [&] { bitmap = &chart().RenderRegionView(empty, full); });
+        EXPECT_FALSE(bitmap->IsOk());
+        EXPECT_FALSE(Contains(out, "RenderRegion")) << out;
+        EXPECT_TRUE(Contains(out, " ComputeSourceRect... ")) << out;
+        EXPECT_NEAR(chart().GetRasterScaleFactor(), 3.0, 1e-5);
+        EXPECT_EQ(chart().m_source_rect, wxRect(100, 80, 3 * s.w, 3 * s.h));
+        EXPECT_EQ(chart().m_pixel_cache, image);
+        EXPECT_EQ(chart().m_pixel_cache->m_width, kW);
+        EXPECT_EQ(chart().m_pixel_cache->m_height, kH);
+        EXPECT_TRUE(Contains(Render(drawn, full), "  Using Current PixelCache\n"));
+    }
+}
+
 TEST(RegionRenderUndrawable, EmptyBitmapForHeaderOnlyChartOrNoScale) {
     TestChart tc(64, 48, render_fixtures::Busy);
     auto header_only = Open(tc.Bytes(), 1);

@@ -32,11 +32,30 @@ def code(i):
     return chars[i // len(chars)] + chars[i % len(chars)]
 
 
+def greens():
+    # Rounding each channel of a straight blend repeats colours: no channel
+    # has 108 steps between the ends. Instead walk from LIGHT to DARK one
+    # unit of one channel at a time, always moving the channel furthest
+    # behind the straight line, so every point of the walk is new and stays
+    # within one unit of the line; then take SHADES points evenly along it.
+    total = [l - d for l, d in zip(LIGHT, DARK)]
+    steps = sum(total)
+    colour = list(LIGHT)
+    done = [0, 0, 0]
+    walk = [tuple(colour)]
+    for k in range(1, steps + 1):
+        behind = [k * t / steps - n if n < t else -1.0 for t, n in zip(total, done)]
+        c = behind.index(max(behind))
+        done[c] += 1
+        colour[c] -= 1
+        walk.append(tuple(colour))
+    # More walk points than shades, so the rounded positions never repeat.
+    return [walk[int(math.floor(i * steps / (SHADES - 1) + 0.5))] for i in range(SHADES)]
+
+
 def main(path):
-    colours = []
-    for i in range(SHADES):
-        t = i / (SHADES - 1)
-        colours.append(tuple(round(l + (d - l) * t) for l, d in zip(LIGHT, DARK)))
+    colours = greens()
+    assert len(set(colours)) == SHADES and colours[0] == LIGHT and colours[-1] == DARK
     lines = ['"%d %d %d 2",' % (SIZE, SIZE, SHADES + 1), '"   c None",']
     for i, (r, g, b) in enumerate(colours):
         lines.append('"%s c #%02X%02X%02X",' % (code(i), r, g, b))

@@ -1,12 +1,18 @@
 // The plug-in loaded through dlopen, exactly as the navigation host loads it.
 #include <dlfcn.h>
 
+#include <array>
+#include <cstdio>
+#include <set>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/object.h>
 
+#include "plugin/orvik_icon.xpm"
 #include "support/loaded_plugin.h"
 #include "tolvar_plugin.h"
 
@@ -77,6 +83,30 @@ TEST_F(LoadedPlugin, IconIsAGreenPieceOnATransparentGround) {
     }
     EXPECT_GT(opaque, 300);
     destroy(p);
+}
+
+// The icon data itself: "None" and 109 different greens, ordered from the
+// light end #87DE31 to the dark end #4E9A06 with every channel moving one way.
+TEST(IconData, HoldsTransparentAndOneHundredAndNineDistinctGreens) {
+    int width = 0, height = 0, colours = 0, chars = 0;
+    ASSERT_EQ(std::sscanf(orvik_icon_xpm[0], "%d %d %d %d", &width, &height, &colours, &chars), 4);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+    ASSERT_EQ(colours, 110);
+    EXPECT_EQ(chars, 2);
+    EXPECT_STREQ(orvik_icon_xpm[1] + 2, " c None");
+    std::vector<std::array<int, 3>> greens;
+    for (int i = 2; i < 1 + colours; i++) {
+        std::array<int, 3> c{};
+        ASSERT_EQ(std::sscanf(orvik_icon_xpm[i] + 2, " c #%2x%2x%2x", &c[0], &c[1], &c[2]), 3) << orvik_icon_xpm[i];
+        greens.push_back(c);
+    }
+    const std::set<std::array<int, 3>> distinct(greens.begin(), greens.end());
+    EXPECT_EQ(distinct.size(), 109u);
+    EXPECT_EQ(greens.front(), (std::array<int, 3>{0x87, 0xDE, 0x31}));
+    EXPECT_EQ(greens.back(), (std::array<int, 3>{0x4E, 0x9A, 0x06}));
+    for (size_t i = 1; i < greens.size(); i++)
+        for (int b = 0; b < 3; b++) EXPECT_LE(greens[i][b], greens[i - 1][b]) << i << " channel " << b;
 }
 
 TEST_F(LoadedPlugin, ChartsAreCreatedByClassName) {

@@ -1,6 +1,7 @@
 // A small picture of the whole chart for one colour scheme, kept until a
 // different size or scheme is asked for.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +9,23 @@
 #include <wx/image.h>
 
 #include "chart/chart_orvik.h"
+
+namespace {
+
+// Every d-th line and column: d = min(width / tnx, height / tny), at least 1
+// (a request larger than the chart samples every pixel), raised just enough
+// that the thumbnail is at most twice the request in each direction, which
+// an extreme shape would otherwise break.
+int ThumbnailStep(int width, int height, int tnx, int tny) {
+    const int d = std::max(1, std::min(width / tnx, height / tny));
+    // width / d <= 2 tnx exactly when d > width / (2 tnx + 1).
+    const auto bound = [](int size, int request) {
+        return static_cast<int>(size / (2 * static_cast<int64_t>(request) + 1) + 1);
+    };
+    return std::max({d, bound(width, tnx), bound(height, tny)});
+}
+
+}  // namespace
 
 wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
     if (m_thumbnail && m_thumbnail->GetWidth() == tnx && m_thumbnail->GetHeight() == tny && m_thumbnail_scheme == cs)
@@ -17,10 +35,10 @@ wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
     m_thumbnail_scheme = cs;
     if (!m_ready_to_render || tnx <= 0 || tny <= 0) return nullptr;
 
-    // A request larger than the chart samples every line and column.
-    const int d = std::max(1, std::min(m_size_x / tnx, m_size_y / tny));
-    const int w = m_size_x / d;
-    const int h = m_size_y / d;
+    const int d = ThumbnailStep(m_size_x, m_size_y, tnx, tny);
+    // A chart far thinner than the request still gets one row or column.
+    const int w = std::max(1, m_size_x / d);
+    const int h = std::max(1, m_size_y / d);
 
     std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[static_cast<size_t>(3) * m_size_x + 3]);
     // wxImage takes the pixels over and frees them with free().

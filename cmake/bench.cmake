@@ -38,6 +38,7 @@ endif()
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(orvik_bench_micro ${CMAKE_SOURCE_DIR}/bench/micro/orvik_micro_bench.cpp
+                                   ${CMAKE_SOURCE_DIR}/bench/micro/georef_micro_bench.cpp
                                    ${CMAKE_SOURCE_DIR}/bench/bench_charts.cpp)
   target_include_directories(orvik_bench_micro PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(orvik_bench_micro PRIVATE orvik_pi tolvar_host orvik_writer orvik_georef

@@ -2,11 +2,13 @@
 // well it reproduces them.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <wx/log.h>
 
 #include "chart/chart_log.h"
 #include "chart/chart_orvik.h"
+#include "georef/farthest_pair.h"
 #include "georef/int_conversion.h"
 #include "georef/projections.h"
 #include "plugin/translate.h"
@@ -84,16 +86,13 @@ int ChartOrvik::SetupGeoreference() {
     if (!AllocateGeorefFit(m_georef_fit, n)) return 2;
 
     // Step 4: the pair of reference points farthest apart on the raster.
-    int b = 0, c = 0;
-    double farthest = 0;
-    for (int i = 0; i < n; i++) {
-        for (int j = i + 1; j < n; j++) {
-            const double dx = P[i].x - P[j].x;
-            const double dy = P[i].y - P[j].y;
-            const double d = dx * dx + dy * dy;
-            if (d > farthest) farthest = d, b = i, c = j;
-        }
+    IndexPair farthest;
+    {
+        std::vector<PixelXY> pixels(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++) pixels[i] = {P[i].x, P[i].y};
+        farthest = FindFarthestPair(pixels);
     }
+    const int b = farthest.first, c = farthest.second;
 
     // Step 5: resolution and internal solution.
     const bool fitted = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR || m_projection == PI_PROJECTION_MERCATOR;
@@ -132,7 +131,8 @@ int ChartOrvik::SetupGeoreference() {
         const double dY = f.max_corner_y - f.min_corner_y;
         const double dPx = static_cast<double>(f.px_at_max_lon) - f.px_at_min_lon;
         const double dPy = static_cast<double>(f.py_at_max_lat) - f.py_at_min_lat;
-        if (!finite || !IsUsable(dX) || !IsUsable(dY) || !IsUsable(dPx) || !IsUsable(dPy) || !IsUsable(farthest))
+        // A farthest pair of (0, 0): no two reference pixels apart.
+        if (!finite || !IsUsable(dX) || !IsUsable(dY) || !IsUsable(dPx) || !IsUsable(dPy) || c == 0)
             return refuse();
         if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
 

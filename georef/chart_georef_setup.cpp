@@ -93,6 +93,8 @@ int ChartOrvik::SetupGeoreference() {
         farthest = FindFarthestPair(pixels);
     }
     const int b = farthest.first, c = farthest.second;
+    const double pixel_dx = static_cast<double>(P[c].x) - P[b].x;
+    const double pixel_dy = static_cast<double>(P[c].y) - P[b].y;
 
     // Step 5: resolution and internal solution.
     const bool fitted = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR || m_projection == PI_PROJECTION_MERCATOR;
@@ -106,7 +108,7 @@ int ChartOrvik::SetupGeoreference() {
         double xb = 0, yb = 0, xc = 0, yc = 0;
         project(P[b].lat, P[b].lon, xb, yb);
         project(P[c].lat, P[c].lon, xc, yc);
-        const double pixels = std::sqrt((P[c].x - P[b].x) * (P[c].x - P[b].x) + (P[c].y - P[b].y) * (P[c].y - P[b].y));
+        const double pixels = std::sqrt(pixel_dx * pixel_dx + pixel_dy * pixel_dy);
         m_chart_ppm = pixels / std::sqrt((xc - xb) * (xc - xb) + (yc - yb) * (yc - yb));
 
         GeorefFit& f = m_georef_fit;
@@ -141,7 +143,7 @@ int ChartOrvik::SetupGeoreference() {
         double xb = 0, yb = 0, xc = 0, yc = 0;
         MercatorForward(P[b].lat, P[b].lon, m_proj_ref_lat, m_proj_ref_lon, xb, yb);
         MercatorForward(P[c].lat, P[c].lon, m_proj_ref_lat, m_proj_ref_lon, xc, yc);
-        m_chart_ppm = std::fabs((P[c].x - P[b].x) / (xc - xb));
+        m_chart_ppm = std::fabs(pixel_dx / (xc - xb));
         m_extra_info = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart georef accuracy may be poor. >>>---"));
         if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
     } else {

@@ -301,6 +301,30 @@ TEST(GeorefSetupPolynomials, MercatorWithGoodPolynomialsKeepsThem) {
     EXPECT_NE(ch.m_georef_fit.proj_to_px[1], 0.0);
 }
 
+TEST(GeorefSetupResolution, PixelDistanceIsTakenInDoublePrecision) {
+    // Corners 4779 columns and 3 rows apart: 4779² + 3² = 22838850 lies above
+    // 2^24, where single precision rounds it, and its root in single precision
+    // is 1e-7 off.
+    Layout l = MercatorLayout();
+    l.width = 4780;
+    l.height = 4;
+    l.grid = 2;
+    Chart chart(l);
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_EQ(o.result, 0);
+    const ChartOrvik& ch = *o.chart;
+    // Of the two diagonals the first pair in order, points 0 and 3, counts.
+    const ReferencePoint& b = ch.m_ref_points[0];
+    const ReferencePoint& c = ch.m_ref_points[3];
+    ASSERT_EQ(c.x - b.x, 4779.0f);
+    ASSERT_EQ(c.y - b.y, 3.0f);
+    const auto pb = synthetic::MercatorXY(b.lat, b.lon, 54.0, 0.0);
+    const auto pc = synthetic::MercatorXY(c.lat, c.lon, 54.0, 0.0);
+    const double metres = std::hypot(pc.first - pb.first, pc.second - pb.second);
+    const double expected = std::sqrt(22838850.0) / metres;
+    EXPECT_NEAR(ch.m_chart_ppm / expected, 1.0, 1e-12);
+}
+
 TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
     using orvik::writer::ReferencePoint;
     struct Case {

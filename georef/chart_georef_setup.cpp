@@ -11,14 +11,13 @@
 #include "georef/farthest_pair.h"
 #include "georef/int_conversion.h"
 #include "georef/projections.h"
+#include "georef/spanning_triangle.h"
 #include "plugin/translate.h"
 
 namespace {
 
 constexpr double kPoorAccuracy = 0.02;
 constexpr int kCheckViewSize = 1000;
-
-bool IsUsable(double v) { return std::isfinite(v) && v != 0; }
 
 }  // namespace
 
@@ -53,7 +52,7 @@ int ChartOrvik::SetupGeoreference() {
         return 2;
     };
     // With fewer than two reference points there is no resolution to
-    // measure and no fit to make.
+    // measure.
     if (n < 2) return refuse();
 
     // Step 1: extremes.
@@ -71,8 +70,9 @@ int ChartOrvik::SetupGeoreference() {
     scan_longitudes();
 
     // Step 2: a chart whose easternmost point lies left of its westernmost
-    // one crosses 180°.
-    if (max_lon * min_lon < 0 && P[i_max_lon].x < P[i_min_lon].x) {
+    // one crosses 180°. Its longitudes then span more than half a turn; a
+    // chart with less across 0° is one turned on the raster.
+    if (max_lon * min_lon < 0 && max_lon - min_lon > 180 && P[i_max_lon].x < P[i_min_lon].x) {
         for (int i = 0; i < n; i++) {
             if (P[i].lon < 0) P[i].lon += 360;
         }
@@ -81,6 +81,11 @@ int ChartOrvik::SetupGeoreference() {
         scan_longitudes();
         m_crosses_180 = true;
     }
+
+    // The accuracy check measures errors against the spans of latitude and
+    // longitude; points on one parallel or one meridian leave it nothing to
+    // measure against.
+    if (!(max_lat > min_lat) || !(max_lon > min_lon)) return refuse();
 
     // Step 3: working arrays.
     if (!AllocateGeorefFit(m_georef_fit, n)) return 2;
@@ -126,15 +131,10 @@ int ChartOrvik::SetupGeoreference() {
         project(max_lat, max_lon, f.max_corner_x, f.max_corner_y);
         project(min_lat, min_lon, f.min_corner_x, f.min_corner_y);
 
-        // Reference points on one latitude, longitude, pixel column or row
-        // leave the fit's starting lines without a slope (a division by
-        // zero); such a chart cannot be placed.
-        const double dX = f.max_corner_x - f.min_corner_x;
-        const double dY = f.max_corner_y - f.min_corner_y;
-        const double dPx = static_cast<double>(f.px_at_max_lon) - f.px_at_min_lon;
-        const double dPy = static_cast<double>(f.py_at_max_lat) - f.py_at_min_lat;
-        // A farthest pair of (0, 0): no two reference pixels apart.
-        if (!finite || !IsUsable(dX) || !IsUsable(dY) || !IsUsable(dPx) || !IsUsable(dPy) || c == 0)
+        // The affine fits need three points off one line, on the raster and
+        // in the projection's plane; fewer cannot determine them.
+        if (!finite || !FindSpanningTriangle(f.px, f.py, n).found ||
+            !FindSpanningTriangle(f.east, f.north, n).found)
             return refuse();
         if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
 

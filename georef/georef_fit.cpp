@@ -1,6 +1,7 @@
 #include "georef/georef_fit.h"
 
 #include "georef/lm_minimizer.h"
+#include "georef/spanning_triangle.h"
 
 #include <cmath>
 #include <cstdio>
@@ -72,6 +73,27 @@ int FitGeorefPolynomial(int m, int n, const double* tx, const double* ty, const 
     return status.info;
 }
 
+namespace {
+
+struct Start {
+    double p0, p1, p2;
+    bool Finite() const { return std::isfinite(p0) && std::isfinite(p1) && std::isfinite(p2); }
+};
+
+// Where the straight lines through the extreme points have no slope (their
+// pixels share a column or a row, as on a chart turned by a quarter), the fit
+// starts from the plane through three spread points instead; with no such
+// points, from zero. The fit is linear, so any finite start reaches the same
+// least-squares solution.
+Start FiniteStart(const Start& s, const SpanningTriangle& t, const double* tx, const double* ty, const double* y) {
+    if (s.Finite()) return s;
+    Start plane{0, 0, 0};
+    if (t.found) PlaneThrough(t, tx, ty, y, plane.p0, plane.p1, plane.p2);
+    return plane.Finite() ? plane : Start{0, 0, 0};
+}
+
+}  // namespace
+
 int FitGeoref(GeorefFit& f) {
     for (int k = 0; k < 10; ++k) {
         f.pix_to_east[k] = 0;
@@ -93,14 +115,29 @@ int FitGeoref(GeorefFit& f) {
     const int m = have_points ? f.count : 0;
     const int n = 3;
 
-    const int s1 = FitGeorefPolynomial(m, n, f.px, f.py, f.east, f.pix_to_east,
-                                       f.min_corner_x - dX * min_px / dPx, dX / dPx, 0);
-    const int s2 = FitGeorefPolynomial(m, n, f.px, f.py, f.north, f.pix_to_north,
-                                       f.min_corner_y - dY * min_py / dPy, 0, dY / dPy);
-    const int s3 = FitGeorefPolynomial(m, n, f.east, f.north, f.px, f.proj_to_px,
-                                       min_px - dPx * f.min_corner_x / dX, dPx / dX, 0);
-    const int s4 = FitGeorefPolynomial(m, n, f.east, f.north, f.py, f.proj_to_py,
-                                       min_py - dPy * f.min_corner_y / dY, 0, dPy / dY);
+    Start starts[4] = {{f.min_corner_x - dX * min_px / dPx, dX / dPx, 0},
+                       {f.min_corner_y - dY * min_py / dPy, 0, dY / dPy},
+                       {min_px - dPx * f.min_corner_x / dX, dPx / dX, 0},
+                       {min_py - dPy * f.min_corner_y / dY, 0, dPy / dY}};
+    if (m > 0 && !(starts[0].Finite() && starts[1].Finite())) {
+        const SpanningTriangle pixels = FindSpanningTriangle(f.px, f.py, m);
+        starts[0] = FiniteStart(starts[0], pixels, f.px, f.py, f.east);
+        starts[1] = FiniteStart(starts[1], pixels, f.px, f.py, f.north);
+    }
+    if (m > 0 && !(starts[2].Finite() && starts[3].Finite())) {
+        const SpanningTriangle projected = FindSpanningTriangle(f.east, f.north, m);
+        starts[2] = FiniteStart(starts[2], projected, f.east, f.north, f.px);
+        starts[3] = FiniteStart(starts[3], projected, f.east, f.north, f.py);
+    }
+
+    const int s1 = FitGeorefPolynomial(m, n, f.px, f.py, f.east, f.pix_to_east, starts[0].p0, starts[0].p1,
+                                       starts[0].p2);
+    const int s2 = FitGeorefPolynomial(m, n, f.px, f.py, f.north, f.pix_to_north, starts[1].p0, starts[1].p1,
+                                       starts[1].p2);
+    const int s3 = FitGeorefPolynomial(m, n, f.east, f.north, f.px, f.proj_to_px, starts[2].p0, starts[2].p1,
+                                       starts[2].p2);
+    const int s4 = FitGeorefPolynomial(m, n, f.east, f.north, f.py, f.proj_to_py, starts[3].p0, starts[3].p1,
+                                       starts[3].p2);
     auto converged = [](int s) { return s >= 1 && s <= 3; };
     return converged(s1) && converged(s2) && converged(s3) && converged(s4) ? 0 : 1;
 }

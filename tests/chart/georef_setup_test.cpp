@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,20 @@ Layout TransverseLayout() {
 
 using synthetic::ViewAt;
 
+// Chart pixels away from the reference points (one near column `right`) are
+// where the chart's true position of each says.
+void ExpectProbesPlaced(ChartOrvik& ch, const std::function<std::pair<double, double>(double, double)>& position,
+                        double right) {
+    const double probes[][2] = {{123.4, 56.7}, {300, 200}, {17.5, 380.25}, {right, 9}};
+    for (const auto& p : probes) {
+        const auto ll = position(p[0], p[1]);
+        double px = -1, py = -1;
+        ch.latlong_to_chartpix(ll.first, ll.second, px, py);
+        EXPECT_NEAR(px, p[0], 0.05);
+        EXPECT_NEAR(py, p[1], 0.05);
+    }
+}
+
 TEST(GeorefSetupExact, ProjectedChartsMeasureNoError) {
     struct Case {
         const char* what;
@@ -79,14 +94,7 @@ TEST(GeorefSetupExact, ProjectedChartsMeasureNoError) {
         }
         // Away from the reference points the chart pixel agrees with the
         // projection too.
-        const double probes[][2] = {{123.4, 56.7}, {300, 200}, {17.5, 380.25}, {590, 9}};
-        for (const auto& p : probes) {
-            const auto ll = chart.LatLonAt(p[0], p[1]);
-            double px = -1, py = -1;
-            ch.latlong_to_chartpix(ll.first, ll.second, px, py);
-            EXPECT_NEAR(px, p[0], 0.05);
-            EXPECT_NEAR(py, p[1], 0.05);
-        }
+        ExpectProbesPlaced(ch, [&](double x, double y) { return chart.LatLonAt(x, y); }, 590);
     }
 }
 
@@ -301,6 +309,72 @@ TEST(GeorefSetupPolynomials, MercatorWithGoodPolynomialsKeepsThem) {
     EXPECT_NE(ch.m_georef_fit.proj_to_px[1], 0.0);
 }
 
+// The raster of `layout` turned by a quarter turn `quarters` times about its
+// centre pixel: the reference point at raster pixel (x, y) gets the position
+// of the pixel (x, y) turned back. Square rasters of odd size keep every turned
+// pixel whole.
+struct TurnedChart {
+    Chart chart;
+    int quarters;
+    double centre;
+
+    TurnedChart(const Layout& layout, int quarters_)
+        : chart(layout), quarters(quarters_), centre((layout.width - 1) / 2.0) {
+        for (auto& r : chart.description().references) {
+            const auto ll = PositionOf(r.x, r.y);
+            r.lat = ll.first;
+            r.lon = synthetic::NormaliseLongitude(ll.second);
+        }
+    }
+    // Position of raster pixel (x, y) of the turned chart.
+    std::pair<double, double> PositionOf(double x, double y) const {
+        double u = x - centre, v = y - centre;
+        for (int q = 0; q < quarters; q++) {
+            const double t = u;
+            u = -v;
+            v = t;
+        }
+        return chart.LatLonAt(centre + u, centre + v);
+    }
+};
+
+TEST(GeorefSetupTurned, ChartsTurnedOnTheRasterArePlaced) {
+    auto square = [](Layout l, double lon) {
+        l.width = l.height = 401;
+        l.centre_lon = lon;
+        return l;
+    };
+    struct Case {
+        const char* what;
+        Layout layout;
+        int quarters;
+    };
+    const Case cases[] = {
+        {"Mercator, not turned", square(MercatorLayout(), 10.3), 0},
+        {"Mercator, a quarter turn", square(MercatorLayout(), 10.3), 1},
+        {"Mercator, half a turn", square(MercatorLayout(), 10.3), 2},
+        {"Mercator, three quarters", square(MercatorLayout(), 10.3), 3},
+        // Longitudes of both signs, the eastern points left of the western ones.
+        {"Mercator across 0, half a turn", square(MercatorLayout(), 0.0), 2},
+        {"Mercator across 0, a quarter turn", square(MercatorLayout(), 0.0), 1},
+        {"Transverse Mercator, a quarter turn", square(TransverseLayout(), 151.6), 1},
+        {"Transverse Mercator, half a turn", square(TransverseLayout(), 151.6), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TurnedChart turned(c.layout, c.quarters);
+        OpenedChart o = OpenBytes(turned.chart.Bytes());
+        EXPECT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
+        if (o.result != 0) continue;
+        ChartOrvik& ch = *o.chart;
+        EXPECT_FALSE(ch.m_crosses_180);
+        EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
+        EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
+        EXPECT_NEAR(ch.m_chart_ppm, turned.chart.PixelsPerMetre(), 1e-4 * turned.chart.PixelsPerMetre());
+        ExpectProbesPlaced(ch, [&](double x, double y) { return turned.PositionOf(x, y); }, 390);
+    }
+}
+
 TEST(GeorefSetupResolution, PixelDistanceIsTakenInDoublePrecision) {
     // Corners 4779 columns and 3 rows apart: 4779² + 3² = 22838850 lies above
     // 2^24, where single precision rounds it, and its root in single precision
@@ -327,23 +401,38 @@ TEST(GeorefSetupResolution, PixelDistanceIsTakenInDoublePrecision) {
 
 TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
     using orvik::writer::ReferencePoint;
+    enum class Kind { kMercator, kPolyconicWithPolynomials, kPolyconicAlone };
     struct Case {
         const char* what;
         std::vector<ReferencePoint> refs;
+        Kind kind = Kind::kMercator;
     };
+    // Three points spread over the raster, for the cases that change one thing.
     const Case cases[] = {
         {"no reference point", {}},
         {"one reference point", {{10, 10, 54.5, 10.1}}},
+        {"two reference points", {{0, 0, 54.6, 10.0}, {599, 399, 54.2, 10.6}}},
         {"one latitude", {{0, 0, 54.5, 10.0}, {300, 200, 54.5, 10.3}, {599, 399, 54.5, 10.6}}},
         {"one longitude", {{0, 0, 54.6, 10.2}, {300, 200, 54.4, 10.2}, {599, 399, 54.2, 10.2}}},
         {"one pixel column", {{100, 0, 54.6, 10.0}, {100, 200, 54.4, 10.3}, {100, 399, 54.2, 10.6}}},
         {"one pixel row", {{0, 50, 54.6, 10.0}, {300, 50, 54.4, 10.3}, {599, 50, 54.2, 10.6}}},
+        {"pixels on one slanted line", {{0, 0, 54.6, 10.0}, {300, 200, 54.4, 10.4}, {600, 400, 54.2, 10.6}}},
         {"one pixel for two positions", {{40, 40, 54.6, 10.0}, {40, 40, 54.2, 10.6}}},
         {"a latitude past the pole in Mercator", {{0, 0, 95.0, 10.0}, {599, 399, 54.2, 10.6}, {300, 200, 54.4, 10.3}}},
+        {"Polyconic with polynomials, one latitude",
+         {{0, 0, 54.5, 10.0}, {599, 0, 54.5, 10.6}, {300, 399, 54.5, 10.3}},
+         Kind::kPolyconicWithPolynomials},
+        {"Polyconic alone, one latitude",
+         {{0, 0, 54.5, 10.0}, {599, 0, 54.5, 10.6}, {300, 399, 54.5, 10.3}},
+         Kind::kPolyconicAlone},
+        {"Polyconic alone, one longitude",
+         {{0, 0, 54.6, 10.2}, {599, 0, 54.4, 10.2}, {300, 399, 54.2, 10.2}},
+         Kind::kPolyconicAlone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Chart chart(MercatorLayout());
+        Chart chart = c.kind == Kind::kMercator ? Chart(MercatorLayout())
+                                                 : PolyconicChart(c.kind == Kind::kPolyconicWithPolynomials, 0);
         chart.description().references = c.refs;
         OpenedChart o = OpenBytes(chart.Bytes());
         EXPECT_EQ(o.result, 2);

@@ -131,6 +131,20 @@ void ExpectHigherTermsZero(const double* c, const char* what) {
     for (int k = 3; k < kGeorefCoefficientCount; ++k) EXPECT_EQ(c[k], 0) << what << " [" << k << "]";
 }
 
+// Each of the four fitted arrays is affine and reproduces the points.
+void ExpectAffineFitOfThePoints(const GeorefFit& f) {
+    for (int i = 0; i < f.count; ++i) {
+        EXPECT_NEAR(EvaluateGeorefPolynomial(f.pix_to_east, f.px[i], f.py[i]), f.east[i], 1e-6);
+        EXPECT_NEAR(EvaluateGeorefPolynomial(f.pix_to_north, f.px[i], f.py[i]), f.north[i], 1e-6);
+        EXPECT_NEAR(EvaluateGeorefPolynomial(f.proj_to_px, f.east[i], f.north[i]), f.px[i], 1e-6);
+        EXPECT_NEAR(EvaluateGeorefPolynomial(f.proj_to_py, f.east[i], f.north[i]), f.py[i], 1e-6);
+    }
+    ExpectHigherTermsZero(f.pix_to_east, "pix_to_east");
+    ExpectHigherTermsZero(f.pix_to_north, "pix_to_north");
+    ExpectHigherTermsZero(f.proj_to_px, "proj_to_px");
+    ExpectHigherTermsZero(f.proj_to_py, "proj_to_py");
+}
+
 TEST(FitGeoref, ExactAffinePointsConvergeAndReproduceThePoints) {
     // Rotated or sheared maps, so that the straight-line start is not exact.
     const struct {
@@ -156,16 +170,7 @@ TEST(FitGeoref, ExactAffinePointsConvergeAndReproduceThePoints) {
         EXPECT_NEAR(f.pix_to_north[0], t.map.n0, 1e-6);
         EXPECT_NEAR(f.pix_to_north[1], t.map.nx, 1e-10);
         EXPECT_NEAR(f.pix_to_north[2], t.map.ny, 1e-10);
-        for (int i = 0; i < f.count; ++i) {
-            EXPECT_NEAR(EvaluateGeorefPolynomial(f.pix_to_east, f.px[i], f.py[i]), f.east[i], 1e-6);
-            EXPECT_NEAR(EvaluateGeorefPolynomial(f.pix_to_north, f.px[i], f.py[i]), f.north[i], 1e-6);
-            EXPECT_NEAR(EvaluateGeorefPolynomial(f.proj_to_px, f.east[i], f.north[i]), f.px[i], 1e-6);
-            EXPECT_NEAR(EvaluateGeorefPolynomial(f.proj_to_py, f.east[i], f.north[i]), f.py[i], 1e-6);
-        }
-        ExpectHigherTermsZero(f.pix_to_east, "pix_to_east");
-        ExpectHigherTermsZero(f.pix_to_north, "pix_to_north");
-        ExpectHigherTermsZero(f.proj_to_px, "proj_to_px");
-        ExpectHigherTermsZero(f.proj_to_py, "proj_to_py");
+        ExpectAffineFitOfThePoints(f);
     }
 }
 
@@ -199,18 +204,25 @@ TEST(FitGeoref, StatusOfOneFit) {
     }
 }
 
-TEST(FitGeoref, TooFewPointsKeepTheStraightLineStart) {
-    // Extremes chosen so that the starting values are round numbers:
-    // dX = 2000, dPx = 1000, dY = 2000, dPy = -1000.
-    GeorefFit f;
-    ASSERT_TRUE(AllocateGeorefFit(f, 2));
-    const double px[] = {100, 1100}, py[] = {1200, 200}, east[] = {1000, 3000}, north[] = {7000, 9000};
-    for (int i = 0; i < 2; ++i) {
+// A record holding the given points (and nothing else set).
+bool FillPoints(GeorefFit& f, int count, const double* px, const double* py, const double* east,
+                const double* north) {
+    if (!AllocateGeorefFit(f, count)) return false;
+    for (int i = 0; i < count; ++i) {
         f.px[i] = px[i];
         f.py[i] = py[i];
         f.east[i] = east[i];
         f.north[i] = north[i];
     }
+    return true;
+}
+
+TEST(FitGeoref, TooFewPointsKeepTheStraightLineStart) {
+    // Extremes chosen so that the starting values are round numbers:
+    // dX = 2000, dPx = 1000, dY = 2000, dPy = -1000.
+    GeorefFit f;
+    const double px[] = {100, 1100}, py[] = {1200, 200}, east[] = {1000, 3000}, north[] = {7000, 9000};
+    ASSERT_TRUE(FillPoints(f, 2, px, py, east, north));
     f.px_at_min_lon = 100;
     f.px_at_max_lon = 1100;
     f.py_at_min_lat = 1200;
@@ -279,23 +291,45 @@ TEST(FitGeoref, UnallocatedRecordFitsNothing) {
     EXPECT_EQ(f.proj_to_py[2], -0.1);
 }
 
-TEST(FitGeoref, DegenerateExtremesGiveNonFiniteResultsWithoutFailing) {
-    // The longitude extremes share a pixel column (dPx = 0) and the latitude
-    // extremes a projected y (dY = 0).
-    FitFixture fx(kRotated, kPoints);
-    GeorefFit& f = fx.fit;
-    f.px_at_max_lon = f.px_at_min_lon;
-    f.max_corner_y = f.min_corner_y;
-    EXPECT_EQ(FitGeoref(f), 1);
-    // dX / dPx and dPy / dY start at infinity; the minimiser runs into its
-    // evaluation limit and leaves them non-finite.
-    EXPECT_FALSE(std::isfinite(f.pix_to_east[1]));
-    EXPECT_FALSE(std::isfinite(f.proj_to_py[2]));
-    // The fits whose start only multiplies by zero are unaffected.
-    for (int i = 0; i < f.count; ++i) {
-        EXPECT_NEAR(EvaluateGeorefPolynomial(f.pix_to_north, f.px[i], f.py[i]), f.north[i], 1e-6);
-        EXPECT_NEAR(EvaluateGeorefPolynomial(f.proj_to_px, f.east[i], f.north[i]), f.px[i], 1e-6);
+TEST(FitGeoref, StartsWithoutSlopeAreReplacedByAFiniteStart) {
+    // The longitude extremes share a pixel column (dPx = 0, as on a chart
+    // turned by a quarter), the latitude extremes a projected y (dY = 0), or
+    // both: the straight-line starts divide by zero. Every fit must still
+    // reach the least-squares solution.
+    struct Case {
+        const char* name;
+        bool same_column, same_northing;
+    };
+    for (const Case& c : {Case{"one column", true, false}, Case{"one northing", false, true},
+                          Case{"both", true, true}}) {
+        SCOPED_TRACE(c.name);
+        FitFixture fx(kRotated, kPoints);
+        GeorefFit& f = fx.fit;
+        if (c.same_column) f.px_at_max_lon = f.px_at_min_lon;
+        if (c.same_northing) f.max_corner_y = f.min_corner_y;
+        EXPECT_EQ(FitGeoref(f), 0);
+        ExpectAffineFitOfThePoints(f);
     }
+}
+
+TEST(FitGeoref, PointsOnOneLineWithoutSlopeStartFromZero) {
+    // Three points on one pixel column: no plane through them, so the fits
+    // with no finite start begin at zero and end finite.
+    GeorefFit f;
+    const double px[] = {100, 100, 100}, py[] = {0, 200, 400};
+    const double east[] = {1000, 1300, 1600}, north[] = {9000, 8800, 8600};
+    ASSERT_TRUE(FillPoints(f, 3, px, py, east, north));
+    f.px_at_min_lon = f.px_at_max_lon = 100;
+    f.py_at_min_lat = 400;
+    f.py_at_max_lat = 0;
+    f.min_corner_x = 1000;
+    f.max_corner_x = 1600;
+    f.min_corner_y = 8600;
+    f.max_corner_y = 9000;
+    FitGeoref(f);
+    for (const double* c : {f.pix_to_east, f.pix_to_north, f.proj_to_px, f.proj_to_py})
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(c[k])) << k;
+    ReleaseGeorefFit(f);
 }
 
 // ---------------------------------------------------------------------------

@@ -36,11 +36,13 @@ double ChartOrvik::PolynomialLongitude(double lon) const {
 
 // Projects a position (offsets already added) with the internal solution's
 // projection; in Mercator a chart across 180° takes western longitudes past
-// 180 when wrap_180 is set.
+// 180 when wrap_180 is set. Transverse Mercator takes every longitude within
+// half a turn of its central meridian.
 void ChartOrvik::ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const {
     if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR) {
-        TransverseMercatorForward(static_cast<float>(lat), static_cast<float>(lon),
-                                  static_cast<float>(m_proj_ref_lon), x, y);
+        const float meridian = static_cast<float>(m_proj_ref_lon);
+        TransverseMercatorForward(static_cast<float>(lat), static_cast<float>(LongitudeNear(lon, meridian)), meridian,
+                                  x, y);
     } else {
         if (wrap_180 && m_crosses_180 && lon < 0) lon += 360;
         MercatorForward(lat, lon, m_proj_ref_lat, m_proj_ref_lon, x, y);

@@ -105,9 +105,10 @@ int ChartOrvik::SetupGeoreference() {
     const bool fitted = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR || m_projection == PI_PROJECTION_MERCATOR;
     if (fitted) {
         auto project = [this](float lat, float lon, double& x, double& y) {
-            if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR)
-                TransverseMercatorForward(lat, lon, static_cast<float>(m_proj_ref_lon), x, y);
-            else
+            if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR) {
+                const float meridian = static_cast<float>(m_proj_ref_lon);
+                TransverseMercatorForward(lat, static_cast<float>(LongitudeNear(lon, meridian)), meridian, x, y);
+            } else
                 MercatorForward(lat, lon, m_proj_ref_lat, m_proj_ref_lon, x, y);
         };
         double xb = 0, yb = 0, xc = 0, yc = 0;

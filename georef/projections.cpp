@@ -142,3 +142,10 @@ void TransverseMercatorInverse(double x, double y, double lon0, double& lat, dou
     lat = phi * kRadToDeg;
     lon = lon0 + lambda * kRadToDeg;
 }
+
+double LongitudeNear(double lon, double lon0) {
+    const double d = lon - lon0;
+    if (std::fabs(d) <= 180) return lon;
+    // remainder() is exact, so the shift is a whole number of turns.
+    return lon - (d - std::remainder(d, 360.0));
+}

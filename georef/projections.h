@@ -13,3 +13,8 @@ void MercatorInverse(double x, double y, double lat0, double lon0, double& lat, 
 // the reference points are stored, and works from those float values.
 void TransverseMercatorForward(float lat, float lon, float lon0, double& x, double& y);
 void TransverseMercatorInverse(double x, double y, double lon0, double& lat, double& lon);
+
+// lon moved by whole turns so that lon - lon0 lies within [-180, 180]; lon
+// itself when it already does. Transverse Mercator callers use it so that a
+// central meridian near 180° serves longitudes on both sides of it.
+double LongitudeNear(double lon, double lon0);

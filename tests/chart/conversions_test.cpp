@@ -168,29 +168,62 @@ Layout Across180(Projection projection) {
     return l;
 }
 
-TEST(Conversions180, MercatorTakesWesternLongitudesPast180TransverseDoesNot) {
+// Either side of 180° names the same place: as the host gives it (-179.5) and
+// continued past 180 (180.5), in Mercator and in Transverse Mercator with the
+// central meridian written as 180 or as -180.
+TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
     struct Case {
+        const char* what;
         Projection projection;
+        double central_meridian;
         ChartOrvik::ConversionMode mode;
-        bool same;
     };
-    for (const Case& c : {Case{Projection::kMercator, ChartOrvik::ConversionMode::kMercator, true},
-                          Case{Projection::kTransverseMercator, ChartOrvik::ConversionMode::kTransverseMercator, false}}) {
-        Chart chart(Across180(c.projection));
+    const Case cases[] = {
+        {"Mercator", Projection::kMercator, 0, ChartOrvik::ConversionMode::kMercator},
+        {"Transverse Mercator, 180", Projection::kTransverseMercator, 180, ChartOrvik::ConversionMode::kTransverseMercator},
+        {"Transverse Mercator, -180", Projection::kTransverseMercator, -180,
+         ChartOrvik::ConversionMode::kTransverseMercator},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Layout layout = Across180(c.projection);
+        if (c.projection == Projection::kTransverseMercator) {
+            layout.projection_parameter = c.central_meridian;
+            layout.centre_lon = c.central_meridian;
+        }
+        Chart chart(layout);
         OpenedChart o = OpenBytes(chart.Bytes());
         ASSERT_EQ(o.result, 0);
         ChartOrvik& ch = *o.chart;
         ASSERT_TRUE(ch.m_crosses_180);
         ASSERT_EQ(ch.CurrentConversionMode(), c.mode);
+        EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         ch.latlong_to_chartpix(10.0, -179.5, x1, y1);
         ch.latlong_to_chartpix(10.0, 180.5, x2, y2);
-        if (c.same) {
-            EXPECT_DOUBLE_EQ(x1, x2);
-            EXPECT_DOUBLE_EQ(y1, y2);
-        } else {
-            EXPECT_GT(std::fabs(x1 - x2), 1000);
-        }
+        EXPECT_NEAR(x1, x2, 1e-6);
+        EXPECT_NEAR(y1, y2, 1e-6);
+        const auto exact = chart.PixelAt(10.0, c.central_meridian < 0 ? -179.5 : 180.5);
+        EXPECT_NEAR(x1, exact.first, 0.05);
+        EXPECT_NEAR(y1, exact.second, 0.05);
+        // A view centred east of 180° as the host gives it, and its centre
+        // continued past 180: the same source rectangle, on the chart, and the
+        // same view pixel for a point west of 180°.
+        const PlugIn_ViewPort host_view = ViewAt(10.0, -179.5, ch.m_chart_ppm, 100, 80);
+        const PlugIn_ViewPort past_view = ViewAt(10.0, 180.5, ch.m_chart_ppm, 100, 80);
+        ch.PrepareViewPort(past_view);
+        const wxRect past = ch.m_source_rect;
+        int pvx = 0, pvy = 0;
+        ch.latlong_to_viewpix(10.0, 179.9, &pvx, &pvy, past_view);
+        ch.PrepareViewPort(host_view);
+        EXPECT_EQ(ch.m_source_rect, past);
+        EXPECT_GT(ch.m_source_rect.x, 200);
+        EXPECT_LT(ch.m_source_rect.GetRight(), 400);
+        int hvx = 0, hvy = 0;
+        ch.latlong_to_viewpix(10.0, 179.9, &hvx, &hvy, host_view);
+        EXPECT_EQ(hvx, pvx);
+        EXPECT_EQ(hvy, pvy);
+        EXPECT_LT(hvx, 50);  // west of the centre
         // 180.5 is right of the centre column.
         EXPECT_GT(x2, 200);
         EXPECT_LT(x2, 400);

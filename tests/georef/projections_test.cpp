@@ -136,4 +136,15 @@ TEST(TransverseMercatorInverse, ReturnsTheForwardInput) {
     }
 }
 
+TEST(LongitudeNear, MovesByWholeTurnsOnlyWhenMoreThanHalfATurnAway) {
+    const struct {
+        double lon, lon0, expected;
+    } cases[] = {
+        {10.125, 0, 10.125},      {180, 0, 180},       {-180, 0, -180},    {-179.5, 180, 180.5},
+        {181, -180, -179},        {179, -180, -181},   {-1.5, 179, 358.5}, {900.25, 0, -179.75},
+        {-1080.5, 0, -0.5},       {0.5, 540, 360.5},   {1e-9, 1e-9, 1e-9},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LongitudeNear(c.lon, c.lon0), c.expected) << c.lon << " near " << c.lon0;
+}
+
 }  // namespace

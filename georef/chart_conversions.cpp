@@ -76,8 +76,8 @@ int ChartOrvik::latlong_to_viewpix(double lat, double lon, int* vx, int* vy, con
         const double X = vp.view_scale_ppm * x;
         const double Y = vp.view_scale_ppm * y;
         const double a = vp.rotation;
-        *vx = TruncateToInt(half_w + X * std::cos(a) + Y * std::sin(a));
-        *vy = TruncateToInt(half_h - (Y * std::cos(a) - X * std::sin(a)));
+        *vx = TruncatePixel(half_w + X * std::cos(a) + Y * std::sin(a));
+        *vy = TruncatePixel(half_h - (Y * std::cos(a) - X * std::sin(a)));
         return 0;
     }
     const double r = m_chart_ppm / vp.view_scale_ppm;
@@ -102,10 +102,10 @@ int ChartOrvik::latlong_to_viewpix(double lat, double lon, int* vx, int* vy, con
     if (mode == ConversionMode::kMercator && m_crosses_180 && clon < 0) clon += 360;
     double x0 = 0, y0 = 0;
     ProjectInternal(vp.clat + m_lat_offset, clon + m_lon_offset, false, x0, y0);
-    const double oy = static_cast<double>(TruncateToInt(P(m_georef_fit.proj_to_py, x0, y0))) -
-                      TruncateToInt(vp.pix_height * r * 0.5);
-    const double ox = static_cast<double>(TruncateToInt(P(m_georef_fit.proj_to_px, x0, y0))) -
-                      TruncateToInt(vp.pix_width * r * 0.5);
+    const double oy = static_cast<double>(TruncatePixel(P(m_georef_fit.proj_to_py, x0, y0))) -
+                      TruncatePixel(vp.pix_height * r * 0.5);
+    const double ox = static_cast<double>(TruncatePixel(P(m_georef_fit.proj_to_px, x0, y0))) -
+                      TruncatePixel(vp.pix_width * r * 0.5);
     *vy = TruncateToInt((py - oy) / r + 0.5);
     *vx = TruncateToInt((px - ox) / r + 0.5);
     return 0;
@@ -129,8 +129,8 @@ int ChartOrvik::viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, do
     }
     const double r = m_chart_ppm / vp.view_scale_ppm;
     if (mode == ConversionMode::kHeaderPolynomials) {
-        const double X = static_cast<double>(TruncateToInt(vx * r)) + m_source_rect.x;
-        const double Y = static_cast<double>(TruncateToInt(vy * r)) + m_source_rect.y;
+        const double X = static_cast<double>(TruncatePixel(vx * r)) + m_source_rect.x;
+        const double Y = static_cast<double>(TruncatePixel(vy * r)) + m_source_rect.y;
         const double v = P(m_pwx, X, Y);
         *lon = (v >= 0 ? v - m_cph : v + m_cph) - m_lon_offset;
         *lat = P(m_pwy, X, Y) - m_lat_offset;

@@ -14,6 +14,14 @@ inline int TruncateToInt(double v) {
     return static_cast<int>(v);
 }
 
+// Truncation of a pixel position toward zero, except that a position within
+// a millionth of a pixel of a whole pixel is that pixel: the last bits of a
+// fit must not move a position across a pixel's edge.
+inline int TruncatePixel(double v) {
+    const double whole = std::round(v);
+    return TruncateToInt(std::fabs(v - whole) <= 1e-6 ? whole : v);
+}
+
 // Rounds half away from zero (2.5 -> 3, -2.5 -> -3), as a double.
 inline double RoundHalfAway(double v) { return v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
 

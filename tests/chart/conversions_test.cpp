@@ -3,6 +3,7 @@
 // Mercator and the view-port Mercator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -99,6 +100,22 @@ TEST_F(IdentityPolynomialChart, ViewPixelsCountFromTheLastSourceRectangle) {
     EXPECT_EQ(vy, 5);
 }
 
+// A view pixel whose chart position lies a rounding error short of a whole
+// column or row is that column or row: 49 view pixels at 1/49 chart pixel
+// each are 0.9999999999999999 of a chart pixel in doubles.
+TEST_F(IdentityPolynomialChart, ViewPixelOnAWholeChartPixelIsThatPixel) {
+    chart.m_source_rect = wxRect(10, 20, 50, 50);
+    const PlugIn_ViewPort vp = ViewAt(0, 0, 49, 100, 100);
+    ASSERT_LT(49 * (1.0 / 49), 1.0);
+    double lat = 0, lon = 0;
+    chart.viewpix_to_latlong(vp, 49, 98, &lat, &lon);
+    EXPECT_EQ(lon, 11);
+    EXPECT_EQ(lat, 22);
+    chart.viewpix_to_latlong(vp, 48, 97, &lat, &lon);
+    EXPECT_EQ(lon, 10);
+    EXPECT_EQ(lat, 21);
+}
+
 // Positions far off the chart give pixels at the ends of the int range; the
 // view pixel counted from a source rectangle left of the origin must still
 // saturate, not wrap (found by fuzzing).
@@ -117,12 +134,57 @@ TEST_F(IdentityPolynomialChart, FarOffPositionsSaturate) {
     EXPECT_EQ(vy, INT_MAX);
 }
 
-TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {
+// A Mercator chart of 2000 x 1600 pixels of 20 m with grid x grid reference
+// points.
+Layout Mercator2000x1600(int grid) {
     Layout l;
     l.width = 2000;
     l.height = 1600;
     l.metres_per_pixel = 20;
-    Chart chart(l);
+    l.grid = grid;
+    return l;
+}
+
+// A position within a millionth of a pixel of a whole pixel counts as that
+// pixel: on a chart placed exactly by its four corners, the centre of a view
+// at a whole chart pixel such as (1000, 800) comes out of the fit a few
+// 1e-8 pixel either side of it.
+TEST(ConversionsMercator, ViewCentredOnAWholePixelHasItAtTheMiddleViewPixel) {
+    Chart chart(Mercator2000x1600(2));
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_EQ(o.result, 0);
+    ChartOrvik& ch = *o.chart;
+    ASSERT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kMercator);
+    // The corners as the chart holds them (single precision) place it: the
+    // longitude is linear in the column and the Mercator northing in the row.
+    const double west = ch.m_ref_points[0].lon, east = ch.m_ref_points[3].lon;
+    const double north_top = synthetic::MercatorXY(ch.m_ref_points[0].lat, 0, 0, 0).second;
+    const double north_bottom = synthetic::MercatorXY(ch.m_ref_points[3].lat, 0, 0, 0).second;
+    auto position = [&](int x, int y) {
+        const double lon = west + (east - west) * x / 1999.0;
+        const double north = north_top + (north_bottom - north_top) * y / 1599.0;
+        return std::make_pair(synthetic::MercatorLatLon(0, north, 0, 0).first, lon);
+    };
+    for (int y : {1, 200, 555, 799, 800, 801, 1234, 1598}) {
+        for (int x : {1, 333, 999, 1000, 1001, 1500, 1998}) {
+            SCOPED_TRACE(::testing::Message() << "centre pixel " << x << "," << y);
+            const auto centre = position(x, y);
+            const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.m_chart_ppm, 640, 480);
+            ch.PrepareViewPort(vp);
+            double px = 0, py = 0;
+            ch.latlong_to_chartpix(centre.first, centre.second, px, py);
+            ASSERT_NEAR(px, x, 1e-6);
+            ASSERT_NEAR(py, y, 1e-6);
+            int vx = 0, vy = 0;
+            ch.latlong_to_viewpix(centre.first, centre.second, &vx, &vy, vp);
+            EXPECT_EQ(vx, 320);
+            EXPECT_EQ(vy, 240);
+        }
+    }
+}
+
+TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {
+    Chart chart(Mercator2000x1600(3));
     OpenedChart o = OpenBytes(chart.Bytes());
     ASSERT_EQ(o.result, 0);
     ChartOrvik& ch = *o.chart;
@@ -291,6 +353,24 @@ TEST_F(ViewPortMercatorChart, RotationTurnsViewAxes) {
         chart.latlong_to_viewpix(lat, lon, &vx, &vy, vp);
         EXPECT_LE(std::abs(vx - c.vx), 1);
         EXPECT_LE(std::abs(vy - c.vy), 1);
+    }
+}
+
+TEST_F(ViewPortMercatorChart, ViewPixelsComeBackExactly) {
+    const double kQuarter = 1.5707963267948966;
+    for (double rotation : {0.0, kQuarter}) {
+        const PlugIn_ViewPort vp = ViewAt(40, -70, 0.01, 1000, 600, rotation);
+        int worst = 0;
+        for (int vy = 0; vy < 600; vy += 23) {
+            for (int vx = 0; vx < 1000; vx += 37) {
+                double lat = 0, lon = 0;
+                chart.viewpix_to_latlong(vp, vx, vy, &lat, &lon);
+                int bx = -1, by = -1;
+                chart.latlong_to_viewpix(lat, lon, &bx, &by, vp);
+                worst = std::max({worst, std::abs(bx - vx), std::abs(by - vy)});
+            }
+        }
+        EXPECT_EQ(worst, 0) << "rotation " << rotation;
     }
 }
 

@@ -19,6 +19,8 @@ namespace {
 constexpr double kPoorAccuracy = 0.02;
 constexpr int kCheckViewSize = 1000;
 
+bool IsUsable(double v) { return std::isfinite(v) && v != 0; }
+
 }  // namespace
 
 double ChartOrvik::MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min_lat, float max_lat, float min_lon,
@@ -132,11 +134,19 @@ int ChartOrvik::SetupGeoreference() {
         project(max_lat, max_lon, f.max_corner_x, f.max_corner_y);
         project(min_lat, min_lon, f.min_corner_x, f.min_corner_y);
 
-        // The affine fits need three points off one line, on the raster and
-        // in the projection's plane; fewer cannot determine them.
-        if (!finite || !FindSpanningTriangle(f.px, f.py, n).found ||
-            !FindSpanningTriangle(f.east, f.north, n).found)
-            return refuse();
+        // The fit starts from the straight lines through the extreme points;
+        // when they have a slope it keeps that start, so that two reference
+        // points, or points along one line, place the chart as they always
+        // have. Without a slope (a chart turned on the raster) the fit starts
+        // elsewhere, and then needs three points off one line, on the raster
+        // and in the projection's plane, to be determined.
+        const bool start_has_slope =
+            IsUsable(f.max_corner_x - f.min_corner_x) && IsUsable(f.max_corner_y - f.min_corner_y) &&
+            IsUsable(static_cast<double>(f.px_at_max_lon) - f.px_at_min_lon) &&
+            IsUsable(static_cast<double>(f.py_at_max_lat) - f.py_at_min_lat) && c != 0;
+        const bool spanned =
+            FindSpanningTriangle(f.px, f.py, n).found && FindSpanningTriangle(f.east, f.north, n).found;
+        if (!finite || !(start_has_slope || spanned)) return refuse();
         if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
 
         FitGeoref(m_georef_fit);

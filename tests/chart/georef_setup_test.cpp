@@ -411,12 +411,10 @@ TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
     const Case cases[] = {
         {"no reference point", {}},
         {"one reference point", {{10, 10, 54.5, 10.1}}},
-        {"two reference points", {{0, 0, 54.6, 10.0}, {599, 399, 54.2, 10.6}}},
         {"one latitude", {{0, 0, 54.5, 10.0}, {300, 200, 54.5, 10.3}, {599, 399, 54.5, 10.6}}},
         {"one longitude", {{0, 0, 54.6, 10.2}, {300, 200, 54.4, 10.2}, {599, 399, 54.2, 10.2}}},
         {"one pixel column", {{100, 0, 54.6, 10.0}, {100, 200, 54.4, 10.3}, {100, 399, 54.2, 10.6}}},
         {"one pixel row", {{0, 50, 54.6, 10.0}, {300, 50, 54.4, 10.3}, {599, 50, 54.2, 10.6}}},
-        {"pixels on one slanted line", {{0, 0, 54.6, 10.0}, {300, 200, 54.4, 10.4}, {600, 400, 54.2, 10.6}}},
         {"one pixel for two positions", {{40, 40, 54.6, 10.0}, {40, 40, 54.2, 10.6}}},
         {"a latitude past the pole in Mercator", {{0, 0, 95.0, 10.0}, {599, 399, 54.2, 10.6}, {300, 200, 54.4, 10.3}}},
         {"Polyconic with polynomials, one latitude",
@@ -438,6 +436,36 @@ TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
         EXPECT_EQ(o.result, 2);
         EXPECT_TRUE(o.Logged(kCannotPlace + o.path())) << ::testing::PrintToString(o.messages);
         EXPECT_FALSE(o.chart->IsReadyToRender());
+    }
+}
+
+// Two reference points, or points along one slanted line, give the fit's
+// straight-line start a slope in both directions; such charts have always
+// opened with that fit and keep doing so, each point where its header puts it.
+TEST(GeorefSetupDegenerate, PointsAlongOneLineKeepTheStraightLineFit) {
+    using orvik::writer::ReferencePoint;
+    const struct {
+        const char* what;
+        std::vector<ReferencePoint> refs;
+    } cases[] = {
+        {"two reference points", {{0, 0, 54.6, 10.0}, {599, 399, 54.2, 10.6}}},
+        {"pixels on one slanted line", {{0, 0, 54.6, 10.0}, {300, 200, 54.4, 10.4}, {600, 400, 54.2, 10.6}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chart chart(MercatorLayout());
+        chart.description().references = c.refs;
+        OpenedChart o = OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
+        EXPECT_TRUE(o.chart->IsReadyToRender());
+        const ReferencePoint& first = c.refs.front();
+        const ReferencePoint& last = c.refs.back();
+        for (const ReferencePoint* r : {&first, &last}) {
+            double px = 0, py = 0;
+            o.chart->latlong_to_chartpix(r->lat, r->lon, px, py);
+            EXPECT_NEAR(px, r->x, 1.0);
+            EXPECT_NEAR(py, r->y, 1.0);
+        }
     }
 }
 

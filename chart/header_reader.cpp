@@ -15,6 +15,14 @@ constexpr unsigned char kEndOfHeader = 0x1A;
 constexpr unsigned char kNoByte = 0xFF;
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
+
+// After the first byte of a line break: one break is a CR or LF, optionally
+// followed by one CR, optionally followed by one more CR or LF.
+void SkipRestOfLineBreak(HeaderStream& stream) {
+    unsigned char c = stream.ReadHeaderByte();
+    if (c == kCR) c = stream.ReadHeaderByte();
+    if (c != kCR && c != kLF) stream.UnreadHeaderByte(c);
+}
 }  // namespace
 
 int ChartOrvik::ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity) {
@@ -37,9 +45,7 @@ int ChartOrvik::ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity)
             return 0;
         }
         if (b == kCR || b == kLF) {
-            unsigned char c = stream.ReadHeaderByte();
-            if (c == kCR) c = stream.ReadHeaderByte();
-            if (c != kCR && c != kLF) stream.UnreadHeaderByte(c);
+            SkipRestOfLineBreak(stream);
             unsigned char d = stream.ReadHeaderByte();
             if (d == kNoByte) {
                 buffer[0] = '\0';
@@ -64,5 +70,14 @@ int ChartOrvik::ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity)
     // Stopped on the limit or at the end of the file: the last byte written
     // gives way to the terminating zero.
     buffer[w > 0 ? w - 1 : 0] = '\0';
+    // A line break right after a full buffer ends this line; left in the
+    // stream it would read as an empty line and end the header.
+    if (w == capacity) {
+        const unsigned char b = stream.ReadHeaderByte();
+        if (b == kCR || b == kLF)
+            SkipRestOfLineBreak(stream);
+        else
+            stream.UnreadHeaderByte(b);
+    }
     return n;
 }

@@ -42,6 +42,7 @@ bool HeaderStream::Refill() {
 
 bool HeaderStream::SeekFromStart(int64_t offset) {
     if (!IsOk() || offset < 0 || offset > m_length) return false;
+    m_eof = false;
     // Already there, with nothing read or pushed back: no seek needed.
     if (offset == m_position && m_buffer_len == 0 && !m_pushed) return true;
     wxLogNull silence;
@@ -64,7 +65,10 @@ size_t HeaderStream::Read(void* out, size_t size) {
         m_pushed = false;
     }
     while (done < size) {
-        if (m_buffer_pos >= m_buffer_len && !Refill()) break;
+        if (m_buffer_pos >= m_buffer_len && !Refill()) {
+            m_eof = true;
+            break;
+        }
         size_t take = std::min(size - done, m_buffer_len - m_buffer_pos);
         std::copy(m_buffer + m_buffer_pos, m_buffer + m_buffer_pos + take, dst + done);
         m_buffer_pos += take;

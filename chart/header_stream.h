@@ -26,7 +26,10 @@ public:
             m_pushed = false;
             return m_pushed_byte;
         }
-        if (m_buffer_pos >= m_buffer_len && !Refill()) return 0xFF;
+        if (m_buffer_pos >= m_buffer_len && !Refill()) {
+            m_eof = true;
+            return 0xFF;
+        }
         return m_buffer[m_buffer_pos++];
     }
     // Puts b into the one-byte push-back slot; a second call before the next
@@ -36,9 +39,9 @@ public:
         m_pushed = true;
     }
 
-    // True once every byte of the file has been taken from it (the
-    // push-back slot does not count).
-    bool Eof() const { return m_position + static_cast<int64_t>(m_buffer_pos) >= m_length; }
+    // True once a read has found no byte, as a file stream reports it: taking
+    // the last byte of the file is not yet the end. A seek clears it.
+    bool Eof() const { return m_eof; }
 
     // Positions the file (and drops the push-back slot and the buffer).
     // False when the position is not inside the file or cannot be reached.
@@ -59,4 +62,5 @@ private:
     size_t m_buffer_len = 0;
     bool m_pushed = false;
     unsigned char m_pushed_byte = 0;
+    bool m_eof = false;
 };

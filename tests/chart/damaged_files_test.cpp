@@ -409,8 +409,11 @@ const DamageCase kCases[] = {
     // ---- header lines ----
     {"header lines of 3999 bytes", [](synthetic::Chart& c) { return PaddedHeaderLines(c, 3999); }, 0, 0, {},
      [](int) { return Image(); }},
-    {"header lines of 4000 bytes (the line break after them reads as an empty line)",
-     [](synthetic::Chart& c) { return PaddedHeaderLines(c, 4000); }, 2, 2, {}, nullptr},
+    // The 4000th byte of each line is lost; the line break still ends it.
+    {"header lines of 4000 bytes", [](synthetic::Chart& c) { return PaddedHeaderLines(c, 4000); }, 0, 0, {},
+     [](int) { return Image(); }},
+    {"header lines of 4001 bytes", [](synthetic::Chart& c) { return PaddedHeaderLines(c, 4001); }, 0, 0, {},
+     [](int) { return Image(); }},
     {"header without any line break",
      [](synthetic::Chart& c) {
          ChartLayout l;

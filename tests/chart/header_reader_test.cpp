@@ -88,9 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 0xFF ends the scan and discards the text gathered so far.
         LineCase{"FFInLine", "VER/3\r\nBSB\xFFRA\r\nKNP/X\r\n" + kEnd, {"VER/3"}, 'R'},
         LineCase{"FFAfterBreak", "VER/3\r\n\xFF" "BSB/X\r\n" + kEnd, {}, 'B'},
-        // Without 0x1A the file end stops the loop and the last byte gives
-        // way to the terminating zero.
-        LineCase{"FileEndsInLine", "VER/3\r\nBSB/RA", {"VER/3", "BSB/R"}, 0xFF},
+        // Without 0x1A the file ends in the middle of a line: the read that
+        // finds no byte discards that line, as 0xFF does.
+        LineCase{"FileEndsInLine", "VER/3\r\nBSB/RA", {"VER/3"}, 0xFF},
+        LineCase{"FileEndsAfterOneByte", "V", {}, 0xFF},
         LineCase{"EmptyFile", "", {}, 0xFF}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return string(info.param.name); });
 
@@ -131,6 +132,22 @@ TEST(HeaderReader, LineOf4000BytesLosesLastByteAndNextByteStartsNewLine) {
     EXPECT_EQ(r.lines[1].text, "KNP/SC=5");
 }
 
+TEST(HeaderReader, LineBreakAfterA4000ByteLineBelongsToThatLine) {
+    const string text = "BSB/" + string(3995, 'a');  // 3999 bytes
+    for (const string brk : {"\r\n", "\r", "\n", "\r\r\n", "\n\n"}) {
+        ScanResult r = Scan(text + "b" + brk + "KNP/SC=5\r\n" + kEnd);
+        ASSERT_EQ(r.lines.size(), 2u) << testing::PrintToString(brk);
+        EXPECT_EQ(r.lines[0].text, text);
+        EXPECT_EQ(r.lines[0].count, 4000);
+        EXPECT_EQ(r.lines[1].text, "KNP/SC=5");
+        EXPECT_EQ(r.next_byte, 0x1A);
+    }
+    // The 4000-byte line as the last one before the terminator.
+    ScanResult last = Scan(text + "b\r\n" + kEnd);
+    ASSERT_EQ(last.lines.size(), 1u);
+    EXPECT_EQ(last.next_byte, 0x1A);
+}
+
 TEST(HeaderReader, InsertedCommasCountTowardsTheLimit) {
     // 3998 text bytes, then a continuation: the comma is byte 3999 and the
     // next text byte is the 4000th, which is lost.
@@ -168,8 +185,25 @@ TEST(HeaderStreamPushBack, SecondUnreadReplacesTheFirst) {
     stream.UnreadHeaderByte('y');
     EXPECT_EQ(stream.ReadHeaderByte(), 'y');
     EXPECT_EQ(stream.ReadHeaderByte(), 'B');
-    EXPECT_TRUE(stream.Eof());
     EXPECT_EQ(stream.ReadHeaderByte(), 0xFF);
+}
+
+TEST(HeaderStreamEof, ReportedOnlyAfterAReadFoundNoByteAndClearedBySeek) {
+    TempChartFile file("AB");
+    HeaderStream stream(file.path());
+    EXPECT_FALSE(stream.Eof());
+    EXPECT_EQ(stream.ReadHeaderByte(), 'A');
+    EXPECT_EQ(stream.ReadHeaderByte(), 'B');
+    EXPECT_FALSE(stream.Eof());  // the last byte was read, but no read failed yet
+    EXPECT_EQ(stream.ReadHeaderByte(), 0xFF);
+    EXPECT_TRUE(stream.Eof());
+    ASSERT_TRUE(stream.SeekFromStart(1));
+    EXPECT_FALSE(stream.Eof());
+    char out[4];
+    EXPECT_EQ(stream.Read(out, sizeof out), 1u);  // a short read meets the end
+    EXPECT_TRUE(stream.Eof());
+    ASSERT_TRUE(stream.SeekFromStart(2));  // at the end already: still cleared
+    EXPECT_FALSE(stream.Eof());
 }
 
 }  // namespace

@@ -170,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NegativeWidth", Header(Harbour({"BSB"}, {"BSB/RA=-640,480"})), false},
         FailureCase{"NegativeHeight", Header(Harbour({"BSB"}, {"BSB/RA=640,-1"})), false},
         FailureCase{"NoTerminator", Header(kHarbour, ""), false},
+        // The file ends inside the last line: the line is dropped, so its
+        // cut projection text logs nothing.
+        FailureCase{"FileEndsInsideLastLine", Header(kHarbour, "KNP/SC=25000,PR=MERCATOR"), false},
         FailureCase{"FFInHeader", Header(kHarbour, "KNP/\xFF/x\r\n" + kTerminator), false},
         FailureCase{"EmptyLineBeforeSize",
                     Header({"VER/3.0", ""}, "") + Header(Harbour({"VER"})), false},

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include <wx/datetime.h>
 #include <wx/tokenzr.h>
@@ -25,10 +26,40 @@ const char* FieldStart(const char* line) {
     return line + length;
 }
 
-// A character index of the decoded line, used as a byte index into the raw
-// line; never past the raw line's end.
-size_t ValuePosition(const wxStringTokenizer& tokens, size_t raw_length) {
-    return std::min(static_cast<size_t>(tokens.GetPosition()), raw_length);
+// Splits a keyed line at "/,=" as wxStringTokenizer's strtok mode does (empty
+// tokens skipped), but over the raw bytes, so that a position is a byte
+// offset of the raw line: the delimiters are ASCII, which never occurs
+// inside a multi-byte UTF-8 character, so the tokens are those of the
+// decoded text whatever its encoding.
+class KeyTokens {
+public:
+    explicit KeyTokens(const char* line) : m_line(line) {}
+    bool HasMoreTokens() const { return m_line[m_pos + strspn(m_line + m_pos, kKeyDelimiters)] != '\0'; }
+    // The next non-empty token; the position moves past the delimiter that
+    // ends it. Empty, position unchanged, when no token is left.
+    std::string_view GetNextToken() {
+        while (HasMoreTokens()) {
+            const size_t start = m_pos;
+            const size_t length = strcspn(m_line + start, kKeyDelimiters);
+            m_pos = start + length;
+            if (m_line[m_pos] != '\0') m_pos++;
+            if (length > 0) return std::string_view(m_line + start, length);
+        }
+        return std::string_view();
+    }
+    // Byte offset just after the delimiter that ended the last token.
+    size_t GetPosition() const { return m_pos; }
+
+private:
+    const char* m_line;
+    size_t m_pos = 0;
+};
+
+// UTF-8, or ISO-8859-1 for bytes that are not valid UTF-8, so that such a
+// value still shows its ASCII characters.
+wxString FromUtf8OrLatin1(const char* bytes, size_t length) {
+    const wxString text = wxString::FromUTF8(bytes, length);
+    return text.empty() && length > 0 ? FromLatin1(bytes, length) : text;
 }
 
 // Raw text from position to the end of the line, cut before the first comma.
@@ -61,23 +92,22 @@ void ChartOrvik::ParseHeaderRecord(const char* line) {
 
 void ChartOrvik::ParseBsbRecord(const char* line) {
     const size_t raw_length = strlen(line);
-    const wxString decoded = FromLatin1(line, raw_length);
-    wxStringTokenizer tokens(decoded, kKeyDelimiters, wxTOKEN_STRTOK);
+    KeyTokens tokens(line);
     constexpr size_t kNameLimit = 80;
     while (tokens.HasMoreTokens()) {
-        const wxString token = tokens.GetNextToken();
-        const size_t position = ValuePosition(tokens, raw_length);
-        if (token == wxS("RA")) {
+        const std::string_view token = tokens.GetNextToken();
+        const size_t position = tokens.GetPosition();
+        if (token == "RA") {
             m_size_x = LeadingInt(line + position);
             tokens.GetNextToken();
-            m_size_y = LeadingInt(line + ValuePosition(tokens, raw_length));
-        } else if (token == wxS("NA") || token == wxS("NU")) {
+            m_size_y = LeadingInt(line + tokens.GetPosition());
+        } else if (token == "NA" || token == "NU") {
             size_t stop = std::min(raw_length, kNameLimit);
             size_t end = position;
             while (end < stop && line[end] != ',') end++;
             wxString value = position < stop ? FromLatin1(line + position, end - position) : wxString();
-            (token == wxS("NA") ? m_name : m_id) = value;
-        } else if (token == wxS("DU")) {
+            (token == "NA" ? m_name : m_id) = value;
+        } else if (token == "DU") {
             tokens.GetNextToken();
         }
     }
@@ -85,32 +115,31 @@ void ChartOrvik::ParseBsbRecord(const char* line) {
 
 void ChartOrvik::ParseKnpRecord(const char* line) {
     const size_t raw_length = strlen(line);
-    const wxString decoded = FromLatin1(line, raw_length);
-    wxStringTokenizer tokens(decoded, kKeyDelimiters, wxTOKEN_STRTOK);
+    KeyTokens tokens(line);
     while (tokens.HasMoreTokens()) {
-        const wxString token = tokens.GetNextToken();
-        const size_t position = ValuePosition(tokens, raw_length);
-        if (token == wxS("SC")) {
+        const std::string_view token = tokens.GetNextToken();
+        const size_t position = tokens.GetPosition();
+        if (token == "SC") {
             m_native_scale = LeadingInt(line + position);
             if (m_native_scale == 0) m_native_scale = 100000000;
-        } else if (token == wxS("SK")) {
+        } else if (token == "SK") {
             float skew = 0;
             if (!ScanFloat(line + position, &skew, nullptr)) skew = 0;
             m_chart_skew = skew;
-        } else if (token == wxS("UN")) {
+        } else if (token == "UN") {
             m_depth_units = TextToComma(line, position, raw_length);
-        } else if (token == wxS("GD")) {
+        } else if (token == "GD") {
             m_datum_name = TextToComma(line, position, raw_length);
             m_datum_name.Trim(true);
-        } else if (token == wxS("SD")) {
+        } else if (token == "SD") {
             m_soundings_datum = TextToComma(line, position, raw_length);
             m_soundings_datum.Trim(true);
-        } else if (token == wxS("PP")) {
+        } else if (token == "PP") {
             wxString text = TextToComma(line, position, raw_length);
             text.Trim(true);
             double value = 0;
             if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_projection_parameter = value;
-        } else if (token == wxS("PR")) {
+        } else if (token == "PR") {
             const wxString projection = FromLatin1(line + position, raw_length - position).Upper();
             bool known = false;
             if (projection.Matches(wxS("*MERCATOR*"))) m_projection = PI_PROJECTION_MERCATOR, known = true;
@@ -120,7 +149,7 @@ void ChartOrvik::ParseKnpRecord(const char* line) {
             if (!known)
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
                                           m_full_path);
-        } else if (token == wxS("DX") || token == wxS("DY")) {
+        } else if (token == "DX" || token == "DY") {
             float unused = 0;
             ScanFloat(line + position, &unused, nullptr);
         }
@@ -129,17 +158,16 @@ void ChartOrvik::ParseKnpRecord(const char* line) {
 
 void ChartOrvik::ParseCedRecord(const char* line) {
     const size_t raw_length = strlen(line);
-    const wxString decoded = wxString::FromUTF8(line, raw_length);
-    wxStringTokenizer tokens(decoded, kKeyDelimiters, wxTOKEN_STRTOK);
+    KeyTokens tokens(line);
     while (tokens.HasMoreTokens()) {
-        const wxString token = tokens.GetNextToken();
-        const size_t position = ValuePosition(tokens, raw_length);
-        if (token == wxS("ED")) {
+        const std::string_view token = tokens.GetNextToken();
+        const size_t position = tokens.GetPosition();
+        if (token == "ED") {
             const char* start = line + position;
             while (*start == ' ' || (*start >= '\t' && *start <= '\r')) start++;
             const char* end = start;
             while (*end && *end != ' ' && !(*end >= '\t' && *end <= '\r')) end++;
-            const wxString text = wxString::FromUTF8(start, static_cast<size_t>(end - start));
+            const wxString text = FromUtf8OrLatin1(start, static_cast<size_t>(end - start));
             wxDateTime date;
             wxString::const_iterator parsed_end;
             if (!text.IsEmpty() && date.ParseDate(text, &parsed_end) && date.IsValid()) {
@@ -154,7 +182,7 @@ void ChartOrvik::ParseCedRecord(const char* line) {
                 m_edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
                 m_pub_date = text;
             }
-        } else if (token == wxS("SE")) {
+        } else if (token == "SE") {
             m_se = TextToComma(line, position, raw_length);
         }
     }

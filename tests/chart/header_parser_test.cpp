@@ -72,11 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"EditionNotTrimmed", {"CED/SE=12 ,RE=01"}, &PlugInChartBase::GetSE, "12 "},
         // Values are ISO-8859-1 even on a line that is tokenised as UTF-8.
         TextCase{"EditionValueLatin1", {"CED/SE=\xC3\xA9"}, &PlugInChartBase::GetSE, wxString(L"\u00C3\u00A9")},
-        // A CED line is tokenised as UTF-8 and the character index is used
-        // as a byte index: after the two-byte é the ED value starts one byte
-        // early, at the "=".
-        TextCase{"CedValuePositionIsCharacterIndex", {"CED/SE=\xC3\xA9,ED=03/15/2021"},
-                 &PlugInChartBase::GetPubDate, "=03/15/2021"},
+        // Multi-byte UTF-8 text before a key does not move the value after it.
+        TextCase{"CedDateAfterUtf8Text", {"CED/SE=\xC3\xA9X,ED=2020-03-04"}, &PlugInChartBase::GetPubDate, "2020"},
+        TextCase{"CedEditionAfterUtf8Text", {"CED/RE=\xC3\xA9,SE=5,ED=2020-03-04"}, &PlugInChartBase::GetSE, "5"},
+        TextCase{"CedEditionAfterTwoUtf8Characters", {"CED/RE=\xE2\x82\xAC\xC3\xA9,SE=5"},
+                 &PlugInChartBase::GetSE, "5"},
+        // A CED line that is not valid UTF-8 keeps its keys and values.
+        TextCase{"CedNotUtf8KeepsDate", {"CED/SE=\xE9X,ED=2020-03-04"}, &PlugInChartBase::GetPubDate, "2020"},
+        TextCase{"CedNotUtf8KeepsEdition", {"CED/SE=\xE9X,ED=2020-03-04"}, &PlugInChartBase::GetSE,
+                 wxString(L"\u00E9X")},
+        // The ED text is UTF-8, and ISO-8859-1 where it is not valid UTF-8.
+        TextCase{"PubDateTextUtf8", {"CED/ED=\xC3\xA9t\xC3\xA9"}, &PlugInChartBase::GetPubDate,
+                 wxString(L"\u00E9t\u00E9")},
+        TextCase{"PubDateTextNotUtf8", {"CED/ED=\xE9t\xE9"}, &PlugInChartBase::GetPubDate,
+                 wxString(L"\u00E9t\u00E9")},
         TextCase{"PubDateTwoDigitYear", {"CED/SE=1,ED=03/15/99"}, &PlugInChartBase::GetPubDate, "1999"},
         TextCase{"PubDateFourDigitYear", {"CED/ED=03/15/2021,SE=4"}, &PlugInChartBase::GetPubDate, "2021"},
         // A comma does not end the date text; the parser ignores the rest.
@@ -98,6 +107,13 @@ TEST(EditionDate, TwoDigitYearBecomesNineteenHundreds) {
     EXPECT_EQ(date.GetYear(), 1999);
     EXPECT_EQ(date.GetMonth(), wxDateTime::Mar);
     EXPECT_EQ(date.GetDay(), 15);
+}
+
+TEST(EditionDate, DateAfterUtf8TextIsRead) {
+    ChartOrvik chart;
+    chart.ParseHeaderRecord("CED/SE=\xC3\xA9X,ED=2020-03-04");
+    EXPECT_EQ(chart.GetEditionDate(), wxDateTime(4, wxDateTime::Mar, 2020));
+    EXPECT_EQ(chart.GetSE(), wxString(L"\u00C3\u00A9X"));  // the value itself stays ISO-8859-1
 }
 
 TEST(EditionDate, TextThatIsNoDateGivesFirstJanuary2000LocalTime) {

@@ -53,8 +53,6 @@ bool ChartPalette::GrowTo(int index) {
     return true;
 }
 
-bool ChartPalette::Grow() { return GrowTo(std::max(rgb_count, bgr_count)); }
-
 ChartPalette* ChartPalette::Clone() const {
     ChartPalette* copy = new (std::nothrow) ChartPalette();
     if (!copy) return nullptr;

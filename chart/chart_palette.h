@@ -16,10 +16,8 @@ struct ChartPalette {
     ChartPalette(const ChartPalette&) = delete;
     ChartPalette& operator=(const ChartPalette&) = delete;
 
-    // Adds one entry at the end of both tables (set to black). False when
-    // the tables cannot grow; they are then unchanged.
-    bool Grow();
-    // Grows both tables to hold index, filling new entries with black.
+    // Grows both tables to hold index, filling new entries with black. False
+    // when the tables cannot grow; the counts are then unchanged.
     bool GrowTo(int index);
     // An independent copy of both tables; null when it cannot be allocated.
     ChartPalette* Clone() const;
@@ -27,4 +25,6 @@ struct ChartPalette {
 
 // Number of palette slots and their record tags, in slot order.
 constexpr int kPaletteSlotCount = 8;
+// Palette indices a decoded pixel can hold.
+constexpr int kPaletteIndexLimit = 256;
 extern const char* const kPaletteTags[kPaletteSlotCount];

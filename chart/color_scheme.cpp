@@ -12,18 +12,20 @@ void ChartOrvik::AddPaletteEntry(const char* line, int slot) {
         if (!m_palettes[slot]) return;
     }
     ChartPalette* palette = m_palettes[slot];
-    // Every record adds one entry, whatever index it names.
-    if (!palette->Grow()) return;
 
     int values[4] = {0, 0, 0, 0};
     const char* fields = line;
     for (int i = 0; i < 4 && *fields; i++) fields++;
-    if (ScanPositional(fields, "dddd", values, nullptr) != 4) return;  // no index at all
-
+    const bool parsed = ScanPositional(fields, "dddd", values, nullptr) == 4;
     const int index = values[0];
-    // An index past the entries the records have made would land outside the
-    // tables: such a record sets no colour.
-    if (index < 0 || index >= palette->rgb_count || index >= palette->bgr_count) return;
+    // A pixel names at most 256 colours: a larger index needs no entry.
+    const bool addressable = parsed && index >= 0 && index < kPaletteIndexLimit;
+
+    // Every record adds one entry, and the tables reach the index it names,
+    // so that the order of the records never loses a colour.
+    const int count = std::max(palette->rgb_count, palette->bgr_count);
+    if (!palette->GrowTo(addressable ? std::max(count, index) : count)) return;
+    if (!addressable) return;
     // Channels outside 0..255 would bleed into their neighbours.
     const uint32_t red = static_cast<uint32_t>(std::clamp(values[1], 0, 255));
     const uint32_t green = static_cast<uint32_t>(std::clamp(values[2], 0, 255));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/chart_orvik.h"
@@ -60,6 +61,53 @@ TEST(PaletteRecords, IndexComesFromTheRecordNotTheOrder) {
               (std::vector<uint32_t>{Rgb(9, 0, 0), Rgb(1, 0, 0), Rgb(2, 0, 0), Rgb(3, 0, 0), 0}));
 }
 
+TEST(PaletteRecords, AnyOrderGivesTheSameColours) {
+    std::vector<string> ascending, descending;
+    for (int i = 1; i <= 15; i++) ascending.push_back("RGB/" + std::to_string(i) + "," + std::to_string(10 * i) + ",1,2");
+    descending.assign(ascending.rbegin(), ascending.rend());
+    std::vector<uint32_t> expected = {0};
+    for (int i = 1; i <= 15; i++) expected.push_back(Rgb(10 * i, 1, 2));
+    // Each record still adds one entry: descending, the first makes 16 and
+    // the other 14 add one each, all black.
+    const std::pair<const std::vector<string>*, int> orders[] = {{&ascending, 16}, {&descending, 30}};
+    for (const auto& [lines, count] : orders) {
+        ChartOrvik chart;
+        Parse(chart, *lines);
+        const ChartPalette* p = chart.m_palettes[0];
+        ASSERT_NE(p, nullptr);
+        std::vector<uint32_t> table = expected;
+        table.resize(static_cast<size_t>(count), 0u);
+        EXPECT_EQ(Table(p->rgb_table, p->rgb_count), table) << lines->front();
+        ASSERT_EQ(p->bgr_count, count);
+        EXPECT_EQ(p->bgr_table[9], Bgr(90, 1, 2));
+    }
+}
+
+TEST(PaletteRecords, TablesGrowToTheIndexUpTo255) {
+    struct Case {
+        std::vector<string> lines;
+        int count;
+        std::vector<std::pair<int, uint32_t>> colours;  // every entry not named here is black
+    };
+    const Case cases[] = {
+        {{"RGB/2,7,8,9"}, 3, {{2, Rgb(7, 8, 9)}}},
+        {{"RGB/40,7,8,9", "RGB/1,1,1,1"}, 42, {{40, Rgb(7, 8, 9)}, {1, Rgb(1, 1, 1)}}},  // the second still adds one
+        {{"RGB/255,7,8,9"}, 256, {{255, Rgb(7, 8, 9)}}},
+        {{"RGB/256,7,8,9"}, 2, {}},
+        {{"RGB/1000000,7,8,9"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        Parse(chart, c.lines);
+        const ChartPalette* p = chart.m_palettes[0];
+        ASSERT_NE(p, nullptr) << c.lines.front();
+        std::vector<uint32_t> expected(static_cast<size_t>(c.count), 0u);
+        for (const auto& [index, colour] : c.colours) expected[static_cast<size_t>(index)] = colour;
+        EXPECT_EQ(Table(p->rgb_table, p->rgb_count), expected) << c.lines.front();
+        ASSERT_EQ(p->bgr_count, c.count) << c.lines.front();
+    }
+}
+
 TEST(PaletteRecords, RepeatedIndexGrowsTablesAndLastColourWins) {
     ChartOrvik chart;
     Parse(chart, {"DAY/1,1,1,1", "DAY/1,2,2,2", "DAY/1,3,3,3", "DAY/1,4,4,4", "DAY/1,50,60,70"});
@@ -99,8 +147,7 @@ TEST(PaletteRecords, BadRecordsGrowTablesButSetNoColour) {
     struct Case {
         const char* line;
     };
-    // After the record the tables have two entries, so index 2 is outside.
-    const Case cases[] = {{"RGB/2,1,2,3"},     {"RGB/1000000,1,2,3"}, {"RGB/-1,1,2,3"}, {"RGB/1,2,3"},
+    const Case cases[] = {{"RGB/256,1,2,3"},   {"RGB/1000000,1,2,3"}, {"RGB/-1,1,2,3"}, {"RGB/1,2,3"},
                           {"RGB/x,1,2,3"},     {"RGB/"},              {"RGB"},          {"RGB/1;2;3;4"},
                           {"RGB/99999999999,1,2,3"}};
     for (const Case& c : cases) {

@@ -171,6 +171,7 @@ public:
     // Georeference input from the header.
     int m_ref_count;
     ReferencePoint* m_ref_points;
+    int m_ref_capacity = 0;  // entries allocated in m_ref_points
     double m_wpx[12], m_wpy[12], m_pwx[12], m_pwy[12];
     int m_wpx_order, m_wpy_order, m_pwx_order, m_pwy_order;
     int m_wpx_count, m_wpy_count, m_pwx_count, m_pwy_count;

@@ -1,6 +1,7 @@
 // Dispatch of one logical header line to the chart members it fills.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -192,11 +193,17 @@ void ChartOrvik::ParseRefRecord(const char* line) {
     int ints[3] = {0, 0, 0};
     float floats[2] = {0, 0};
     ScanPositional(FieldStart(line), "dddff", ints, floats);
-    ReferencePoint* grown = new (std::nothrow) ReferencePoint[static_cast<size_t>(m_ref_count) + 1];
-    if (!grown) return;
-    std::copy(m_ref_points, m_ref_points + m_ref_count, grown);
-    delete[] m_ref_points;
-    m_ref_points = grown;
+    if (m_ref_count >= m_ref_capacity) {
+        // Doubling keeps a header of many records linear in its length.
+        if (m_ref_count > std::numeric_limits<int>::max() / 2) return;
+        const int capacity = std::max(2 * m_ref_count, 8);
+        ReferencePoint* grown = new (std::nothrow) ReferencePoint[static_cast<size_t>(capacity)];
+        if (!grown) return;
+        std::copy(m_ref_points, m_ref_points + m_ref_count, grown);
+        delete[] m_ref_points;
+        m_ref_points = grown;
+        m_ref_capacity = capacity;
+    }
     ReferencePoint& point = m_ref_points[m_ref_count++];
     point.x = static_cast<float>(ints[1]);
     point.y = static_cast<float>(ints[2]);

@@ -284,6 +284,27 @@ TEST(ReferenceRecord, AppendsPointsInFileOrder) {
     EXPECT_EQ(p[2].lon, 0.0f);
 }
 
+TEST(ReferenceRecord, ManyRecordsMoveTheTableOnlyLogarithmicallyOften) {
+    // Growing one entry a record copies the whole table every time, which
+    // makes a header of many records quadratic; each move shows as a new
+    // address.
+    constexpr int kRecords = 5000;
+    ChartOrvik chart;
+    int moves = 0;
+    const ReferencePoint* last = nullptr;
+    for (int i = 0; i < kRecords; i++) {
+        chart.ParseHeaderRecord(("REF/" + std::to_string(i) + "," + std::to_string(i) + ",7,1.5,2.5").c_str());
+        if (chart.m_ref_points != last) {
+            moves++;
+            last = chart.m_ref_points;
+        }
+    }
+    ASSERT_EQ(chart.m_ref_count, kRecords);
+    EXPECT_LE(moves, 20);
+    for (int i = 0; i < kRecords; i++) ASSERT_EQ(chart.m_ref_points[i].x, static_cast<float>(i)) << i;
+    EXPECT_EQ(chart.m_ref_points[kRecords - 1].lon, 2.5f);
+}
+
 TEST(ReferenceRecord, KeepsSinglePrecisionCoordinates) {
     ChartOrvik chart;
     chart.ParseHeaderRecord("REF/1,0,0,54.123456789,10.987654321");

@@ -135,10 +135,22 @@ const DatumRecord kDatumTable[kDatumCount] = {
     {"Zanderij", 14, -265, 120, -358},  // 101
 };
 
+namespace {
+// Length without trailing blanks: a header's datum name arrives trimmed, and
+// one name of the table ends in a blank.
+size_t TrimmedLength(const char* text) {
+    size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ') length--;
+    return length;
+}
+}  // namespace
+
 int FindDatumIndex(const char* name) {
     if (name == nullptr) return -1;
+    const size_t length = TrimmedLength(name);
     for (int i = 0; i < kDatumCount; ++i) {
-        if (std::strcmp(kDatumTable[i].name, name) == 0) return i;
+        const char* row = kDatumTable[i].name;
+        if (TrimmedLength(row) == length && std::memcmp(row, name, length) == 0) return i;
     }
     return -1;
 }

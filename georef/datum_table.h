@@ -24,6 +24,7 @@ constexpr int kWgs84DatumIndex = 100;  // the host's datum
 extern const EllipsoidRecord kEllipsoidTable[kEllipsoidCount];
 extern const DatumRecord kDatumTable[kDatumCount];
 
-// Row whose name equals name byte for byte (case and blanks count), searching
-// from row 0; -1 when there is none or name is null.
+// Row whose name equals name byte for byte (case and blanks count, except
+// trailing blanks on either side), searching from row 0; -1 when there is
+// none or name is null.
 int FindDatumIndex(const char* name);

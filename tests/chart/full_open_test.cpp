@@ -353,7 +353,9 @@ TEST(PostInitDatum, DatumNameGivesRow) {
         const char* name;
         int row;
     };
-    const Case cases[] = {{"WGS 84", 100}, {"WGS84", -1}, {"NAD27 CONUS", 61}, {"", -1}};
+    // The header's value is trimmed, so the one name of the table that ends
+    // in a blank is found without it.
+    const Case cases[] = {{"WGS 84", 100}, {"WGS84", -1}, {"NAD27 CONUS", 61}, {"", -1}, {"Astro Beacon  E ", 8}};
     for (const Case& c : cases) {
         synthetic::Chart chart = SmallChart();
         chart.description().datum = c.name;

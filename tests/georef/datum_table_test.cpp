@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(FindDatumIndex, MatchesWholeNamesExactly) {
+TEST(FindDatumIndex, MatchesWholeNamesExactlyButForTrailingBlanks) {
     struct Case {
         const char* name;
         int row;
@@ -19,7 +19,9 @@ TEST(FindDatumIndex, MatchesWholeNamesExactly) {
         {"WGS 84", 100},
         {"WGS84", -1},
         {"wgs 84", -1},
-        {"WGS 84 ", -1},
+        // Trailing blanks do not count, on either side.
+        {"WGS 84 ", 100},
+        {"WGS 84   ", 100},
         {"WGS 8", -1},
         {"NAD27 CONUS", 61},
         {"European 1950", 28},
@@ -27,9 +29,10 @@ TEST(FindDatumIndex, MatchesWholeNamesExactly) {
         {"Adindan", 0},
         {"Zanderij", 101},
         {"Astro Beacon  E ", 8},
+        {"Astro Beacon  E", 8},
         {"Astro Beacon E", -1},
-        {"Astro Beacon  E", -1},
         {"Astro Beacon E ", -1},
+        {" WGS 84", -1},  // leading blanks still count
         {"WGS 72", 99},
         {"", -1},
         {nullptr, -1},

@@ -21,6 +21,10 @@ wxString FromLatin1(const char* bytes, size_t length) {
     return wxString(bytes, wxConvISO8859_1, length);
 }
 
+// A coordinate that a "REF" or "PLY" record does not give: the open refuses
+// such a point rather than place it at 0.
+constexpr float kNoNumber = std::numeric_limits<float>::quiet_NaN();
+
 // The fields of a positional or list record start at the fifth byte.
 const char* FieldStart(const char* line) {
     size_t length = strnlen(line, 4);
@@ -191,7 +195,7 @@ void ChartOrvik::ParseCedRecord(const char* line) {
 
 void ChartOrvik::ParseRefRecord(const char* line) {
     int ints[3] = {0, 0, 0};
-    float floats[2] = {0, 0};
+    float floats[2] = {kNoNumber, kNoNumber};
     ScanPositional(FieldStart(line), "dddff", ints, floats);
     if (m_ref_count >= m_ref_capacity) {
         // Doubling keeps a header of many records linear in its length.
@@ -213,7 +217,7 @@ void ChartOrvik::ParseRefRecord(const char* line) {
 
 void ChartOrvik::ParsePlyRecord(const char* line) {
     int index = 0;
-    float floats[2] = {0, 0};
+    float floats[2] = {kNoNumber, kNoNumber};
     ScanPositional(FieldStart(line), "dff", &index, floats);
     try {
         m_ply_points.push_back(floats[0]);

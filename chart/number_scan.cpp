@@ -1,6 +1,7 @@
 #include "chart/number_scan.h"
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -17,6 +18,22 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "0x" after the sign: strtof and strtod would read a hexadecimal number,
+// which no header means.
+bool IsHexPrefix(const char* p) { return p[0] == '0' && (p[1] == 'x' || p[1] == 'X'); }
+
+// A decimal number starts here: blanks, a sign, then a digit or a point and
+// a digit. This leaves out what strtof also takes: "nan", "inf",
+// "infinity" and hexadecimal numbers.
+bool StartsDecimalNumber(const char* p) {
+    while (IsBlank(*p)) p++;
+    if (*p == '+' || *p == '-') p++;
+    if (IsHexPrefix(p)) return false;
+    return IsDigit(*p) || (*p == '.' && IsDigit(p[1]));
+}
+
 // strtol-like integer with saturation to the int range.
 bool ScanInt(const char* text, int* out, const char** end) {
     const char* p = text;
@@ -26,7 +43,7 @@ bool ScanInt(const char* text, int* out, const char** end) {
         negative = *p == '-';
         p++;
     }
-    if (*p < '0' || *p > '9') return false;
+    if (!IsDigit(*p) || IsHexPrefix(p)) return false;
     long long value = 0;
     for (; *p >= '0' && *p <= '9'; p++) {
         if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*p - '0');
@@ -42,9 +59,11 @@ bool ScanInt(const char* text, int* out, const char** end) {
 }  // namespace
 
 bool ScanFloat(const char* text, float* out, const char** end) {
+    if (!StartsDecimalNumber(text)) return false;
     char* stop = nullptr;
     float value = strtof_l(text, &stop, CLocale());
-    if (stop == text) return false;
+    // A number beyond the single-precision range would be an infinity.
+    if (stop == text || !std::isfinite(value)) return false;
     *out = value;
     if (end) *end = stop;
     return true;
@@ -81,22 +100,11 @@ int LeadingInt(const char* text) {
     return ScanInt(text, &value, nullptr) ? value : 0;
 }
 
-// Decimal digits, sign, point and exponent only: strtod alone would also take
-// hexadecimal numbers, "inf" and "nan".
-static bool IsDecimalText(const char* text) {
-    for (const char* p = text; *p; p++) {
-        const char c = *p;
-        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' || IsBlank(c)))
-            return false;
-    }
-    return true;
-}
-
 bool ParseWholeDouble(const char* text, double* out) {
-    if (!*text || !IsDecimalText(text)) return false;
+    if (!StartsDecimalNumber(text)) return false;
     char* stop = nullptr;
     double value = strtod_l(text, &stop, CLocale());
-    if (stop == text || *stop != '\0') return false;
+    if (stop == text || *stop != '\0' || !std::isfinite(value)) return false;
     *out = value;
     return true;
 }

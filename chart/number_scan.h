@@ -1,6 +1,8 @@
 // Reading numbers out of header text with "." as the decimal point, whatever
 // the process locale (a wxLocale changes LC_NUMERIC, which sscanf and strtod
-// follow).
+// follow). Numbers are decimal: "nan", "inf", "infinity" and hexadecimal
+// numbers read as no number, and so does a floating-point number beyond its
+// type's range, so that every number read is finite.
 #pragma once
 
 // Like sscanf with a format of comma-separated %d and %f conversions:
@@ -12,8 +14,8 @@
 int ScanPositional(const char* text, const char* pattern, int* ints, float* floats);
 
 // Leading decimal integer, as atoi reads it (blanks and a sign allowed,
-// stops at the first non-digit, 0 when there are no digits); values beyond
-// the int range saturate.
+// stops at the first non-digit, 0 when there are no digits or a
+// hexadecimal number); values beyond the int range saturate.
 int LeadingInt(const char* text);
 
 // One single-precision number at text (blanks skipped). False when there is

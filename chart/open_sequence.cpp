@@ -2,6 +2,7 @@
 // a usable chart and builds the coverage table and extent; a full open goes
 // on to the raster stage.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -16,6 +17,12 @@
 namespace {
 constexpr unsigned char kEndOfHeader = 0x1A;
 constexpr int kMinimumPlyPoints = 3;
+
+// A latitude within ±90 and a longitude that single precision holds; false
+// for NaN too.
+bool IsPosition(double lat, double lon) {
+    return std::fabs(lat) <= 90.0 && std::fabs(lon) <= std::numeric_limits<float>::max();
+}
 }  // namespace
 
 int ChartOrvik::Init(const wxString& full_path, int init_flags) {
@@ -81,11 +88,24 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     m_covr_count = 1;
     std::vector<float>().swap(m_ply_points);
 
+    // Checked in the header stage, so that a header-only open gives no
+    // extent rather than a false one.
+    const auto refuse_coordinates = [this] {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File coordinates not finite or out of range on chart "),
+                                  m_full_path);
+        return 2;
+    };
+    for (int i = 0; i < m_ref_count; i++) {
+        if (!IsPosition(m_ref_points[i].lat, m_ref_points[i].lon)) return refuse_coordinates();
+    }
     const int covr_points = GetCOVRTablenPoints(0);
     float* covr = GetCOVRTableHead(0);
     for (int i = 0; i < covr_points; i++) {
-        covr[2 * i] = static_cast<float>(covr[2 * i] + m_dtm_lat / 3600.0);
-        covr[2 * i + 1] = static_cast<float>(covr[2 * i + 1] + m_dtm_lon / 3600.0);
+        const double lat = covr[2 * i] + m_dtm_lat / 3600.0;
+        const double lon = covr[2 * i + 1] + m_dtm_lon / 3600.0;
+        if (!IsPosition(lat, lon)) return refuse_coordinates();
+        covr[2 * i] = static_cast<float>(lat);
+        covr[2 * i + 1] = static_cast<float>(lon);
     }
 
     if (!ComputeCoverageExtent()) return 2;

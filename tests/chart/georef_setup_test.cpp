@@ -416,7 +416,6 @@ TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
         {"one pixel column", {{100, 0, 54.6, 10.0}, {100, 200, 54.4, 10.3}, {100, 399, 54.2, 10.6}}},
         {"one pixel row", {{0, 50, 54.6, 10.0}, {300, 50, 54.4, 10.3}, {599, 50, 54.2, 10.6}}},
         {"one pixel for two positions", {{40, 40, 54.6, 10.0}, {40, 40, 54.2, 10.6}}},
-        {"a latitude past the pole in Mercator", {{0, 0, 95.0, 10.0}, {599, 399, 54.2, 10.6}, {300, 200, 54.4, 10.3}}},
         {"Polyconic with polynomials, one latitude",
          {{0, 0, 54.5, 10.0}, {599, 0, 54.5, 10.6}, {300, 399, 54.5, 10.3}},
          Kind::kPolyconicWithPolynomials},

@@ -3,6 +3,9 @@
 
 #include <clocale>
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -184,6 +187,12 @@ TEST(SkewKey, ReadsSinglePrecisionAndGivesZeroForNoNumber) {
         {"KNP/SK=12.75deg", 12.75f},
         {"KNP/SK=abc", 0.0f},
         {"KNP/SK=", 0.0f},
+        {"KNP/SK=nan", 0.0f},
+        {"KNP/SK=-inf", 0.0f},
+        {"KNP/SK=INFINITY", 0.0f},
+        {"KNP/SK=0x10", 0.0f},
+        {"KNP/SK=1e39", 0.0f},
+        {"KNP/SK=3.5nan", 3.5f},
     };
     for (const Case& c : cases) {
         ChartOrvik chart;
@@ -206,6 +215,9 @@ TEST(ProjectionParameterKey, StoredOnlyWhenTheWholeTextIsANumber) {
         {"KNP/PP=45 x", 7.0},
         {"KNP/PP=,SC=1", 7.0},
         {"KNP/PP=UNKNOWN", 7.0},
+        {"KNP/PP=1e999", 7.0},
+        {"KNP/PP=-infinity", 7.0},
+        {"KNP/PP=0x1p3", 7.0},
     };
     for (const Case& c : cases) {
         ChartOrvik chart;
@@ -277,11 +289,12 @@ TEST(ReferenceRecord, AppendsPointsInFileOrder) {
     EXPECT_EQ(p[1].y, 200.0f);
     EXPECT_EQ(p[1].lat, -33.75f);
     EXPECT_EQ(p[1].lon, -70.5f);
-    // A short record is still appended; what it lacks is 0.
+    // A short record is still appended; a pixel it lacks is 0, a position
+    // it lacks no number (the open refuses it).
     EXPECT_EQ(p[2].x, 5.0f);
     EXPECT_EQ(p[2].y, 0.0f);
-    EXPECT_EQ(p[2].lat, 0.0f);
-    EXPECT_EQ(p[2].lon, 0.0f);
+    EXPECT_TRUE(std::isnan(p[2].lat));
+    EXPECT_TRUE(std::isnan(p[2].lon));
 }
 
 TEST(ReferenceRecord, ManyRecordsMoveTheTableOnlyLogarithmicallyOften) {
@@ -313,11 +326,70 @@ TEST(ReferenceRecord, KeepsSinglePrecisionCoordinates) {
     EXPECT_EQ(chart.m_ref_points[0].lon, 10.987654321f);
 }
 
+// Bit patterns, so that NaN compares equal to NaN.
+std::vector<uint32_t> Bits(const std::vector<float>& values) {
+    std::vector<uint32_t> out;
+    for (float v : values) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        out.push_back(b);
+    }
+    return out;
+}
+
 TEST(PolygonRecord, AppendsLatLonPairsIncludingShortRecords) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
     ChartOrvik chart;
     Parse(chart, {"PLY/3,54.5,10.0", "PLY/1, -1.25, 179.5", "PLY/2,7", "PLY/4"});
-    const std::vector<float> expected = {54.5f, 10.0f, -1.25f, 179.5f, 7.0f, 0.0f, 0.0f, 0.0f};
-    EXPECT_EQ(chart.m_ply_points, expected);
+    const std::vector<float> expected = {54.5f, 10.0f, -1.25f, 179.5f, 7.0f, none, none, none};
+    EXPECT_EQ(Bits(chart.m_ply_points), Bits(expected));
+}
+
+// What strtof would also read ("nan", "inf", "infinity", hexadecimal) and
+// numbers beyond single precision are no number; text after a decimal
+// number is still ignored.
+TEST(PositionalRecords, OnlyFiniteDecimalNumbers) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* line;
+        std::vector<float> ply;  // lat, lon
+    };
+    const Case cases[] = {
+        {"PLY/1,nan,inf", {none, none}},
+        {"PLY/1,54.5,inf", {54.5f, none}},
+        {"PLY/1,54.5,-Infinity", {54.5f, none}},
+        {"PLY/1,NAN(123),10", {none, none}},
+        {"PLY/1,0x1p4,10", {none, none}},
+        {"PLY/1, -0X10,10", {none, none}},
+        {"PLY/1,54.5,1e39", {54.5f, none}},
+        {"PLY/1,54.5,-1e39", {54.5f, none}},
+        {"PLY/0x1,54.5,10", {none, none}},  // the index field too
+        {"PLY/1,54.5,10.25infinity", {54.5f, 10.25f}},
+        {"PLY/1,54.5nan,10", {54.5f, none}},  // the comma must follow the number
+        {"PLY/1,.5,-.25", {0.5f, -0.25f}},
+        {"PLY/1,5.,1e-50", {5.0f, 0.0f}},
+        {"PLY/1,1e38,00x5", {1e38f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        ChartOrvik chart;
+        chart.ParseHeaderRecord(c.line);
+        EXPECT_EQ(Bits(chart.m_ply_points), Bits(c.ply)) << c.line;
+    }
+}
+
+TEST(PositionalRecords, NoNumberLeavesTheDefaultOfEachRecord) {
+    ChartOrvik chart;
+    Parse(chart, {"REF/1,10,20,inf,5", "DTM/inf,-inf", "CPH/nan"});
+    ASSERT_EQ(chart.m_ref_count, 1);
+    EXPECT_EQ(chart.m_ref_points[0].x, 10.0f);
+    EXPECT_TRUE(std::isnan(chart.m_ref_points[0].lat));
+    EXPECT_TRUE(std::isnan(chart.m_ref_points[0].lon));
+    EXPECT_EQ(chart.m_dtm_lat, 0.0);
+    EXPECT_EQ(chart.m_dtm_lon, 0.0);
+    EXPECT_EQ(chart.m_cph, 0.0);
+    chart.ParseHeaderRecord("DTM/1.5,0x10");
+    EXPECT_EQ(chart.m_dtm_lat, 1.5);
+    EXPECT_EQ(chart.m_dtm_lon, 0.0);
 }
 
 TEST(DatumShiftRecord, StoresSinglePrecisionSecondsAndZeroForMissing) {
@@ -422,6 +494,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "1,a,1,b,2,3,4,5,6,7,8,9,10,11,12,13", 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         PolynomialCase{"EmptyTokensSkipped", "2,,0.25,,", 2, {0.25}},
         PolynomialCase{"Utf8TokenSkipped", "2,1.0,\xC3\xA9,2.0", 2, {1.0, 2.0}},
+        PolynomialCase{"NonFiniteTokensSkipped", "2,nan,inf,-Infinity,0x1A,1e999,-1e999,4.5", 2, {4.5}},
         PolynomialCase{"DoublePrecision", "1,0.1,123456.789012345", 1, {0.1, 123456.789012345}}),
     [](const ::testing::TestParamInfo<PolynomialCase>& info) { return string(info.param.name); });
 

@@ -140,10 +140,13 @@ TEST(OpenSequence, FolderIsNoChartFile) {
     EXPECT_TRUE(log.messages.empty());
 }
 
+const char kPlyMessage[] = "   Chart File contains less than 3 PLY points: ";
+const char kCoordinatesMessage[] = "   Chart File coordinates not finite or out of range on chart ";
+
 struct FailureCase {
     const char* name;
     string bytes;
-    bool ply_message;
+    const char* message;  // logged with the path, or null for none
 };
 
 class OpenFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -153,9 +156,8 @@ TEST_P(OpenFailure, ReturnsTwoWithOnlyTheExpectedMessage) {
     TempChartFile file(c.bytes);
     Opened o = Open(file);
     EXPECT_EQ(o.result, 2);
-    if (c.ply_message) {
-        ASSERT_EQ(o.messages.size(), 1u);
-        EXPECT_EQ(o.messages[0], "   Chart File contains less than 3 PLY points: " + file.path());
+    if (c.message) {
+        EXPECT_EQ(o.messages, std::vector<string>{c.message + file.path()});
     } else {
         EXPECT_TRUE(o.messages.empty()) << o.messages[0];
     }
@@ -164,25 +166,54 @@ TEST_P(OpenFailure, ReturnsTwoWithOnlyTheExpectedMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, OpenFailure,
     ::testing::Values(
-        FailureCase{"NoSize", Header(Harbour({"BSB"}, {"BSB/NA=Test"})), false},
-        FailureCase{"ZeroWidth", Header(Harbour({"BSB"}, {"BSB/RA=0,480"})), false},
-        FailureCase{"ZeroHeight", Header(Harbour({"BSB"}, {"BSB/RA=640"})), false},
-        FailureCase{"NegativeWidth", Header(Harbour({"BSB"}, {"BSB/RA=-640,480"})), false},
-        FailureCase{"NegativeHeight", Header(Harbour({"BSB"}, {"BSB/RA=640,-1"})), false},
-        FailureCase{"NoTerminator", Header(kHarbour, ""), false},
+        FailureCase{"NoSize", Header(Harbour({"BSB"}, {"BSB/NA=Test"})), nullptr},
+        FailureCase{"ZeroWidth", Header(Harbour({"BSB"}, {"BSB/RA=0,480"})), nullptr},
+        FailureCase{"ZeroHeight", Header(Harbour({"BSB"}, {"BSB/RA=640"})), nullptr},
+        FailureCase{"NegativeWidth", Header(Harbour({"BSB"}, {"BSB/RA=-640,480"})), nullptr},
+        FailureCase{"NegativeHeight", Header(Harbour({"BSB"}, {"BSB/RA=640,-1"})), nullptr},
+        FailureCase{"NoTerminator", Header(kHarbour, ""), nullptr},
         // The file ends inside the last line: the line is dropped, so its
         // cut projection text logs nothing.
-        FailureCase{"FileEndsInsideLastLine", Header(kHarbour, "KNP/SC=25000,PR=MERCATOR"), false},
-        FailureCase{"FFInHeader", Header(kHarbour, "KNP/\xFF/x\r\n" + kTerminator), false},
+        FailureCase{"FileEndsInsideLastLine", Header(kHarbour, "KNP/SC=25000,PR=MERCATOR"), nullptr},
+        FailureCase{"FFInHeader", Header(kHarbour, "KNP/\xFF/x\r\n" + kTerminator), nullptr},
         FailureCase{"EmptyLineBeforeSize",
-                    Header({"VER/3.0", ""}, "") + Header(Harbour({"VER"})), false},
-        FailureCase{"TwoPlyPoints", Header(Harbour({"PLY/3", "PLY/4"})), true},
-        FailureCase{"NoPlyPoints", Header(Harbour({"PLY"})), true},
+                    Header({"VER/3.0", ""}, "") + Header(Harbour({"VER"})), nullptr},
+        FailureCase{"TwoPlyPoints", Header(Harbour({"PLY/3", "PLY/4"})), kPlyMessage},
+        FailureCase{"NoPlyPoints", Header(Harbour({"PLY"})), kPlyMessage},
         // Checked before the points are counted: no message.
-        FailureCase{"ZeroSizeAndTwoPlyPoints", Header(Harbour({"BSB", "PLY/3", "PLY/4"})), false},
+        FailureCase{"ZeroSizeAndTwoPlyPoints", Header(Harbour({"BSB", "PLY/3", "PLY/4"})), nullptr},
         FailureCase{"BothSignsNoReferencePoints",
-                    Header(Harbour({"REF", "PLY"}, {"PLY/1,10,-5", "PLY/2,10,5", "PLY/3,0,5"})), false}),
+                    Header(Harbour({"REF", "PLY"}, {"PLY/1,10,-5", "PLY/2,10,5", "PLY/3,0,5"})), nullptr},
+        // Positions that are no number or lie past a pole.
+        FailureCase{"PolygonNotANumber", Header(Harbour({"PLY/4"}, {"PLY/4,nan,inf"})), kCoordinatesMessage},
+        FailureCase{"PolygonLongitudeMissing", Header(Harbour({"PLY/4"}, {"PLY/4,54.25"})), kCoordinatesMessage},
+        FailureCase{"PolygonBeyondSingleRange", Header(Harbour({"PLY/4"}, {"PLY/4,54.25,1e39"})),
+                    kCoordinatesMessage},
+        FailureCase{"PolygonPastNorthPole", Header(Harbour({"PLY/4"}, {"PLY/4,90.5,10.0"})), kCoordinatesMessage},
+        FailureCase{"PolygonPastSouthPole", Header(Harbour({"PLY/4"}, {"PLY/4,-91,10.0"})), kCoordinatesMessage},
+        // 90 itself is a position, but the shift takes it past the pole.
+        FailureCase{"PolygonShiftedPastPole", Header(Harbour({"PLY/4"}, {"PLY/4,90,10.0", "DTM/3.6,0"})),
+                    kCoordinatesMessage},
+        // Both finite in single precision, their sum is not.
+        FailureCase{"PolygonShiftedBeyondSingleRange",
+                    Header(Harbour({"PLY/4"}, {"PLY/4,54.25,3.4028e38", "DTM/0,3.4e38"})), kCoordinatesMessage},
+        FailureCase{"ReferenceNotANumber", Header(Harbour({"REF/4"}, {"REF/4,0,479,nan,10.0"})), kCoordinatesMessage},
+        FailureCase{"ReferenceBeyondSingleRange", Header(Harbour({"REF/4"}, {"REF/4,0,479,1e40,-1e40"})),
+                    kCoordinatesMessage},
+        FailureCase{"ReferencePastPole", Header(Harbour({"REF/4"}, {"REF/4,0,479,95,10.0"})), kCoordinatesMessage},
+        // The size is checked first.
+        FailureCase{"ZeroSizeAndPolygonNotANumber", Header(Harbour({"BSB", "PLY/4"}, {"PLY/4,nan,inf"})), nullptr}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return string(info.param.name); });
+
+TEST(OpenSequence, PositionsAtThePolesOpen) {
+    TempChartFile file(Header(Harbour({"PLY/4", "REF/4"}, {"PLY/4,-90,10.0", "REF/4,0,479,90,10.0"})));
+    Opened o = Open(file);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_TRUE(o.messages.empty());
+    _ExtentPI extent;
+    o.chart->GetChartExtent(&extent);
+    EXPECT_EQ(extent.SLAT, -90.0);
+}
 
 TEST(OpenSequence, ThreePlyPointsAreEnough) {
     TempChartFile file(Header(Harbour({"PLY/4"})));
@@ -356,7 +387,7 @@ TEST(OpenRobustness, LongLinesNulBytesAndAbsurdNumbers) {
     lines.push_back("BSB/RA=99999999999,5");
     lines.push_back(string("OST/1\0\x01\0", 8));
     lines.push_back("KNP/SK=1e999999,SC=-99999999999999999999");
-    lines.push_back("REF/99999999999,99999999999,-99999999999,1e40,-1e40");
+    lines.push_back("REF/99999999999,99999999999,-99999999999,45,-1e30");
     lines.push_back("WPX/99999999999," + string(4500, '9'));
     lines.push_back("ECR/3,99999999999,-99999999999");
     lines.push_back("DAY/99999999999,1,2,3");

@@ -94,10 +94,7 @@ ChartOrvik::~ChartOrvik() {
 
     ReleaseGeorefFit(m_georef_fit);
 
-    if (m_line_cache) {
-        for (int i = 0; i < m_size_y; i++) delete[] m_line_cache[i].pixels;
-        delete[] m_line_cache;
-    }
+    delete[] m_line_cache;
 
     delete m_pixel_cache;
 

@@ -85,9 +85,22 @@ public:
     // read; out is then untouched.
     bool DecodeScanLine(unsigned char* out, int y, int first, int end, int step);
     // The palette indices of line y, from the line cache or decoded into
-    // temporary; null when the line cannot be read.
+    // temporary (a row of m_size_x bytes, allocated when empty); null when
+    // the line cannot be read. The pointer stays valid until the current
+    // call (LineCacheCall) returns, or, outside any call, until the next
+    // line is decoded.
     const unsigned char* DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
     const unsigned char* ReadLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
+    // Reads line y from the file and decodes it into indices (m_size_x
+    // bytes); false when it cannot be read.
+    bool ReadStoredLine(int y, unsigned char* indices);
+    // Sets how many bytes of decoded lines the chart keeps and releases the
+    // least recently used lines beyond it.
+    void SetLineCacheBudget(size_t bytes);
+    // True while no line that decoded has been released, and none will be:
+    // the whole decoded raster fits the budget, so each line is read from
+    // the file at most once.
+    bool KeepsEveryLine() const;
     // Writes the colours of columns first, first + step, … and end − 1.
     void MapLineIndices(const unsigned char* indices, unsigned char* out, int first, int end, int step) const;
     // Pixels of rect (outside the chart 0,0,0), every step-th row and column.
@@ -141,6 +154,20 @@ protected:
 
     void ReleaseCoverage();
 
+    // Line cache bookkeeping: where line y's indices go when it is decoded
+    // now (null: the budget is full of lines the current call uses, so it
+    // goes to a scratch row), and the list of kept lines in order of use.
+    unsigned char* ClaimCachedLine(int y);
+    void MarkLineUsed(int y);
+    void UnlinkCachedLine(int y);
+    void ReleaseCachedLine(int y);
+    // Releases the least recently used lines, not used by the current call,
+    // until at most `keep` lines are kept.
+    void ReleaseOldestLines(size_t keep);
+    size_t CachedLineCapacity() const;
+
+    friend class LineCacheCall;
+
 public:
     // File access.
     HeaderStream* m_header_stream;
@@ -160,6 +187,21 @@ public:
     unsigned char* m_line_heads;
     CachedLine* m_line_cache;
     bool m_use_line_cache;
+    // Bytes of decoded lines kept at most (each line is m_size_x bytes), set
+    // when the cache table is made; lines beyond it are released least
+    // recently used first and decoded again when needed.
+    size_t m_line_cache_budget = 0;
+    size_t m_cached_lines = 0;
+    int m_newest_line = -1;
+    int m_oldest_line = -1;
+    // Numbers calls on the chart (LineCacheCall) and their nesting.
+    unsigned m_line_call = 0;
+    int m_line_call_depth = 0;
+    // A row for lines decoded outside the cache by DecodeScanLine.
+    std::unique_ptr<unsigned char[]> m_scratch_line;
+    // Set once a line that decoded was released, or went to a scratch row:
+    // it may be read from the file again.
+    bool m_lines_not_kept = false;
 
     // Colour.
     ChartPalette* m_palettes[kPaletteSlotCount];

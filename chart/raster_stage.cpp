@@ -17,6 +17,7 @@
 #include "chart/chart_log.h"
 #include "chart/chart_orvik.h"
 #include "chart/header_stream.h"
+#include "chart/line_cache_budget.h"
 #include "georef/datum_table.h"
 #include "plugin/translate.h"
 
@@ -176,7 +177,10 @@ int ChartOrvik::PostInit() {
         }
     }
 
-    if (m_use_line_cache) m_line_cache = new (std::nothrow) CachedLine[static_cast<size_t>(n)];
+    if (m_use_line_cache) {
+        m_line_cache = new (std::nothrow) CachedLine[static_cast<size_t>(n)];
+        m_line_cache_budget = DefaultLineCacheBudget();
+    }
 
     const wxString units = m_depth_units.Upper();
     if (units == "FEET")

@@ -16,6 +16,7 @@
 #include <wx/wfstream.h>
 
 #include "chart/chart_orvik.h"
+#include "chart/line_cache_call.h"
 
 namespace {
 
@@ -80,64 +81,70 @@ int ChartOrvik::ColorTableCount() const {
 const unsigned char* ChartOrvik::ReadLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary) {
     if (y < 0 || y >= m_size_y || !m_line_index) return nullptr;
 
-    // Step 1: the index buffer, the cache entry's or a temporary one.
-    unsigned char* indices = nullptr;
-    CachedLine* entry = (m_use_line_cache && m_line_cache) ? &m_line_cache[y] : nullptr;
-    if (entry) {
-        if (!entry->valid) {
-            delete[] entry->pixels;
-            entry->pixels = new (std::nothrow) unsigned char[static_cast<size_t>(m_size_x)];
-            if (!entry->pixels) return nullptr;
-        }
-        indices = entry->pixels;
-    } else {
-        temporary.reset(new (std::nothrow) unsigned char[static_cast<size_t>(m_size_x)]);
+    // Step 1: the index buffer, the cache entry's or, when the budget is
+    // full of lines in use, a temporary one.
+    const bool use_cache = m_use_line_cache && m_line_cache;
+    if (use_cache && m_line_cache[y].valid) {
+        MarkLineUsed(y);
+        return m_line_cache[y].pixels.get();
+    }
+    unsigned char* indices = use_cache ? ClaimCachedLine(y) : nullptr;
+    const bool cached = indices != nullptr;
+    if (!cached) {
+        if (use_cache) m_lines_not_kept = true;
+        if (!temporary) temporary.reset(new (std::nothrow) unsigned char[static_cast<size_t>(m_size_x)]);
         if (!temporary) return nullptr;
         indices = temporary.get();
     }
+    if (!ReadStoredLine(y, indices)) {
+        // A line that cannot be read takes no room; it is read again on the
+        // next request.
+        if (cached) ReleaseCachedLine(y);
+        return nullptr;
+    }
+    if (cached) m_line_cache[y].valid = true;
+    return indices;
+}
 
-    if (!entry || !entry->valid) {
-        // Step 3: read the stored bytes.
-        const int offset = m_line_index[y];
-        const int next = m_line_index[y + 1];
-        if (offset == 0 || next == 0 || !m_raster_stream) return nullptr;
-        const int64_t length = static_cast<int64_t>(next) - offset;
-        if (length < 0 || offset < 0) return nullptr;
-        if (length > ifs_bufsize) {
-            // Only the last line may be this long; it cannot be longer than
-            // the bytes the file holds after its start.
-            const wxFileOffset file_length = m_raster_file ? m_raster_file->GetLength() : wxInvalidOffset;
-            if (file_length == wxInvalidOffset || offset + length > file_length) return nullptr;
-            unsigned char* grown = new (std::nothrow) unsigned char[static_cast<size_t>(length)];
-            if (!grown) return nullptr;
-            delete[] ifs_buf;
-            ifs_buf = grown;
-            ifs_bufsize = static_cast<int>(length);
+bool ChartOrvik::ReadStoredLine(int y, unsigned char* indices) {
+    // Step 3: read the stored bytes.
+    const int offset = m_line_index[y];
+    const int next = m_line_index[y + 1];
+    if (offset == 0 || next == 0 || !m_raster_stream) return false;
+    const int64_t length = static_cast<int64_t>(next) - offset;
+    if (length < 0 || offset < 0) return false;
+    if (length > ifs_bufsize) {
+        // Only the last line may be this long; it cannot be longer than
+        // the bytes the file holds after its start.
+        const wxFileOffset file_length = m_raster_file ? m_raster_file->GetLength() : wxInvalidOffset;
+        if (file_length == wxInvalidOffset || offset + length > file_length) return false;
+        unsigned char* grown = new (std::nothrow) unsigned char[static_cast<size_t>(length)];
+        if (!grown) return false;
+        delete[] ifs_buf;
+        ifs_buf = grown;
+        ifs_bufsize = static_cast<int>(length);
+    }
+    {
+        wxLogNull silence;
+        if (m_raster_stream->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) return false;
+        m_raster_stream->Read(ifs_buf, static_cast<size_t>(length));
+        // A line the file no longer holds in full reads as missing.
+        if (static_cast<int64_t>(m_raster_stream->LastRead()) != length) {
+            m_raster_stream->Reset();
+            return false;
         }
-        {
-            wxLogNull silence;
-            if (m_raster_stream->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) return nullptr;
-            m_raster_stream->Read(ifs_buf, static_cast<size_t>(length));
-            // A line the file no longer holds in full reads as missing.
-            if (static_cast<int64_t>(m_raster_stream->LastRead()) != length) {
-                m_raster_stream->Reset();
-                return nullptr;
-            }
-        }
-        int64_t stored = length;
-        if (m_line_heads && m_line_head_size > 0) {
-            memcpy(ifs_buf, m_line_heads + static_cast<size_t>(y) * m_line_head_size,
-                   static_cast<size_t>(m_line_head_size));
-            if (stored < m_line_head_size) stored = m_line_head_size;
-        }
-
-        // Step 4: decode; pixels after the last run take index 0.
-        const int painted = DecodeRuns(ifs_buf, ifs_buf + stored, m_color_bit_depth, indices, m_size_x);
-        if (painted < m_size_x) memset(indices + painted, 0, static_cast<size_t>(m_size_x - painted));
-        if (entry) entry->valid = true;
+    }
+    int64_t stored = length;
+    if (m_line_heads && m_line_head_size > 0) {
+        memcpy(ifs_buf, m_line_heads + static_cast<size_t>(y) * m_line_head_size,
+               static_cast<size_t>(m_line_head_size));
+        if (stored < m_line_head_size) stored = m_line_head_size;
     }
 
-    return indices;
+    // Step 4: decode; pixels after the last run take index 0.
+    const int painted = DecodeRuns(ifs_buf, ifs_buf + stored, m_color_bit_depth, indices, m_size_x);
+    if (painted < m_size_x) memset(indices + painted, 0, static_cast<size_t>(m_size_x - painted));
+    return true;
 }
 
 const unsigned char* ChartOrvik::DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary) {
@@ -148,8 +155,10 @@ const unsigned char* ChartOrvik::DecodeLineIndices(int y, std::unique_ptr<unsign
 
 bool ChartOrvik::DecodeScanLine(unsigned char* out, int y, int first, int end, int step) {
     if (!m_color_table || step < 1) return false;
-    std::unique_ptr<unsigned char[]> temporary;
-    const unsigned char* indices = DecodeLineIndices(y, temporary);
+    const LineCacheCall call(*this);
+    // The scratch row is the chart's: the indices are used up before this
+    // returns.
+    const unsigned char* indices = DecodeLineIndices(y, m_scratch_line);
     if (!indices) return false;
     MapLineIndices(indices, out, first, end, step);
     return true;

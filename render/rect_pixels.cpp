@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "chart/chart_orvik.h"
+#include "chart/line_cache_call.h"
 
 bool ChartOrvik::GetRectPixels(const wxRect& rect, unsigned char* out, int step) {
     if (rect.width <= 0 || rect.height <= 0 || step < 1) return true;
@@ -48,6 +49,7 @@ bool ChartOrvik::GetChartBits(wxRect& source, unsigned char* pPix, int sub_samp)
             memset(pPix, 0, static_cast<size_t>(3) * source.width * static_cast<size_t>(source.height));
         return true;
     }
+    const LineCacheCall call(*this);
     m_bgr_order = true;
     m_color_table = palette->bgr_table;
     GetRectPixels(source, pPix, sub_samp);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "chart/chart_orvik.h"
+#include "chart/line_cache_call.h"
 #include "georef/int_conversion.h"
 #include "render/pixel_cache.h"
 
@@ -49,11 +50,12 @@ bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int sc
     m_pixel_cache->DropBitmap();
     cache_rect = source;
     cache_valid = true;
-    // Lines read afresh each time (no line cache) may change under the
-    // chart; only a cached, complete fill can stand in for a redraw.
+    // Lines read afresh (no line cache, or lines released for the cache's
+    // budget) may change under the chart; only a complete fill from lines
+    // kept for good can stand in for a redraw.
     // A pan draws its bands at the whole reduction, so only a fill at a
     // whole reduction agrees with them pixel for pixel.
-    m_cache_exact = failures == m_decode_failures && m_line_cache && dest.width == m_pixel_cache->m_width &&
+    m_cache_exact = failures == m_decode_failures && KeepsEveryLine() && dest.width == m_pixel_cache->m_width &&
                     dest.height == m_pixel_cache->m_height && dest.width > 0 && source.width % dest.width == 0;
     m_cache_color_table = m_color_table;
     m_cache_scale_type = scale_type;
@@ -180,6 +182,7 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
     PrepareViewPort(VPoint);
     if (W <= 0 || H <= 0) return EmptyBitmap();
     const wxRect D(0, 0, W, H);
+    const LineCacheCall call(*this);
 
     const double f = m_raster_scale_factor;
     if (m_debug) printf("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_counter++, 1, f);

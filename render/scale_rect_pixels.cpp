@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/chart_orvik.h"
+#include "chart/line_cache_call.h"
 #include "georef/int_conversion.h"
 
 namespace {
@@ -37,6 +38,8 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
     const int width = RoundToInt(source.width / factor);
     const int height = RoundToInt(source.height / factor);
     if (width <= 0 || height <= 0) return false;
+    // Rows held at once stay in the line cache until this returns.
+    const LineCacheCall call(*this);
     if (factor > 1 && scale_type != kScaleSubsample && scale_type != kScaleAverage) return true;
     int x0, x1, y0, y1;
     if (!ClipToImage(dest, stride, rows, x0, x1, y0, y1)) return true;

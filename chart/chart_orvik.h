@@ -91,9 +91,9 @@ public:
     // line is decoded.
     const unsigned char* DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
     const unsigned char* ReadLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
-    // Reads line y from the file and decodes it into indices (m_size_x
-    // bytes); false when it cannot be read.
-    bool ReadStoredLine(int y, unsigned char* indices);
+    // Reads the stored bytes of line y into ifs_buf, its head bytes in
+    // place; false when the line cannot be read.
+    bool ReadStoredLine(int y, int64_t* stored_length);
     // Sets how many bytes of decoded lines the chart keeps and releases the
     // least recently used lines beyond it.
     void SetLineCacheBudget(size_t bytes);

@@ -16,6 +16,7 @@ bool ChartOrvik::KeepsEveryLine() const {
 
 void ChartOrvik::UnlinkCachedLine(int y) {
     CachedLine& line = m_line_cache[y];
+    if (line.newer < 0 && line.older < 0 && m_newest_line != y) return;  // not in the list
     if (line.newer >= 0)
         m_line_cache[line.newer].older = line.older;
     else

@@ -80,14 +80,18 @@ int ChartOrvik::ColorTableCount() const {
 
 const unsigned char* ChartOrvik::ReadLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary) {
     if (y < 0 || y >= m_size_y || !m_line_index) return nullptr;
-
-    // Step 1: the index buffer, the cache entry's or, when the budget is
-    // full of lines in use, a temporary one.
     const bool use_cache = m_use_line_cache && m_line_cache;
     if (use_cache && m_line_cache[y].valid) {
         MarkLineUsed(y);
         return m_line_cache[y].pixels.get();
     }
+    // The stored bytes first: a line that cannot be read takes no room from
+    // the lines kept, and is read again on the next request.
+    int64_t stored = 0;
+    if (!ReadStoredLine(y, &stored)) return nullptr;
+
+    // The index buffer: the cache entry's or, when the budget is full of
+    // lines in use, a temporary one.
     unsigned char* indices = use_cache ? ClaimCachedLine(y) : nullptr;
     const bool cached = indices != nullptr;
     if (!cached) {
@@ -96,18 +100,15 @@ const unsigned char* ChartOrvik::ReadLineIndices(int y, std::unique_ptr<unsigned
         if (!temporary) return nullptr;
         indices = temporary.get();
     }
-    if (!ReadStoredLine(y, indices)) {
-        // A line that cannot be read takes no room; it is read again on the
-        // next request.
-        if (cached) ReleaseCachedLine(y);
-        return nullptr;
-    }
+
+    // Decode; pixels after the last run take index 0.
+    const int painted = DecodeRuns(ifs_buf, ifs_buf + stored, m_color_bit_depth, indices, m_size_x);
+    if (painted < m_size_x) memset(indices + painted, 0, static_cast<size_t>(m_size_x - painted));
     if (cached) m_line_cache[y].valid = true;
     return indices;
 }
 
-bool ChartOrvik::ReadStoredLine(int y, unsigned char* indices) {
-    // Step 3: read the stored bytes.
+bool ChartOrvik::ReadStoredLine(int y, int64_t* stored_length) {
     const int offset = m_line_index[y];
     const int next = m_line_index[y + 1];
     if (offset == 0 || next == 0 || !m_raster_stream) return false;
@@ -140,10 +141,7 @@ bool ChartOrvik::ReadStoredLine(int y, unsigned char* indices) {
                static_cast<size_t>(m_line_head_size));
         if (stored < m_line_head_size) stored = m_line_head_size;
     }
-
-    // Step 4: decode; pixels after the last run take index 0.
-    const int painted = DecodeRuns(ifs_buf, ifs_buf + stored, m_color_bit_depth, indices, m_size_x);
-    if (painted < m_size_x) memset(indices + painted, 0, static_cast<size_t>(m_size_x - painted));
+    *stored_length = stored;
     return true;
 }
 

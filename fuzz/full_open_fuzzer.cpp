@@ -1,46 +1,15 @@
-// Any bytes, opened fully and then drawn every way the host draws: every
-// line decoded, raw pixels of rectangles across the edges, a thumbnail, and
-// views below, at and above the native resolution, with a pan.
+// Any bytes, opened fully and then drawn every way the host draws: lines
+// decoded, raw pixels of rectangles across the edges and of strips across
+// the whole height, thumbnails, and views below, at and above the native
+// resolution, with a pan. Large claimed sizes are drawn too: the line cache
+// budget, not the claim, bounds the memory, and the run's RSS limit shows
+// any blow-up.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "chart/chart_orvik.h"
+#include "fuzz/chart_drawing.h"
 #include "fuzz/fuzz_support.h"
-
-namespace {
-
-// Decoded lines stay cached for the chart's life; inputs that describe
-// rasters larger than this are only sampled, so a run stays within memory.
-constexpr int64_t kMaxDecodedPixels = int64_t{16} << 20;
-
-void DrawViews(ChartOrvik& chart) {
-    _ExtentPI extent;
-    chart.GetChartExtent(&extent);
-    PlugIn_ViewPort vp;
-    vp.clat = (extent.SLAT + extent.NLAT) / 2;
-    vp.clon = (extent.WLON + extent.ELON) / 2;
-    vp.pix_width = 96;
-    vp.pix_height = 64;
-    vp.bValid = true;
-    const wxRegion whole(0, 0, vp.pix_width, vp.pix_height);
-    for (double reduction : {0.5, 1.0, 2.0, 2.5, 10.0}) {
-        vp.view_scale_ppm = chart.m_chart_ppm / reduction;
-        wxRegion valid;
-        chart.GetValidCanvasRegion(vp, &valid);
-        chart.RenderRegionView(vp, whole);
-        PlugIn_ViewPort proposed = vp;
-        proposed.clat += 1e-5;
-        proposed.clon += 1e-5;
-        chart.AdjustVP(vp, proposed);
-        chart.RenderRegionView(proposed, whole);
-        wxRegion pieces;
-        for (int i = 0; i < 6; i++) pieces.Union(wxRect(i * 16, i * 10, 12, 8));
-        chart.RenderRegionView(proposed, pieces);
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitialiseFuzzing();
@@ -51,26 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = WriteInputFile(data, size);
     ChartOrvik chart;
     if (chart.Init(wxString::FromUTF8(path.c_str()), 0) != 0) return 0;
-
-    const int w = chart.GetSize_X();
-    const int h = chart.GetSize_Y();
-    const bool all_lines = static_cast<int64_t>(w) * h <= kMaxDecodedPixels;
-    std::vector<unsigned char> line(static_cast<size_t>(3) * w + 3);
-    const int line_step = all_lines ? 1 : std::max(1, h / 64);
-    for (int y = 0; y < h; y += line_step) chart.DecodeScanLine(line.data(), y, 0, w, 1);
-
-    const int small_w = std::min(w, 64), small_h = std::min(h, 64);
-    for (const wxRect& r : {wxRect(-7, -5, small_w + 14, small_h + 10), wxRect(w - 3, h - 2, 9, 7),
-                            wxRect(-20, h / 2, 10, 3)}) {
-        std::vector<unsigned char> bits(static_cast<size_t>(3) * r.width * r.height);
-        wxRect rect = r;
-        chart.GetChartBits(rect, bits.data(), 1);
-        chart.GetChartBits(rect, bits.data(), 3);
-    }
-    if (all_lines) {
-        chart.GetThumbnail(32, 24, 1);
-        chart.GetThumbnail(32, 24, 3);
-    }
-    DrawViews(chart);
+    DrawLikeTheHost(chart);
     return 0;
 }

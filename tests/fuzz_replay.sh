@@ -12,6 +12,7 @@ trap 'rm -rf "$seeds"' EXIT
 cp "$source"/samples/*.CAP "$seeds/"
 "$build/header_fuzzer_replay" "$seeds" "$source/fuzz/regressions"
 "$build/full_open_fuzzer_replay" "$seeds" "$source/fuzz/regressions"
+"$build/fault_fuzzer_replay" "$seeds" "$source/fuzz/regressions"
 # The writer round trip takes any bytes as its parameters.
 head -c 4096 /dev/urandom > "$seeds/random-parameters"
 "$build/writer_roundtrip_fuzzer_replay" "$seeds/random-parameters" "$source/fuzz/regressions"

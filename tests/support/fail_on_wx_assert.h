@@ -7,8 +7,9 @@
 #include <wx/debug.h>
 #include <wx/string.h>
 
+#include "support/wx_assert_text.h"
+
 inline void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                            const wxString& msg) {
-    ADD_FAILURE() << "wx assertion in " << file.utf8_str() << ":" << line << " " << func.utf8_str() << ": "
-                  << cond.utf8_str() << " " << msg.utf8_str();
+    ADD_FAILURE() << WxAssertText(file, line, func, cond, msg);
 }

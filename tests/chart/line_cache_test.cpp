@@ -209,6 +209,32 @@ TEST(LineCache, ReleasedLineThatCanNoLongerBeReadIsANewDecodeFailure) {
     EXPECT_TRUE(chart.m_line_cache[2].valid);
 }
 
+// Lines re-read for a chart beyond its budget show the file as it is now; a
+// pan then redraws whole rows, as a fresh render of the same view would,
+// rather than keep columns drawn from the lines as they were.
+TEST(LineCache, PanOfAChartBeyondItsBudgetDrawsWhatAFreshRenderDraws) {
+    const TestChart tc = BusyChart();
+    // The same runs with other indices: every line keeps its stored length.
+    const TestChart recoloured(kW, kH, [](int x, int y) { return 1 + (Busy(x, y) - 1 + 7) % 20; });
+    auto o = Open(tc.Bytes());
+    ChartOrvik& chart = *o.chart;
+    chart.SetLineCacheBudget(0);
+    const int vw = 40, vh = 30;
+    const wxRegion region(0, 0, vw, vh);
+    chart.RenderRegionView(ViewAt(tc, chart, 10, 10, 2.0, vw, vh), region);
+
+    o.file->Write(std::string(recoloured.Bytes().begin(), recoloured.Bytes().end()));
+    const PlugIn_ViewPort panned = ViewAt(tc, chart, 14, 10, 2.0, vw, vh);
+    std::vector<uint8_t> drawn;
+    const std::string trace = render_fixtures::CaptureDebug(
+        chart, [&] { drawn = BitmapBytes(chart.RenderRegionView(panned, region)); });
+    ASSERT_TRUE(render_fixtures::Contains(trace, "GVUC Using raster data cache")) << trace;
+
+    auto fresh = Open(recoloured.Bytes());
+    const std::vector<uint8_t> expected = BitmapBytes(fresh.chart->RenderRegionView(panned, region));
+    EXPECT_TRUE(drawn == expected);
+}
+
 TEST(LineCacheBudget, EnvironmentTextIsAWholeNumberOfMebibytes) {
     constexpr size_t kMiB = size_t{1} << 20;
     struct Case {

@@ -1,9 +1,11 @@
 // Runs a fuzz target over files instead of under the fuzzer, so that the
 // regression files and corpora replay in ordinary and sanitizer builds and
 // in the tests. Folders are read one level deep.
-//   REPLAY [--rss] FILE|FOLDER ...
+//   REPLAY [--rss] [--rss-limit-mb N] FILE|FOLDER ...
 // With --rss each file runs in a child process and the largest peak
-// resident memory of a child is reported with its file.
+// resident memory of a child is reported with its file; with
+// --rss-limit-mb a child whose peak exceeds N MiB fails the replay, as it
+// fails a fuzzing run.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,12 +57,17 @@ void Collect(const std::string& path, std::vector<std::string>* files) {
 
 int main(int argc, char** argv) {
     bool measure = false;
+    long limit_kb = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--rss") == 0)
+        if (std::strcmp(argv[i], "--rss") == 0) {
             measure = true;
-        else
+        } else if (std::strcmp(argv[i], "--rss-limit-mb") == 0 && i + 1 < argc) {
+            measure = true;
+            limit_kb = std::atol(argv[++i]) * 1024;
+        } else {
             Collect(argv[i], &files);
+        }
     }
     std::sort(files.begin(), files.end());
     LLVMFuzzerInitialize(&argc, &argv);
@@ -84,6 +92,11 @@ int main(int argc, char** argv) {
         rusage usage{};
         if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "%s: the target failed\n", file.c_str());
+            return 1;
+        }
+        if (limit_kb > 0 && usage.ru_maxrss > limit_kb) {
+            std::fprintf(stderr, "%s: peak resident memory %ld kB, above the limit of %ld kB\n", file.c_str(),
+                         usage.ru_maxrss, limit_kb);
             return 1;
         }
         if (usage.ru_maxrss > worst_kb) {

@@ -23,7 +23,7 @@ cmake --build "$build" -j"${ORVIK_BUILD_JOBS:-$(nproc)}" --target header_fuzzer 
 
 seeds="$build/seeds"
 mkdir -p "$seeds" "$build/crashes"
-"$build/fuzz/orvik_fuzz_seeds" "$seeds" >/dev/null
+"$build/orvik_fuzz_seeds" "$seeds" >/dev/null
 cp "$root"/samples/*.CAP "$seeds/" 2>/dev/null || true
 
 run() {

@@ -223,7 +223,7 @@ TEST(LineCache, PanOfAChartBeyondItsBudgetDrawsWhatAFreshRenderDraws) {
     const wxRegion region(0, 0, vw, vh);
     chart.RenderRegionView(ViewAt(tc, chart, 10, 10, 2.0, vw, vh), region);
 
-    o.file->Write(std::string(recoloured.Bytes().begin(), recoloured.Bytes().end()));
+    o.file->Write(synthetic::AsString(recoloured.Bytes()));
     const PlugIn_ViewPort panned = ViewAt(tc, chart, 14, 10, 2.0, vw, vh);
     std::vector<uint8_t> drawn;
     const std::string trace = render_fixtures::CaptureDebug(

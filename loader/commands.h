@@ -19,6 +19,8 @@ int RunLocate(CommandContext& context);
 int RunRender(CommandContext& context);
 int RunThumb(CommandContext& context);
 int RunBits(CommandContext& context);
+int RunExport(CommandContext& context);
+int RunTiles(CommandContext& context);
 
 // The sample chart made at build time (or installed beside the program).
 std::string DefaultSampleChart();

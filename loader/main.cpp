@@ -26,6 +26,9 @@ const char kUsage[] =
     "  orvik thumb [CHART] [--size WxH] [--scheme S] [-o thumb.png]\n"
     "  orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] [-o bits.png]\n"
     "Without CHART, render, thumb and bits use the sample chart made at build time.\n"
+    "  orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb]   a georeferenced GeoTIFF\n"
+    "  orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
+    "               Web Mercator tiles in an MBTiles file\n"
     "  orvik plugin                names, versions and chart classes of the plug-in\n"
     "  orvik view [CHART] [--size WxH] [--script FILE]   the chart in a window (scripted: steps from FILE)\n"
     "Plug-in messages are shown on standard error (--quiet hides them).\n"
@@ -36,8 +39,8 @@ const char kUsage[] =
 int main(int argc, char** argv) {
     const Arguments args = ParseArguments(
         argc, argv, {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size", "--scheme", "-o", "--rect", "--step",
-                     "--lang", "--pixel", "--script"},
-        {"--json", "--full", "--quiet", "--help", "--raw"});
+                     "--lang", "--pixel", "--script", "--zoom", "--format"},
+        {"--json", "--full", "--quiet", "--help", "--raw", "--rgb"});
     if (!args.error.empty()) {
         std::fprintf(stderr, "orvik: %s\n%s", args.error.c_str(), kUsage);
         return 2;
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
     using Command = int (*)(CommandContext&);
     const std::map<std::string, Command> commands = {{"info", RunInfo},     {"plugin", RunPluginInfo},
                                                      {"locate", RunLocate}, {"render", RunRender},
-                                                     {"thumb", RunThumb},   {"bits", RunBits}};
+                                                     {"thumb", RunThumb},   {"bits", RunBits},
+                                                     {"export", RunExport}, {"tiles", RunTiles}};
     const auto command = commands.find(args.command);
     if (command == commands.end()) {
         std::fprintf(stderr, "orvik: unknown command %s\n%s", args.command.c_str(), kUsage);

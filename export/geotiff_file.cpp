@@ -1,0 +1,160 @@
+#include "export/geotiff_file.h"
+
+#include <cstring>
+
+#include <geotiff/geo_normalize.h>
+#include <geotiff/geotiff.h>
+#include <geotiff/geotiffio.h>
+#include <geotiff/xtiffio.h>
+#include <tiffio.h>
+
+namespace orvik_export {
+
+struct GeoTiffFile::Handle {
+    TIFF* tif = nullptr;
+    ~Handle() {
+        if (tif) XTIFFClose(tif);
+    }
+};
+
+GeoTiffFile::GeoTiffFile() = default;
+GeoTiffFile::~GeoTiffFile() = default;
+
+bool GeoTiffFile::Open(const std::string& path, int width, int height, int samples, std::string* error) {
+    m_width = width;
+    m_height = height;
+    m_samples = samples;
+    m_next_row = 0;
+    // Classic TIFF holds 4 GB; larger rasters (even compressed, to be safe)
+    // go into BigTIFF.
+    const double raw = static_cast<double>(width) * height * samples;
+    m_handle = std::make_unique<Handle>();
+    m_handle->tif = XTIFFOpen(path.c_str(), raw > 3.5e9 ? "w8" : "w");
+    if (!m_handle->tif) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    TIFF* tif = m_handle->tif;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_PALETTE);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<uint32_t>(kTileSize));
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, static_cast<uint32_t>(kTileSize));
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, "orvik export");
+    m_tile.assign(static_cast<size_t>(kTileSize) * kTileSize * samples, 0);
+    return true;
+}
+
+bool GeoTiffFile::WriteBand(const uint8_t* pixels, int rows, std::string* error) {
+    TIFF* tif = m_handle ? m_handle->tif : nullptr;
+    if (!tif || rows <= 0 || m_next_row + rows > m_height || (rows != kTileSize && m_next_row + rows != m_height)) {
+        *error = "internal error: a band of the wrong size";
+        return false;
+    }
+    const size_t row_bytes = static_cast<size_t>(m_width) * m_samples;
+    const size_t tile_row_bytes = static_cast<size_t>(kTileSize) * m_samples;
+    for (int x0 = 0; x0 < m_width; x0 += kTileSize) {
+        const int w = std::min(kTileSize, m_width - x0);
+        // Edge tiles are padded with zeros, as readers expect.
+        std::fill(m_tile.begin(), m_tile.end(), 0);
+        for (int r = 0; r < rows; r++)
+            std::memcpy(&m_tile[r * tile_row_bytes], pixels + r * row_bytes + static_cast<size_t>(x0) * m_samples,
+                        static_cast<size_t>(w) * m_samples);
+        const uint32_t tile = TIFFComputeTile(tif, static_cast<uint32_t>(x0), static_cast<uint32_t>(m_next_row), 0, 0);
+        if (TIFFWriteEncodedTile(tif, tile, m_tile.data(), static_cast<tmsize_t>(m_tile.size())) < 0) {
+            *error = "cannot write a tile of the GeoTIFF (disk full?)";
+            return false;
+        }
+    }
+    m_next_row += rows;
+    return true;
+}
+
+void GeoTiffFile::SetPalette(const std::vector<std::array<uint8_t, 3>>& colours) { m_palette = colours; }
+
+bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) {
+    TIFF* tif = m_handle ? m_handle->tif : nullptr;
+    if (!tif || m_next_row != m_height) {
+        *error = "internal error: the GeoTIFF is not complete";
+        return false;
+    }
+    if (m_samples == 1) {
+        // 3 x 256 16-bit values; 8-bit colours scaled by 257 so that 255
+        // becomes 65535.
+        std::vector<uint16_t> r(256, 0), g(256, 0), b(256, 0);
+        for (size_t i = 0; i < m_palette.size() && i < 256; i++) {
+            r[i] = static_cast<uint16_t>(m_palette[i][0] * 257);
+            g[i] = static_cast<uint16_t>(m_palette[i][1] * 257);
+            b[i] = static_cast<uint16_t>(m_palette[i][2] * 257);
+        }
+        TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    }
+
+    GTIF* gtif = GTIFNew(tif);
+    if (!gtif) {
+        *error = "cannot write the GeoTIFF keys";
+        return false;
+    }
+    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
+    GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, georef.citation.c_str());
+    GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, GCS_WGS_84);
+    GTIFKeySet(gtif, GeogAngularUnitsGeoKey, TYPE_SHORT, 1, Angular_Degree);
+    if (georef.projected) {
+        const ChartPlane& p = georef.plane;
+        const bool mercator = p.kind == ChartPlane::Kind::kMercator;
+        GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+        // No EPSG code has these parameters: a user-defined projection.
+        GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
+        GTIFKeySet(gtif, PCSCitationGeoKey, TYPE_ASCII, 0, georef.citation.c_str());
+        GTIFKeySet(gtif, ProjectionGeoKey, TYPE_SHORT, 1, KvUserDefined);
+        GTIFKeySet(gtif, ProjCoordTransGeoKey, TYPE_SHORT, 1, mercator ? CT_Mercator : CT_TransverseMercator);
+        GTIFKeySet(gtif, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
+        GTIFKeySet(gtif, ProjNatOriginLatGeoKey, TYPE_DOUBLE, 1, 0.0);
+        GTIFKeySet(gtif, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, p.lon0);
+        GTIFKeySet(gtif, ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 1, mercator ? 0.9996 : 1.0);
+        GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, 0.0);
+        GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, mercator ? p.MercatorFalseNorthing() : 0.0);
+
+        // Raster space puts the centre of pixel i at i + 0.5 (pixel is
+        // area); chart pixel coordinates put it at i.
+        const double* c = georef.affine.c;
+        const double e0 = c[0] - 0.5 * c[1] - 0.5 * c[2];
+        const double n0 = c[3] - 0.5 * c[4] - 0.5 * c[5];
+        if (georef.affine.IsAxisAligned(m_width, m_height)) {
+            double scale[3] = {c[1], -c[5], 0.0};
+            double tie[6] = {0, 0, 0, e0, n0, 0};
+            TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+            TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+        } else {
+            double matrix[16] = {c[1], c[2], 0, e0, c[4], c[5], 0, n0, 0, 0, 0, 0, 0, 0, 0, 1};
+            TIFFSetField(tif, TIFFTAG_GEOTRANSMATRIX, 16, matrix);
+        }
+    } else {
+        GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeGeographic);
+        std::vector<double> ties;
+        ties.reserve(georef.gcps.size() * 6);
+        for (const GroundControlPoint& g : georef.gcps) {
+            const double t[6] = {g.col + 0.5, g.row + 0.5, 0, g.lon, g.lat, 0};
+            ties.insert(ties.end(), t, t + 6);
+        }
+        TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, static_cast<uint32_t>(ties.size()), ties.data());
+    }
+    const bool keys = GTIFWriteKeys(gtif) != 0;
+    GTIFFree(gtif);
+    const bool written = TIFFFlush(tif) != 0;
+    XTIFFClose(tif);
+    m_handle->tif = nullptr;
+    if (!keys || !written) {
+        *error = "cannot write the GeoTIFF directory (disk full?)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvik_export

@@ -1,0 +1,34 @@
+// What the tile maker needs of one chart: its georeference (WGS 84 to chart
+// pixel), its raster by rows, where it lies and its coverage. The loading
+// program implements it over the plug-in; tests implement it over a picture.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace orvik_export {
+
+class TileChart {
+public:
+    virtual ~TileChart() = default;
+
+    // The chart pixel (pixel centres at integers) of a WGS 84 position, lon
+    // within [-180, 180]. Called from several threads at once.
+    virtual void ChartPixel(double lat, double lon, double* x, double* y) const = 0;
+    // R,G,B of count whole rows from first on, width * 3 bytes a row. Called
+    // from one thread only.
+    virtual bool ReadRows(int first, int count, uint8_t* rgb) = 0;
+
+    int width = 0, height = 0;
+    int scale = 0;  // 1:scale; the smaller number draws over the others
+    // Ground metres of one chart pixel at the chart's centre.
+    double pixel_metres = 1;
+    double centre_lat = 0, centre_lon = 0;
+    // WGS 84 box; east may exceed 180 for a chart across that meridian.
+    double south = 0, west = 0, north = 0, east = 0;
+    // The coverage polygon as chart pixels; empty: the whole raster.
+    std::vector<std::pair<double, double>> coverage;
+};
+
+}  // namespace orvik_export

@@ -1,0 +1,87 @@
+// A Web Mercator tile set of one or more charts: for every tile of every
+// zoom, each pixel maps WGS 84 -> chart pixel through the chart's own
+// georeference and takes the chart's colour there (from a box-averaged
+// reduction where the tile is coarser than the chart). Charts with the
+// smaller scale number draw over the others; each keeps to its coverage.
+// Tiles that no chart covers are not written.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "export/tile_chart.h"
+#include "export/tile_encoding.h"
+#include "export/web_mercator.h"
+
+namespace orvik_export {
+
+class MbtilesFile;
+
+struct TileSetOptions {
+    int min_zoom = 0, max_zoom = 0;
+    TileFormat format = TileFormat::kPng;
+    int threads = 1;
+    // Called on the calling thread after each row of tiles.
+    std::function<void(long done, long total)> progress;
+};
+
+struct TileSetResult {
+    long tiles_written = 0;
+    long tiles_empty = 0;  // inside some chart's box but covered by none
+};
+
+// The zooms a chart suggests: max is the first zoom whose tile pixel at the
+// chart's centre is at least as fine as the chart's pixel; min is
+// kDefaultZoomLevels below it.
+constexpr int kDefaultZoomLevels = 4;
+void DefaultZooms(const std::vector<TileChart*>& charts, int* min_zoom, int* max_zoom);
+
+// Which reduction a chart uses at a zoom: the power of two nearest the
+// number of chart pixels per tile pixel, 0 when the tile is finer.
+int ReductionLevel(const TileChart& chart, int zoom);
+
+// Writes the tiles into file (whose transaction the caller commits).
+bool WriteTileSet(const std::vector<TileChart*>& charts, const TileSetOptions& options, MbtilesFile& file,
+                  TileSetResult* result, std::string* error);
+
+class RasterPyramid;
+
+// One chart as a tile draws it: the reduction in use and where its pixels
+// are (a window of chart rows for level 0, the pyramid above).
+struct ChartLevel {
+    const TileChart* chart = nullptr;
+    int level = 0;
+    const RasterPyramid* pyramid = nullptr;
+    const uint8_t* window = nullptr;  // rows window_first .. + window_rows, R,G,B
+    int window_first = 0, window_rows = 0;
+};
+
+// Chart pixel positions at every kGridStep-th tile pixel (both edges
+// included); pixels in between are interpolated bilinearly.
+constexpr int kGridStep = 16;
+constexpr int kGridNodes = kTileSize / kGridStep + 1;
+struct TileGrid {
+    bool touches = false;  // the tile meets the chart's raster
+    double x[kGridNodes * kGridNodes], y[kGridNodes * kGridNodes];
+    double min_y = 0, max_y = 0;
+};
+void ComputeTileGrid(const TileChart& chart, int zoom, int tx, int ty, TileGrid* grid);
+// The chart pixel at tile position (u, v), 0 .. kTileSize from the tile's
+// top-left corner (pixel centres at p + 0.5).
+inline void InterpolateTileGrid(const TileGrid& g, double u, double v, double* x, double* y) {
+    int i = static_cast<int>(u / kGridStep), j = static_cast<int>(v / kGridStep);
+    i = i < 0 ? 0 : (i > kGridNodes - 2 ? kGridNodes - 2 : i);
+    j = j < 0 ? 0 : (j > kGridNodes - 2 ? kGridNodes - 2 : j);
+    const double fx = (u - i * kGridStep) / kGridStep, fy = (v - j * kGridStep) / kGridStep;
+    const int k = j * kGridNodes + i;
+    *x = (1 - fy) * ((1 - fx) * g.x[k] + fx * g.x[k + 1]) + fy * ((1 - fx) * g.x[k + kGridNodes] + fx * g.x[k + kGridNodes + 1]);
+    *y = (1 - fy) * ((1 - fx) * g.y[k] + fx * g.y[k + 1]) + fy * ((1 - fx) * g.y[k + kGridNodes] + fx * g.y[k + kGridNodes + 1]);
+}
+
+// Renders one tile into rgba (R,G,B,A; alpha 0 where no chart covers);
+// false when no pixel is covered. layers are in drawing priority, the first
+// that covers a pixel wins; grids[i] belongs to layers[i].
+bool RenderTile(const std::vector<ChartLevel>& layers, const std::vector<const TileGrid*>& grids, uint8_t* rgba);
+
+}  // namespace orvik_export

@@ -1,0 +1,175 @@
+#include "loader/chart_locator.h"
+
+#include <cmath>
+
+#include "loader/chart_access.h"
+#include "loader/chart_report.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kViewSize = 1000;
+
+// East and north metres of a small step in latitude and longitude.
+void LocalMetres(double lat, double dlat, double dlon, double* east, double* north) {
+    const double a = 6378137.0, e2 = 0.0066943799901413165;
+    const double phi = lat * kPi / 180;
+    const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
+    const double n = a / std::sqrt(w), m = a * (1 - e2) / (w * std::sqrt(w));
+    dlon -= 360 * std::round(dlon / 360);
+    *east = dlon * kPi / 180 * n * std::cos(phi);
+    *north = dlat * kPi / 180 * m;
+}
+
+}  // namespace
+
+double GroundDistance(double lat1, double lon1, double lat2, double lon2) {
+    double east = 0, north = 0;
+    LocalMetres((lat1 + lat2) / 2, lat2 - lat1, lon2 - lon1, &east, &north);
+    return std::hypot(east, north);
+}
+
+std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::string* error) {
+    ChartOrvik* orvik = AsOrvikChart(&chart);
+    if (!orvik) {
+        *error = "the chart is not of the plug-in's class";
+        return nullptr;
+    }
+    std::unique_ptr<ChartLocator> l(new ChartLocator(*orvik));
+    if (orvik->m_have_pw_polynomials) l->m_mode = Mode::kHeaderPolynomials;
+    else if (chart.GetChartProjection() == PI_PROJECTION_TRANSVERSE_MERCATOR) l->m_mode = Mode::kTransverseMercator;
+    else if (chart.GetChartProjection() == PI_PROJECTION_MERCATOR) l->m_mode = Mode::kMercator;
+    if (l->m_mode == Mode::kNone || !chart.IsReadyToRender()) {
+        *error = "the chart has no georeference of its own";
+        return nullptr;
+    }
+    l->m_width = chart.GetSize_X();
+    l->m_height = chart.GetSize_Y();
+    for (int i = 0; i < orvik->m_ref_count; i++)
+        l->m_reference_pixels.emplace_back(orvik->m_ref_points[i].x, orvik->m_ref_points[i].y);
+
+    // First at the centre of the chart's extent, then at the raster's centre
+    // pixel, so that the datum offsets are those of a view of the whole
+    // chart.
+    _ExtentPI extent;
+    chart.GetChartExtent(&extent);
+    double lat = (extent.SLAT + extent.NLAT) / 2, lon = (extent.WLON + extent.ELON) / 2;
+    if (lon > 180) lon -= 360;
+    l->m_centre_lon = lon;
+    for (int pass = 0; pass < 2; pass++) {
+        l->SetUpViewAt(lat, lon);
+        const Sample centre = l->PixelToLatLon(l->m_width / 2, l->m_height / 2);
+        lat = centre.lat;
+        lon = centre.lon > 180 ? centre.lon - 360 : (centre.lon < -180 ? centre.lon + 360 : centre.lon);
+        if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90) {
+            *error = "the chart's georeference gives no position for its centre";
+            return nullptr;
+        }
+        l->m_centre_lon = lon;
+    }
+    l->m_centre_lat = lat;
+
+    // The border, a few dozen samples a side.
+    l->m_south = 1e9;
+    l->m_north = -1e9;
+    l->m_west = 1e9;
+    l->m_east = -1e9;
+    const int steps = 64;
+    for (int i = 0; i <= steps; i++) {
+        const int c = (l->m_width - 1) * i / steps, r = (l->m_height - 1) * i / steps;
+        const int border[4][2] = {{c, 0}, {c, l->m_height - 1}, {0, r}, {l->m_width - 1, r}};
+        for (const auto& p : border) {
+            const Sample s = l->PixelToLatLon(p[0], p[1]);
+            l->m_south = std::min(l->m_south, s.lat);
+            l->m_north = std::max(l->m_north, s.lat);
+            l->m_west = std::min(l->m_west, s.lon);
+            l->m_east = std::max(l->m_east, s.lon);
+        }
+    }
+    if (l->m_west < -180) {
+        l->m_west += 360;
+        l->m_east += 360;
+    }
+    // The area one pixel covers at the centre, from a 100-pixel step each way.
+    const int cx = l->m_width / 2, cy = l->m_height / 2, d = std::max(1, std::min(100, l->m_width / 4));
+    const Sample o = l->PixelToLatLon(cx, cy), ex = l->PixelToLatLon(cx + d, cy), ey = l->PixelToLatLon(cx, cy + d);
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    LocalMetres(o.lat, ex.lat - o.lat, ex.lon - o.lon, &ax, &ay);
+    LocalMetres(o.lat, ey.lat - o.lat, ey.lon - o.lon, &bx, &by);
+    const double dx = ex.x - o.x, dy = ey.y - o.y;
+    l->m_pixel_metres = std::sqrt(std::fabs(ax * by - ay * bx) / std::fabs(dx * dy));
+    if (!std::isfinite(l->m_pixel_metres) || l->m_pixel_metres <= 0) {
+        *error = "the chart's georeference gives no resolution at its centre";
+        return nullptr;
+    }
+    return l;
+}
+
+void ChartLocator::SetUpViewAt(double lat, double lon) {
+    m_vp = PlugIn_ViewPort();
+    m_vp.clat = lat;
+    m_vp.clon = lon;
+    m_vp.view_scale_ppm = NativeResolution(m_chart);
+    m_vp.pix_width = kViewSize;
+    m_vp.pix_height = kViewSize;
+    m_vp.bValid = true;
+    // The host's way to have the view set up: datum offsets and source
+    // rectangle for this centre.
+    wxRegion valid;
+    m_chart.GetValidCanvasRegion(m_vp, &valid);
+    m_chart.latlong_to_chartpix(lat, lon, m_centre_px, m_centre_py);
+}
+
+ChartLocator::Sample ChartLocator::PixelToLatLon(int col, int row) const {
+    Sample s;
+    int vx = 0, vy = 0;
+    if (m_mode == Mode::kHeaderPolynomials) {
+        // One view pixel is one chart pixel, counted from the source
+        // rectangle's corner.
+        vx = col - m_chart.m_source_rect.x;
+        vy = row - m_chart.m_source_rect.y;
+        s.x = col;
+        s.y = row;
+    } else {
+        // The internal solution counts view pixels from the view centre's
+        // own chart pixel.
+        const double fx = std::floor(m_centre_px), fy = std::floor(m_centre_py);
+        vx = col - static_cast<int>(fx) + kViewSize / 2;
+        vy = row - static_cast<int>(fy) + kViewSize / 2;
+        s.x = m_centre_px + (vx - kViewSize / 2);
+        s.y = m_centre_py + (vy - kViewSize / 2);
+    }
+    m_chart.viewpix_to_latlong(m_vp, vx, vy, &s.lat, &s.lon);
+    s.lon = NearCentre(s.lon);
+    return s;
+}
+
+void ChartLocator::LatLonToPixel(double lat, double lon, double* x, double* y) const {
+    *x = NAN;
+    *y = NAN;
+    m_chart.latlong_to_chartpix(lat, NearCentre(lon), *x, *y);
+}
+
+double ChartLocator::NearCentre(double lon) const {
+    while (lon - m_centre_lon > 180) lon -= 360;
+    while (lon - m_centre_lon < -180) lon += 360;
+    return lon;
+}
+
+double ChartLocator::proj_ref_lat() const { return m_chart.m_proj_ref_lat; }
+double ChartLocator::proj_ref_lon() const { return m_chart.m_proj_ref_lon; }
+
+std::vector<std::pair<double, double>> ChartLocator::CoveragePixels() const {
+    std::vector<std::pair<double, double>> out;
+    if (m_chart.GetCOVREntries() < 1) return out;
+    const int n = m_chart.GetCOVRTablenPoints(0);
+    const float* p = m_chart.GetCOVRTableHead(0);
+    if (!p || n < 3) return out;
+    for (int i = 0; i < n; i++) {
+        double x = 0, y = 0;
+        LatLonToPixel(p[2 * i], p[2 * i + 1], &x, &y);
+        if (!std::isfinite(x) || !std::isfinite(y)) return {};
+        out.emplace_back(x, y);
+    }
+    return out;
+}

@@ -1,0 +1,129 @@
+#include "loader/export_georef.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "loader/export_text.h"
+
+namespace {
+
+using orvik_export::ChartPlane;
+using orvik_export::GeoTiffGeoreference;
+using orvik_export::GroundControlPoint;
+
+constexpr int kGridCells = 16;
+
+int GridLine(int size, int i) { return static_cast<int>(static_cast<long long>(size - 1) * i / kGridCells); }
+
+// The written position of chart pixel (x, y) for a ground control point grid
+// of (kGridCells + 1)^2 points, row by row.
+void InterpolateGcps(const GeoTiffGeoreference& g, int width, int height, double x, double y, double* lat,
+                     double* lon) {
+    auto cell = [](int size, double v) {
+        int i = 0;
+        while (i < kGridCells - 1 && GridLine(size, i + 1) <= v) i++;
+        return i;
+    };
+    const int i = cell(width, x), j = cell(height, y);
+    const int n = kGridCells + 1;
+    const GroundControlPoint& a = g.gcps[j * n + i];
+    const GroundControlPoint& b = g.gcps[j * n + i + 1];
+    const GroundControlPoint& c = g.gcps[(j + 1) * n + i];
+    const GroundControlPoint& d = g.gcps[(j + 1) * n + i + 1];
+    const double fx = (x - a.col) / (b.col - a.col), fy = (y - a.row) / (c.row - a.row);
+    *lat = (1 - fy) * ((1 - fx) * a.lat + fx * b.lat) + fy * ((1 - fx) * c.lat + fx * d.lat);
+    *lon = (1 - fy) * ((1 - fx) * a.lon + fx * b.lon) + fy * ((1 - fx) * c.lon + fx * d.lon);
+}
+
+std::vector<GroundControlPoint> GcpGrid(const ChartLocator& chart) {
+    std::vector<GroundControlPoint> gcps;
+    for (int j = 0; j <= kGridCells; j++)
+        for (int i = 0; i <= kGridCells; i++) {
+            const ChartLocator::Sample s = chart.PixelToLatLon(GridLine(chart.width(), i), GridLine(chart.height(), j));
+            gcps.push_back({s.x, s.y, s.lat, s.lon});
+        }
+    return gcps;
+}
+
+}  // namespace
+
+GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
+    GeoTiffGeoreference g;
+    const int w = chart.width(), h = chart.height();
+    if (chart.mode() == ChartLocator::Mode::kHeaderPolynomials) {
+        g.projected = false;
+        g.citation = "WGS 84 ground control points from the chart's own conversion";
+        g.gcps = GcpGrid(chart);
+        return g;
+    }
+    ChartPlane& plane = g.plane;
+    if (chart.mode() == ChartLocator::Mode::kTransverseMercator) {
+        plane.kind = ChartPlane::Kind::kTransverseMercator;
+        plane.lon0 = chart.proj_ref_lon();
+        g.citation = "Transverse Mercator of the chart (WGS 84, scale 1 on the central meridian)";
+    } else {
+        plane.kind = ChartPlane::Kind::kMercator;
+        plane.lat0 = chart.proj_ref_lat();
+        // Across 180 degrees the chart's own x = 0 meridian would cut the
+        // chart; a plane centred on 180 differs from it by a constant.
+        plane.lon0 = chart.east() > 180 ? 180.0 : chart.proj_ref_lon();
+        g.citation = "Mercator of the chart (WGS 84, radius 0.9996 a, y = 0 on the reference parallel)";
+    }
+    std::vector<orvik_export::PlanePoint> points;
+    for (int j = 0; j <= kGridCells; j++)
+        for (int i = 0; i <= kGridCells; i++) {
+            const ChartLocator::Sample s = chart.PixelToLatLon(GridLine(w, i), GridLine(h, j));
+            orvik_export::PlanePoint p;
+            p.col = s.x;
+            p.row = s.y;
+            plane.Forward(s.lat, s.lon, &p.x, &p.y);
+            points.push_back(p);
+        }
+    if (!orvik_export::FitAffine(points, &g.affine)) {
+        // A raster of a single row or column: control points still work.
+        g = GeoTiffGeoreference();
+        g.projected = false;
+        g.citation = "WGS 84 ground control points from the chart's own conversion";
+        g.gcps = GcpGrid(chart);
+    }
+    return g;
+}
+
+double LargestReferenceDifference(const ChartLocator& chart, const GeoTiffGeoreference& georef) {
+    double largest = -1;
+    for (const auto& ref : chart.reference_pixels()) {
+        const int col = std::clamp(static_cast<int>(std::lround(ref.first)), 0, chart.width() - 1);
+        const int row = std::clamp(static_cast<int>(std::lround(ref.second)), 0, chart.height() - 1);
+        const ChartLocator::Sample s = chart.PixelToLatLon(col, row);
+        double lat = 0, lon = 0;
+        if (georef.projected) {
+            double x = 0, y = 0;
+            georef.affine.Apply(s.x, s.y, &x, &y);
+            georef.plane.Inverse(x, y, &lat, &lon);
+        } else {
+            InterpolateGcps(georef, chart.width(), chart.height(), s.x, s.y, &lat, &lon);
+        }
+        largest = std::max(largest, GroundDistance(s.lat, s.lon, lat, lon));
+    }
+    return largest;
+}
+
+std::string DescribeGeoreference(const GeoTiffGeoreference& g) {
+    char text[256];
+    if (!g.projected) {
+        std::snprintf(text, sizeof text, ExportText(ORVIK_TEXT("%d ground control points, WGS 84")).c_str(),
+                      static_cast<int>(g.gcps.size()));
+    } else if (g.plane.kind == ChartPlane::Kind::kMercator) {
+        std::snprintf(text, sizeof text,
+                      ExportText(ORVIK_TEXT("Mercator, WGS 84, scale 0.9996, central meridian %.6f, "
+                                            "y = 0 at latitude %.6f, affine")).c_str(),
+                      g.plane.lon0, g.plane.lat0);
+    } else {
+        std::snprintf(text, sizeof text,
+                      ExportText(ORVIK_TEXT("Transverse Mercator, WGS 84, scale 1, central meridian %.6f, affine"))
+                          .c_str(),
+                      g.plane.lon0);
+    }
+    return text;
+}

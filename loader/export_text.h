@@ -1,0 +1,10 @@
+// Texts of the export commands: marked for the catalogue and shown in the
+// user's language when orvik runs with --lang.
+#pragma once
+
+#include <string>
+
+#include "plugin/translate.h"
+
+// The translation of a marked text, as UTF-8 for printf.
+std::string ExportText(const char* text);

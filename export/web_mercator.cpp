@@ -46,12 +46,18 @@ TileRange TilesCovering(double south, double west, double north, double east, in
     auto tile_y = [&](double lat) {
         return std::clamp(static_cast<int>(std::floor(LatToWorldY(lat, zoom) / kTileSize)), 0, last);
     };
+    // The east and south edges belong to the tile before them.
+    auto last_x = [&](double lon) {
+        return std::clamp(static_cast<int>(std::ceil(LonToWorldX(lon, zoom) / kTileSize)) - 1, 0, last);
+    };
+    auto last_y = [&](double lat) {
+        return std::clamp(static_cast<int>(std::ceil(LatToWorldY(lat, zoom) / kTileSize)) - 1, 0, last);
+    };
     TileRange r;
     r.x_first = tile_x(west);
-    // The east edge itself belongs to the tile west of it.
-    r.x_last = tile_x(std::nextafter(east, -1000.0));
+    r.x_last = last_x(east);
     r.y_first = tile_y(north);
-    r.y_last = tile_y(std::nextafter(south, 1000.0));
+    r.y_last = std::max(r.y_first, last_y(south));
     if (west <= east && r.x_last < r.x_first) r.x_last = r.x_first;
     return r;
 }

@@ -56,7 +56,7 @@ void PrintPlacement(const ChartLocator& chart, double difference, size_t referen
         std::printf("%s\n", ExportText(ORVIK_TEXT("The chart has no reference points to check against.")).c_str());
     else
         std::printf(ExportText(ORVIK_TEXT("Largest difference from the chart's own conversion at its %d reference "
-                                          "points: %.3f m\n"))
+                                          "points: %.4f m\n"))
                         .c_str(),
                     static_cast<int>(references), difference);
 }

@@ -186,7 +186,7 @@ int RunTiles(CommandContext& c) {
         const double difference = LargestTileDifference(*t, options.max_zoom);
         if (difference >= 0)
             std::printf(ExportText(ORVIK_TEXT("  largest difference from the chart's own conversion at its %d "
-                                              "reference points: %.3f m\n"))
+                                              "reference points: %.4f m\n"))
                             .c_str(),
                         static_cast<int>(l.reference_pixels().size()), difference);
         south = std::min(south, l.south());

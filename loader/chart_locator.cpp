@@ -4,6 +4,7 @@
 
 #include "loader/chart_access.h"
 #include "loader/chart_report.h"
+#include "georef/datum_table.h"
 
 namespace {
 
@@ -69,21 +70,24 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::st
     }
     l->m_centre_lat = lat;
 
-    // The border, a few dozen samples a side.
+    // The raster's outer edge, a few dozen samples a side.
     l->m_south = 1e9;
     l->m_north = -1e9;
     l->m_west = 1e9;
     l->m_east = -1e9;
     const int steps = 64;
+    const double right = l->m_width - 0.5, bottom = l->m_height - 0.5;
     for (int i = 0; i <= steps; i++) {
-        const int c = (l->m_width - 1) * i / steps, r = (l->m_height - 1) * i / steps;
-        const int border[4][2] = {{c, 0}, {c, l->m_height - 1}, {0, r}, {l->m_width - 1, r}};
+        const double c = -0.5 + l->m_width * i / static_cast<double>(steps);
+        const double r = -0.5 + l->m_height * i / static_cast<double>(steps);
+        const double border[4][2] = {{c, -0.5}, {c, bottom}, {-0.5, r}, {right, r}};
         for (const auto& p : border) {
-            const Sample s = l->PixelToLatLon(p[0], p[1]);
-            l->m_south = std::min(l->m_south, s.lat);
-            l->m_north = std::max(l->m_north, s.lat);
-            l->m_west = std::min(l->m_west, s.lon);
-            l->m_east = std::max(l->m_east, s.lon);
+            double plat = 0, plon = 0;
+            l->PositionAt(p[0], p[1], &plat, &plon);
+            l->m_south = std::min(l->m_south, plat);
+            l->m_north = std::max(l->m_north, plat);
+            l->m_west = std::min(l->m_west, plon);
+            l->m_east = std::max(l->m_east, plon);
         }
     }
     if (l->m_west < -180) {
@@ -144,6 +148,18 @@ ChartLocator::Sample ChartLocator::PixelToLatLon(int col, int row) const {
     return s;
 }
 
+void ChartLocator::PositionAt(double x, double y, double* lat, double* lon) const {
+    const int col = static_cast<int>(std::floor(x)), row = static_cast<int>(std::floor(y));
+    const Sample o = PixelToLatLon(col, row);
+    // The samples may sit up to a pixel beyond the one asked for; step
+    // toward the point.
+    const int sx = x >= o.x ? 1 : -1, sy = y >= o.y ? 1 : -1;
+    const Sample a = PixelToLatLon(col + sx, row), b = PixelToLatLon(col, row + sy);
+    const double fx = (x - o.x) / (a.x - o.x), fy = (y - o.y) / (b.y - o.y);
+    *lat = o.lat + fx * (a.lat - o.lat) + fy * (b.lat - o.lat);
+    *lon = o.lon + fx * (a.lon - o.lon) + fy * (b.lon - o.lon);
+}
+
 void ChartLocator::LatLonToPixel(double lat, double lon, double* x, double* y) const {
     *x = NAN;
     *y = NAN;
@@ -165,9 +181,15 @@ std::vector<std::pair<double, double>> ChartLocator::CoveragePixels() const {
     const int n = m_chart.GetCOVRTablenPoints(0);
     const float* p = m_chart.GetCOVRTableHead(0);
     if (!p || n < 3) return out;
+    // The plug-in moves the polygon by the header's datum shift record but
+    // leaves it in the chart's datum when that datum is in the table, while
+    // its conversions shift the raster from that datum: the same offsets
+    // bring the polygon back onto the raster.
+    const bool table_datum = m_chart.m_datum_index >= 0 && m_chart.m_datum_index != kWgs84DatumIndex;
+    const double lat_shift = table_datum ? m_chart.m_lat_offset : 0, lon_shift = table_datum ? m_chart.m_lon_offset : 0;
     for (int i = 0; i < n; i++) {
         double x = 0, y = 0;
-        LatLonToPixel(p[2 * i], p[2 * i + 1], &x, &y);
+        LatLonToPixel(p[2 * i] - lat_shift, p[2 * i + 1] - lon_shift, &x, &y);
         if (!std::isfinite(x) || !std::isfinite(y)) return {};
         out.emplace_back(x, y);
     }

@@ -28,6 +28,9 @@ public:
         double x = 0, y = 0, lat = 0, lon = 0;
     };
     Sample PixelToLatLon(int col, int row) const;
+    // The position of any chart pixel coordinate, linear between the
+    // conversion's own results at pixels one apart around it.
+    void PositionAt(double x, double y, double* lat, double* lon) const;
     // The chart's own WGS 84 -> chart pixel conversion. Only reads the
     // chart, so several threads may call it at once.
     void LatLonToPixel(double lat, double lon, double* x, double* y) const;
@@ -40,7 +43,8 @@ public:
     // Ground metres of a chart pixel at the centre (the square root of the
     // area a pixel covers there).
     double pixel_metres() const { return m_pixel_metres; }
-    // Where the raster's border lands: east may exceed 180 for a chart
+    // Where the raster's outer edge (half a pixel beyond the border pixels'
+    // centres) lands: east may exceed 180 for a chart
     // across that meridian.
     double south() const { return m_south; }
     double west() const { return m_west; }

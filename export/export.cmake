@@ -15,3 +15,14 @@ target_include_directories(orvik_export PRIVATE ${ORVIK_GEOTIFF_INCLUDE})
 target_link_libraries(orvik_export PUBLIC orvik_georef Threads::Threads
                       PRIVATE ${ORVIK_GEOTIFF_LIBRARY} PkgConfig::ORVIK_TIFF PkgConfig::ORVIK_SQLITE
                               PkgConfig::ORVIK_PNG PkgConfig::ORVIK_WEBP)
+
+# The export commands timed on the benchmark charts (run by hand, not by the
+# tests): orvik_export_bench [--runs N] [--size WxH].
+if(TARGET orvik_writer AND EXISTS ${CMAKE_SOURCE_DIR}/bench/bench_charts.cpp)
+  add_executable(orvik_export_bench ${CMAKE_SOURCE_DIR}/bench/export/export_bench.cpp
+                                    ${CMAKE_SOURCE_DIR}/bench/bench_charts.cpp)
+  target_include_directories(orvik_export_bench PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(orvik_export_bench PRIVATE orvik_writer)
+  target_compile_definitions(orvik_export_bench PRIVATE ORVIK_PROGRAM="$<TARGET_FILE:orvik>")
+  add_dependencies(orvik_export_bench orvik)
+endif()

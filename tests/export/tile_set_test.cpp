@@ -1,0 +1,239 @@
+// The tile maker over charts that are pictures with a known georeference:
+// a chart whose pixel grid is the Web Mercator grid of some zoom, so that
+// every tile pixel's chart pixel is known exactly.
+#include "export/tile_set.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sqlite3.h>
+
+#include "export/mbtiles_file.h"
+#include "export/raster_pyramid.h"
+
+namespace {
+
+using namespace orvik_export;
+
+// Pixel (x, y) of the chart is world pixel (x0 + x * step, y0 + y * step) at
+// zoom `zoom` (pixel centres at +0.5), so one chart pixel covers step world
+// pixels a side.
+class GridChart : public TileChart {
+public:
+    GridChart(int zoom, double x0, double y0, double step, int w, int h, int chart_scale)
+        : m_zoom(zoom), m_x0(x0), m_y0(y0), m_step(step) {
+        width = w;
+        height = h;
+        scale = chart_scale;
+        centre_lat = WorldYToLat(y0 + h * step / 2, zoom);
+        centre_lon = WorldXToLon(x0 + w * step / 2, zoom);
+        pixel_metres = TilePixelMetres(centre_lat, zoom) * step;
+        north = WorldYToLat(y0, zoom);
+        south = WorldYToLat(y0 + h * step, zoom);
+        west = WorldXToLon(x0, zoom);
+        east = WorldXToLon(x0 + w * step, zoom);
+        colours.assign(static_cast<size_t>(w) * h * 3, 0);
+    }
+    void ChartPixel(double lat, double lon, double* x, double* y) const override {
+        *x = (LonToWorldX(lon, m_zoom) - m_x0) / m_step - 0.5;
+        *y = (LatToWorldY(lat, m_zoom) - m_y0) / m_step - 0.5;
+    }
+    bool ReadRows(int first, int count, uint8_t* rgb) override {
+        rows_read += count;
+        std::copy(&colours[static_cast<size_t>(first) * width * 3],
+                  &colours[static_cast<size_t>(first + count) * width * 3], rgb);
+        return true;
+    }
+    void Fill(uint8_t r, uint8_t g, uint8_t b) {
+        for (size_t i = 0; i < colours.size(); i += 3) colours[i] = r, colours[i + 1] = g, colours[i + 2] = b;
+    }
+    std::vector<uint8_t> colours;
+    long rows_read = 0;
+
+private:
+    int m_zoom;
+    double m_x0, m_y0, m_step;
+};
+
+struct Tiles {
+    std::string path;
+    explicit Tiles(const char* name) : path(std::string("/tmp/orvik-tile-set-") + std::to_string(getpid()) + name) {}
+    ~Tiles() { std::remove(path.c_str()); }
+
+    // R,G,B,A of pixel (px, py) of tile (z, x, y), y from the north; empty
+    // when the tile is not in the file.
+    std::vector<int> Pixel(int z, int x, int y, int px, int py) const {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT tile_data FROM tiles WHERE zoom_level=? AND tile_column=? AND tile_row=?", -1,
+                           &st, nullptr);
+        sqlite3_bind_int(st, 1, z);
+        sqlite3_bind_int(st, 2, x);
+        sqlite3_bind_int(st, 3, TmsRow(y, z));
+        std::vector<int> out;
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            png_image_begin_read_from_memory(&image, sqlite3_column_blob(st, 0), sqlite3_column_bytes(st, 0));
+            image.format = PNG_FORMAT_RGBA;
+            std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+            png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
+            const uint8_t* p = &rgba[(static_cast<size_t>(py) * 256 + px) * 4];
+            out = {p[0], p[1], p[2], p[3]};
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }
+    int Count(int z) const {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM tiles WHERE zoom_level=?", -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, z);
+        sqlite3_step(st);
+        const int n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return n;
+    }
+};
+
+bool Write(const std::vector<TileChart*>& charts, int min_zoom, int max_zoom, const Tiles& out, int threads = 3,
+           TileSetResult* result = nullptr) {
+    MbtilesFile file;
+    std::string error;
+    if (!file.Create(out.path, &error)) return false;
+    TileSetOptions options;
+    options.min_zoom = min_zoom;
+    options.max_zoom = max_zoom;
+    options.threads = threads;
+    TileSetResult own;
+    if (!WriteTileSet(charts, options, file, result ? result : &own, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    return file.Commit(&error);
+}
+
+TEST(RasterPyramidTest, LevelsAverageTheirBlocksEdgesIncluded) {
+    // 5 x 3 pixels; red = 10 x + y.
+    std::vector<uint8_t> rgb(5 * 3 * 3, 0);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 5; x++) rgb[(y * 5 + x) * 3] = static_cast<uint8_t>(10 * x + y);
+    RasterPyramid p;
+    p.Start(5, 3, 2);
+    ASSERT_EQ(p.BandRows(), 4);
+    p.AddRows(rgb.data(), 3);
+    EXPECT_EQ(p.LevelWidth(1), 3);
+    EXPECT_EQ(p.LevelHeight(1), 2);
+    EXPECT_EQ(p.Pixel(1, 0, 0)[0], 6);   // (0 + 1 + 10 + 11) / 4 = 5.5, rounded up
+    EXPECT_EQ(p.Pixel(1, 2, 0)[0], 41);  // the last column alone: (40 + 41) / 2 = 40.5
+    EXPECT_EQ(p.Pixel(1, 1, 1)[0], 27);  // the last row alone: (22 + 32) / 2
+    EXPECT_EQ(p.Pixel(1, 2, 1)[0], 42);  // one pixel
+    EXPECT_EQ(p.LevelWidth(2), 2);
+    EXPECT_EQ(p.Pixel(2, 0, 0)[0], 16);  // 12 pixels: x 0..3, y 0..2: mean 16
+    EXPECT_EQ(p.Pixel(2, 1, 0)[0], 41);
+}
+
+TEST(TileSetTest, TilePixelsTakeTheChartPixelTheyFallOn) {
+    // At zoom 10 one chart pixel is one world pixel; the chart starts
+    // 100.5 px into tile (300, 400) so that tiles cut it anywhere.
+    GridChart chart(10, 300 * 256 + 100, 400 * 256 + 30, 1.0, 500, 300, 50000);
+    for (int y = 0; y < 300; y++)
+        for (int x = 0; x < 500; x++) {
+            uint8_t* p = &chart.colours[(y * 500 + x) * 3];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x >> 8 | (y >> 8) << 4);
+        }
+    Tiles out("pixels.mbtiles");
+    TileSetResult result;
+    ASSERT_TRUE(Write({&chart}, 10, 10, out, 3, &result));
+    // Tiles 300..302 x 400..401 hold the chart: no more, no less.
+    EXPECT_EQ(out.Count(10), 6);
+    EXPECT_EQ(result.tiles_written, 6);
+    struct Case {
+        int chart_x, chart_y;
+    } cases[] = {{0, 0}, {155, 0}, {156, 0}, {499, 299}, {250, 225}, {411, 226}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chart_x << "," << c.chart_y);
+        const int wx = 300 * 256 + 100 + c.chart_x, wy = 400 * 256 + 30 + c.chart_y;
+        const std::vector<int> p = out.Pixel(10, wx / 256, wy / 256, wx % 256, wy % 256);
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_EQ(p, (std::vector<int>{c.chart_x & 255, c.chart_y & 255, c.chart_x >> 8 | (c.chart_y >> 8) << 4, 255}));
+    }
+    // Just outside the raster: transparent.
+    EXPECT_EQ(out.Pixel(10, 300, 400, 99, 40)[3], 0);
+    EXPECT_EQ(out.Pixel(10, 302, 401, 90, 74)[3], 0);
+}
+
+TEST(TileSetTest, CoarserZoomsAverageAndOneThreadMakesTheSameTiles) {
+    // A checkerboard of black and white pixels: one zoom out, every tile
+    // pixel averages a 2 x 2 block of it and is grey.
+    GridChart chart(12, 1000 * 256, 1500 * 256, 1.0, 512, 512, 50000);
+    for (int y = 0; y < 512; y++)
+        for (int x = 0; x < 512; x++)
+            for (int c = 0; c < 3; c++) chart.colours[(y * 512 + x) * 3 + c] = (x + y) % 2 ? 255 : 0;
+    int min_zoom = 0, max_zoom = 0;
+    DefaultZooms({&chart}, &min_zoom, &max_zoom);
+    EXPECT_EQ(max_zoom, 12);
+    EXPECT_EQ(min_zoom, 8);
+    EXPECT_EQ(ReductionLevel(chart, 12), 0);
+    EXPECT_EQ(ReductionLevel(chart, 11), 1);
+    EXPECT_EQ(ReductionLevel(chart, 9), 3);
+    Tiles many("threads.mbtiles"), one("one.mbtiles");
+    ASSERT_TRUE(Write({&chart}, 10, 12, many, 4));
+    ASSERT_TRUE(Write({&chart}, 10, 12, one, 1));
+    EXPECT_EQ(many.Pixel(11, 500, 750, 10, 10), (std::vector<int>{128, 128, 128, 255}));
+    EXPECT_EQ(many.Pixel(10, 250, 375, 100, 100), (std::vector<int>{128, 128, 128, 255}));
+    EXPECT_EQ(many.Pixel(12, 1000, 1500, 0, 0), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(many.Pixel(12, 1000, 1500, 1, 0), (std::vector<int>{255, 255, 255, 255}));
+    for (int z = 10; z <= 12; z++) EXPECT_EQ(many.Count(z), one.Count(z));
+    EXPECT_EQ(many.Pixel(12, 1001, 1501, 77, 200), one.Pixel(12, 1001, 1501, 77, 200));
+}
+
+TEST(TileSetTest, SmallerScaleNumberWinsCoverageClipsAndEmptyTilesAreLeftOut) {
+    GridChart overview(10, 200 * 256, 300 * 256, 2.0, 400, 300, 100000);  // 3 x 2 tiles... and more
+    overview.Fill(0, 0, 255);
+    GridChart detail(10, 201 * 256, 301 * 256, 1.0, 256, 256, 25000);
+    detail.Fill(255, 0, 0);
+    // The detail covers only its upper-left triangle.
+    detail.coverage = {{-0.5, -0.5}, {255.5, -0.5}, {-0.5, 255.5}};
+    Tiles out("priority.mbtiles");
+    for (int order = 0; order < 2; order++) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(Write(order ? std::vector<TileChart*>{&detail, &overview} : std::vector<TileChart*>{&overview, &detail},
+                          10, 10, out));
+        EXPECT_EQ(out.Pixel(10, 201, 301, 20, 20), (std::vector<int>{255, 0, 0, 255}));   // both: the detail
+        EXPECT_EQ(out.Pixel(10, 201, 301, 230, 230), (std::vector<int>{0, 0, 255, 255})); // outside its triangle
+        EXPECT_EQ(out.Pixel(10, 200, 300, 5, 5), (std::vector<int>{0, 0, 255, 255}));     // the overview alone
+        EXPECT_TRUE(out.Pixel(10, 204, 303, 0, 0).empty());  // beyond both
+        EXPECT_EQ(out.Count(10), 4 * 3);  // the overview's 800 x 600 world pixels
+    }
+}
+
+TEST(TileSetTest, AChartAcross180DegreesFillsTilesAtBothEnds) {
+    // Zoom 4: 16 tiles a side; the chart runs from world x 4000 to 4200 of 4096.
+    class Across : public GridChart {
+    public:
+        Across() : GridChart(4, 4000, 1900, 1.0, 200, 50, 50000) {}
+        void ChartPixel(double lat, double lon, double* x, double* y) const override {
+            if (lon < 0) lon += 360;  // positions east of 180 continue the chart
+            GridChart::ChartPixel(lat, lon, x, y);
+        }
+    } chart;
+    chart.Fill(10, 20, 30);
+    EXPECT_GT(chart.east, 180);
+    Tiles out("across.mbtiles");
+    ASSERT_TRUE(Write({&chart}, 4, 4, out));
+    EXPECT_EQ(out.Pixel(4, 15, 7, 4000 - 15 * 256 + 50, 1910 - 7 * 256), (std::vector<int>{10, 20, 30, 255}));
+    EXPECT_EQ(out.Pixel(4, 0, 7, 50, 1910 - 7 * 256), (std::vector<int>{10, 20, 30, 255}));
+    EXPECT_EQ(out.Count(4), 2);
+}
+
+}  // namespace

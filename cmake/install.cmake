@@ -35,9 +35,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The runtime libraries behind libwxgtk3.2-dev and libcminpack-dev.
+# The runtime libraries behind libwxgtk3.2-dev and libcminpack-dev, and those
+# of the export commands (libgeotiff-dev, libtiff-dev, libsqlite3-dev,
+# libpng-dev, libwebp-dev) with the versions dpkg-shlibdeps gives bin/orvik.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libwxgtk3.2-1 (>= 3.2.2), libwxbase3.2-1 (>= 3.2.2), libcminpack1 (>= 1.3.6), libstdc++6, libc6, libgcc-s1")
+    "libwxgtk3.2-1 (>= 3.2.2), libwxbase3.2-1 (>= 3.2.2), libcminpack1 (>= 1.3.6), libgeotiff5 (>= 1.3.0), \
+libtiff6 (>= 4.0.3), libsqlite3-0 (>= 3.5.9), libpng16-16 (>= 1.6.2-1), libwebp7 (>= 1.2.4), libstdc++6, libc6, \
+libgcc-s1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "locales-all")
 set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux")
 include(CPack)

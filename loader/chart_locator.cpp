@@ -69,6 +69,8 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::st
         l->m_centre_lon = lon;
     }
     l->m_centre_lat = lat;
+    l->m_view_lat = l->m_vp.clat;
+    l->m_view_lon = l->m_vp.clon;
 
     // The raster's outer edge, a few dozen samples a side.
     l->m_south = 1e9;
@@ -146,6 +148,14 @@ ChartLocator::Sample ChartLocator::PixelToLatLon(int col, int row) const {
     m_chart.viewpix_to_latlong(m_vp, vx, vy, &s.lat, &s.lon);
     s.lon = NearCentre(s.lon);
     return s;
+}
+
+ChartLocator::Sample ChartLocator::PixelToLatLonViewedThere(int col, int row) {
+    const Sample first = PixelToLatLon(col, row);
+    SetUpViewAt(first.lat, first.lon > 180 ? first.lon - 360 : (first.lon < -180 ? first.lon + 360 : first.lon));
+    const Sample there = PixelToLatLon(col, row);
+    SetUpViewAt(m_view_lat, m_view_lon);
+    return there;
 }
 
 void ChartLocator::PositionAt(double x, double y, double* lat, double* lon) const {

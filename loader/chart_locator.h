@@ -28,6 +28,10 @@ public:
         double x = 0, y = 0, lat = 0, lon = 0;
     };
     Sample PixelToLatLon(int col, int row) const;
+    // The same with the datum offsets of a view centred on the pixel itself,
+    // as the chart has them when it is drawn there (the view of the whole
+    // chart is set up again afterwards). Not while other threads convert.
+    Sample PixelToLatLonViewedThere(int col, int row);
     // The position of any chart pixel coordinate, linear between the
     // conversion's own results at pixels one apart around it.
     void PositionAt(double x, double y, double* lat, double* lon) const;
@@ -68,6 +72,7 @@ private:
     ChartOrvik& m_chart;
     Mode m_mode = Mode::kNone;
     PlugIn_ViewPort m_vp;
+    double m_view_lat = 0, m_view_lon = 0;  // centre of the view of the whole chart
     double m_centre_px = 0, m_centre_py = 0;  // chart pixel of the view centre
     int m_width = 0, m_height = 0;
     double m_centre_lat = 0, m_centre_lon = 0, m_pixel_metres = 1;

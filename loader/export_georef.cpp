@@ -90,12 +90,12 @@ GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
     return g;
 }
 
-double LargestReferenceDifference(const ChartLocator& chart, const GeoTiffGeoreference& georef) {
+double LargestReferenceDifference(ChartLocator& chart, const GeoTiffGeoreference& georef) {
     double largest = -1;
     for (const auto& ref : chart.reference_pixels()) {
         const int col = std::clamp(static_cast<int>(std::lround(ref.first)), 0, chart.width() - 1);
         const int row = std::clamp(static_cast<int>(std::lround(ref.second)), 0, chart.height() - 1);
-        const ChartLocator::Sample s = chart.PixelToLatLon(col, row);
+        const ChartLocator::Sample s = chart.PixelToLatLonViewedThere(col, row);
         double lat = 0, lon = 0;
         if (georef.projected) {
             double x = 0, y = 0;

@@ -16,9 +16,10 @@ orvik_export::GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& c
 
 // The largest distance, in metres, between the position the written
 // georeference gives the pixel of a reference point and the one the chart's
-// own conversion gives it (ground control points: interpolated bilinearly
-// between them). Negative when the chart has no reference points.
-double LargestReferenceDifference(const ChartLocator& chart, const orvik_export::GeoTiffGeoreference& georef);
+// own conversion gives it when drawn there (ground control points:
+// interpolated bilinearly between them). Negative when the chart has no
+// reference points.
+double LargestReferenceDifference(ChartLocator& chart, const orvik_export::GeoTiffGeoreference& georef);
 
 // "Mercator plane, central meridian ..., ..." for the command's report.
 std::string DescribeGeoreference(const orvik_export::GeoTiffGeoreference& georef);

@@ -47,7 +47,7 @@ public:
         for (size_t i = 0, n = static_cast<size_t>(width) * count; i < n; i++) std::swap(rgb[3 * i], rgb[3 * i + 2]);
         return true;
     }
-    const ChartLocator& locator() const { return *m_locator; }
+    ChartLocator& locator() { return *m_locator; }
     PlugInChartBase& chart() { return *m_chart; }
 
 private:
@@ -70,13 +70,13 @@ bool ParseZooms(const std::string& text, int* min_zoom, int* max_zoom) {
 // How far the tiles put each reference point from where the chart's own
 // conversion puts it: the reference pixel's position from the chart, then
 // back to a chart pixel through the tiles' interpolated grid at max_zoom.
-double LargestTileDifference(const PluginTileChart& t, int max_zoom) {
+double LargestTileDifference(PluginTileChart& t, int max_zoom) {
     double largest = -1;
-    const ChartLocator& l = t.locator();
+    ChartLocator& l = t.locator();
     for (const auto& ref : l.reference_pixels()) {
         const int col = std::clamp(static_cast<int>(std::lround(ref.first)), 0, l.width() - 1);
         const int row = std::clamp(static_cast<int>(std::lround(ref.second)), 0, l.height() - 1);
-        const ChartLocator::Sample s = l.PixelToLatLon(col, row);
+        const ChartLocator::Sample s = l.PixelToLatLonViewedThere(col, row);
         double lon = s.lon > 180 ? s.lon - 360 : (s.lon < -180 ? s.lon + 360 : s.lon);
         const double wx = orvik_export::LonToWorldX(lon, max_zoom), wy = orvik_export::LatToWorldY(s.lat, max_zoom);
         const int tx = static_cast<int>(std::floor(wx / orvik_export::kTileSize));
@@ -179,7 +179,7 @@ int RunTiles(CommandContext& c) {
     double south = 90, north = -90, west = 1e9, east = -1e9;
     bool across_180 = false;
     for (const auto& t : charts) {
-        const ChartLocator& l = t->locator();
+        ChartLocator& l = t->locator();
         std::printf(ExportText(ORVIK_TEXT("%s: bounds (left,bottom,right,top) %.7f,%.7f,%.7f,%.7f\n")).c_str(),
                     std::string(t->chart().GetFullPath().utf8_str()).c_str(), l.west(), l.south(), l.east(),
                     l.north());

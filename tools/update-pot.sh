@@ -16,7 +16,9 @@ fi
 
 # The plug-in's sources, in a stable order so that the template only changes
 # when the texts or their places do.
-mapfile -t sources < <(find plugin chart georef render -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+# The export commands' texts too (their files in loader/).
+mapfile -t sources < <({ find plugin chart georef render -name '*.cpp' -o -name '*.h'
+                         find loader -name 'export_*.cpp' -o -name 'tiles_*.cpp'; } | LC_ALL=C sort)
 
 # --keyword= drops xgettext's default keywords: only ORVIK_TEXT marks a text.
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=ORVIK_TEXT \

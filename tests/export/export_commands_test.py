@@ -113,7 +113,11 @@ class GeoTiffTest(unittest.TestCase):
                 report = run("export", path, "-o", tif)
                 self.assertIn("Bounds (left,bottom,right,top):", report)
                 difference = float(re.search(r"reference points: ([\d.]+) m", report).group(1))
-                self.assertLess(difference, 0.01)
+                # The datum shift the chart applies changes across the chart
+                # (the file takes it at the centre): 0.11 m at the corners.
+                self.assertLess(difference, 0.2 if name == "mercator-datum" else 0.001)
+                if name == "mercator-datum":
+                    self.assertGreater(difference, 0.01)
 
                 ds = gdal.Open(tif)
                 self.assertEqual(ds.GetMetadata("IMAGE_STRUCTURE").get("COMPRESSION"), "DEFLATE")
@@ -232,7 +236,7 @@ class MbtilesTest(unittest.TestCase):
                 difference = float(re.search(r"reference points: ([\d.]+) m", report).group(1))
                 # The chart's own Transverse Mercator forward works in single
                 # precision (0.4 m steps at 60 degrees); the others are exact.
-                self.assertLess(difference, 0.5 if name == "transverse" else 0.01)
+                self.assertLess(difference, 0.5 if name == "transverse" else 0.2 if name == "mercator-datum" else 0.01)
 
                 gdal_ds = gdal.Open(out)
                 self.assertEqual(gdal_ds.GetDriver().ShortName, "MBTiles")

@@ -100,6 +100,23 @@ std::vector<int> ColumnsInRow(const std::vector<ChartTiles>& tiles, int y) {
     return columns;
 }
 
+// Every chart's tiles at a zoom, and the rows any of them has.
+struct ZoomTiles {
+    std::vector<ChartTiles> charts;
+    int y_first = 0, y_last = -1;
+};
+
+ZoomTiles TilesAtZoom(const std::vector<TileChart*>& charts, int zoom) {
+    ZoomTiles z;
+    z.y_first = 1 << zoom;
+    for (const TileChart* c : charts) {
+        z.charts.push_back(TilesOf(*c, zoom));
+        z.y_first = std::min(z.y_first, z.charts.back().y_first);
+        z.y_last = std::max(z.y_last, z.charts.back().y_last);
+    }
+    return z;
+}
+
 }  // namespace
 
 void DefaultZooms(const std::vector<TileChart*>& charts, int* min_zoom, int* max_zoom) {
@@ -196,26 +213,14 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
 
     long total = 0;
     for (int z = options.min_zoom; z <= options.max_zoom; z++) {
-        std::vector<ChartTiles> tiles;
-        for (const TileChart* c : charts) tiles.push_back(TilesOf(*c, z));
-        int y_first = 1 << z, y_last = -1;
-        for (const ChartTiles& t : tiles) {
-            y_first = std::min(y_first, t.y_first);
-            y_last = std::max(y_last, t.y_last);
-        }
-        for (int y = y_first; y <= y_last; y++) total += static_cast<long>(ColumnsInRow(tiles, y).size());
+        const ZoomTiles tiles = TilesAtZoom(charts, z);
+        for (int y = tiles.y_first; y <= tiles.y_last; y++) total += static_cast<long>(ColumnsInRow(tiles.charts, y).size());
     }
 
     long done = 0;
     const int threads = std::max(1, options.threads);
     for (int z = options.max_zoom; z >= options.min_zoom; z--) {
-        std::vector<ChartTiles> tiles;
-        for (const TileChart* c : charts) tiles.push_back(TilesOf(*c, z));
-        int y_first = 1 << z, y_last = -1;
-        for (const ChartTiles& t : tiles) {
-            y_first = std::min(y_first, t.y_first);
-            y_last = std::max(y_last, t.y_last);
-        }
+        const ZoomTiles tiles = TilesAtZoom(charts, z);
         std::vector<ChartLevel> layers(charts.size());
         for (size_t n = 0; n < charts.size(); n++) {
             layers[n].chart = charts[n];
@@ -223,8 +228,8 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
             layers[n].level = std::min(ReductionLevel(*charts[n], z), pyramids[n].max_level());
         }
         std::vector<std::vector<uint8_t>> windows(charts.size());
-        for (int ty = y_first; ty <= y_last; ty++) {
-            const std::vector<int> columns = ColumnsInRow(tiles, ty);
+        for (int ty = tiles.y_first; ty <= tiles.y_last; ty++) {
+            const std::vector<int> columns = ColumnsInRow(tiles.charts, ty);
             const int count = static_cast<int>(columns.size());
             if (count == 0) continue;
             // The georeference of every tile and chart of the row.

@@ -4,6 +4,7 @@
 
 #include "loader/chart_access.h"
 #include "loader/chart_report.h"
+#include "loader/export_text.h"
 #include "georef/datum_table.h"
 
 namespace {
@@ -33,7 +34,7 @@ double GroundDistance(double lat1, double lon1, double lat2, double lon2) {
 std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::string* error) {
     ChartOrvik* orvik = AsOrvikChart(&chart);
     if (!orvik) {
-        *error = "the chart is not of the plug-in's class";
+        *error = ExportText(ORVIK_TEXT("the chart is not of the plug-in's class"));
         return nullptr;
     }
     std::unique_ptr<ChartLocator> l(new ChartLocator(*orvik));
@@ -41,7 +42,7 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::st
     else if (chart.GetChartProjection() == PI_PROJECTION_TRANSVERSE_MERCATOR) l->m_mode = Mode::kTransverseMercator;
     else if (chart.GetChartProjection() == PI_PROJECTION_MERCATOR) l->m_mode = Mode::kMercator;
     if (l->m_mode == Mode::kNone || !chart.IsReadyToRender()) {
-        *error = "the chart has no georeference of its own";
+        *error = ExportText(ORVIK_TEXT("the chart has no georeference of its own"));
         return nullptr;
     }
     l->m_width = chart.GetSize_X();
@@ -63,7 +64,7 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::st
         lat = centre.lat;
         lon = centre.lon > 180 ? centre.lon - 360 : (centre.lon < -180 ? centre.lon + 360 : centre.lon);
         if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90) {
-            *error = "the chart's georeference gives no position for its centre";
+            *error = ExportText(ORVIK_TEXT("the chart's georeference gives no position for its centre"));
             return nullptr;
         }
         l->m_centre_lon = lon;
@@ -105,7 +106,7 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::st
     const double dx = ex.x - o.x, dy = ey.y - o.y;
     l->m_pixel_metres = std::sqrt(std::fabs(ax * by - ay * bx) / std::fabs(dx * dy));
     if (!std::isfinite(l->m_pixel_metres) || l->m_pixel_metres <= 0) {
-        *error = "the chart's georeference gives no resolution at its centre";
+        *error = ExportText(ORVIK_TEXT("the chart's georeference gives no resolution at its centre"));
         return nullptr;
     }
     return l;

@@ -71,10 +71,7 @@ int RunExport(CommandContext& c) {
         return 2;
     }
     int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
-    if (c.args.Has("--scheme") && !ParseScheme(c.args.Get("--scheme"), &scheme)) {
-        std::fprintf(stderr, "orvik: %s\n", ExportText(ORVIK_TEXT("--scheme takes day, dusk or night")).c_str());
-        return 2;
-    }
+    if (!ReadExportScheme(c.args, &scheme)) return 2;
     const std::string out = c.args.Get("-o", "chart.tif");
     ChartHandle chart = OpenChart(c, c.args.values[0], 0);
     if (!chart) return 1;

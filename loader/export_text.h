@@ -8,3 +8,9 @@
 
 // The translation of a marked text, as UTF-8 for printf.
 std::string ExportText(const char* text);
+
+struct Arguments;
+
+// --scheme of the export commands (day when absent); false, with the reason
+// printed, when it is not day, dusk or night.
+bool ReadExportScheme(const Arguments& args, int* scheme);

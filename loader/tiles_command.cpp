@@ -128,10 +128,7 @@ int RunTiles(CommandContext& c) {
         return 2;
     }
     int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
-    if (c.args.Has("--scheme") && !ParseScheme(c.args.Get("--scheme"), &scheme)) {
-        std::fprintf(stderr, "orvik: %s\n", ExportText(ORVIK_TEXT("--scheme takes day, dusk or night")).c_str());
-        return 2;
-    }
+    if (!ReadExportScheme(c.args, &scheme)) return 2;
     orvik_export::TileSetOptions options;
     const std::string format = c.args.Get("--format", "png");
     if (format == "png") options.format = orvik_export::TileFormat::kPng;

@@ -18,7 +18,7 @@ fi
 # when the texts or their places do.
 # The export commands' texts too (their files in loader/).
 mapfile -t sources < <({ find plugin chart georef render -name '*.cpp' -o -name '*.h'
-                         find loader -name 'export_*.cpp' -o -name 'tiles_*.cpp'; } | LC_ALL=C sort)
+                         find loader -name 'export_*.cpp' -o -name 'tiles_*.cpp' -o -name 'chart_locator.cpp'; } | LC_ALL=C sort)
 
 # --keyword= drops xgettext's default keywords: only ORVIK_TEXT marks a text.
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=ORVIK_TEXT \

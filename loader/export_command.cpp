@@ -97,7 +97,10 @@ int RunExport(CommandContext& c) {
     for (int y = 0; y < height; y += band) {
         const int rows = std::min(band, height - y);
         wxRect rect(0, y, width, rows);
-        chart->GetChartBits(rect, bgr.data(), 1);
+        if (!chart->GetChartBits(rect, bgr.data(), 1)) {
+            std::fprintf(stderr, "orvik: %s\n", ExportText(ORVIK_TEXT("the chart's pixels could not be read")).c_str());
+            return 1;
+        }
         const size_t n = static_cast<size_t>(width) * rows;
         if (rgb) {
             for (size_t i = 0; i < n; i++) {

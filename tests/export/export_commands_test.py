@@ -4,10 +4,12 @@ bits).
 
     export_commands_test.py ORVIK MAKE_EXPORT_CHARTS SAMPLE_CHART
 """
+import atexit
 import json
 import math
 import os
 import re
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -147,12 +149,17 @@ class GeoTiffTest(unittest.TestCase):
                 # Each reference point's position lands where the chart
                 # itself puts it: within half a pixel plus the chart's error.
                 tolerance = 0.5 + error_factor(path) * max(ds.RasterXSize, ds.RasterYSize)
+                worst = 0
                 for x, y, lat, lon in references(path):
                     lx, ly = locate(path, lat, lon)
                     col, row = raster_position(ds, lat, lon)
                     # Raster space puts pixel centres at i + 0.5.
                     self.assertLess(abs(col - 0.5 - lx), tolerance, (name, x, y))
                     self.assertLess(abs(row - 0.5 - ly), tolerance, (name, x, y))
+                    worst = max(worst, abs(col - 0.5 - lx), abs(row - 0.5 - ly))
+                # The writer's charts are exact: a slip of half a pixel (area
+                # against point) would show here.
+                self.assertLess(worst, 0.05, name)
 
                 expected = bits(path, 0, 0, ds.RasterXSize, ds.RasterYSize)
                 numpy.testing.assert_array_equal(raster_rgb(ds), expected)
@@ -328,5 +335,7 @@ class MbtilesTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    subprocess.run([MAKE_CHARTS, CHARTS], check=True) if os.makedirs(CHARTS) is None else None
+    atexit.register(shutil.rmtree, WORK, True)
+    os.makedirs(CHARTS)
+    subprocess.run([MAKE_CHARTS, CHARTS], check=True)
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -102,9 +102,12 @@ public:
         std::fflush(stderr);
         m_shown = true;
     }
-    ~ProgressBar() {
+    // Ends the bar's line, before anything else is printed.
+    void Finish() {
         if (m_shown) std::fputc('\n', stderr);
+        m_shown = false;
     }
+    ~ProgressBar() { Finish(); }
 
 private:
     bool m_terminal;
@@ -203,7 +206,9 @@ int RunTiles(CommandContext& c) {
     ProgressBar bar;
     options.progress = [&bar](long done, long total) { bar.Show(done, total); };
     orvik_export::TileSetResult result;
-    if (!orvik_export::WriteTileSet(pointers, options, file, &result, &error)) {
+    const bool written = orvik_export::WriteTileSet(pointers, options, file, &result, &error);
+    bar.Finish();
+    if (!written) {
         std::fprintf(stderr, "orvik: %s\n", error.c_str());
         return 1;
     }

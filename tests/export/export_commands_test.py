@@ -226,6 +226,9 @@ class MbtilesTest(unittest.TestCase):
         self.assertLess(bottom, top)
         self.assertGreaterEqual(bottom, -85.0511)
         self.assertLessEqual(top, 85.0511)
+        centre_lon, centre_lat, centre_zoom = (float(v) for v in meta["center"].split(","))
+        self.assertTrue(left <= centre_lon <= right and bottom <= centre_lat <= top)
+        self.assertTrue(min_zoom <= centre_zoom <= max_zoom)
         zooms = [r[0] for r in db.execute("SELECT DISTINCT zoom_level FROM tiles ORDER BY 1")]
         self.assertEqual(zooms, list(range(min_zoom, max_zoom + 1)))
         return meta, (left, bottom, right, top)
@@ -308,6 +311,44 @@ class MbtilesTest(unittest.TestCase):
             ty = int(web_mercator_pixel(50.2, 5.3, 15)[1] // 256)
             self.assertIn(2 ** 15 - 1 - ty, [r[1] for r in rows])
             db.close()
+
+    def test_wrong_options_exit_with_2_and_write_nothing(self):
+        out = os.path.join(WORK, "refused.mbtiles")
+        for words in (["--zoom", "3"], ["--zoom", "5-2"], ["--zoom", "0-25"], ["--zoom", "a-b"],
+                      ["--format", "gif"], ["--scheme", "noon"]):
+            with self.subTest(words=words):
+                done = subprocess.run([ORVIK, "--quiet", "tiles", SAMPLE, "-o", out, *words], capture_output=True,
+                                      text=True)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertFalse(os.path.exists(out))
+        done = subprocess.run([ORVIK, "--quiet", "export", SAMPLE, "-o", out, "--scheme", "noon"],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2)
+
+    def test_progress_bar_only_on_a_terminal(self):
+        import pty
+        out = os.path.join(WORK, "progress.mbtiles")
+        # Piped: no bar.
+        done = subprocess.run([ORVIK, "--quiet", "tiles", SAMPLE, "-o", out], capture_output=True, text=True)
+        self.assertNotIn("%", done.stderr)
+        # On a terminal: a bar that ends at 100 %.
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execv(ORVIK, [ORVIK, "--quiet", "tiles", SAMPLE, "-o", out])
+        text = b""
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            text += chunk
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertIn(b"\r[", text)
+        # Every tile looked at counts, written or left out as empty.
+        self.assertRegex(text, rb"\] 100% (\d+)/\1\r?\n")
 
     def test_coarser_zooms_average_the_chart(self):
         out = os.path.join(WORK, "sample.mbtiles")

@@ -98,6 +98,7 @@ def raster_position(ds, lat, lon):
 # name, how it is georeferenced, GDAL's projection method
 GEOTIFF_TABLE = [
     ("mercator-datum", "projected", "Mercator_1SP"),
+    ("dtm-shift", "projected", "Mercator_1SP"),
     ("region3", "projected", "Mercator_1SP"),
     ("cross180", "projected", "Mercator_1SP"),
     ("transverse", "projected", "Transverse_Mercator"),
@@ -234,7 +235,7 @@ class MbtilesTest(unittest.TestCase):
         return meta, (left, bottom, right, top)
 
     def test_each_chart_has_its_colours_at_its_reference_points(self):
-        for name, fmt in [("mercator-datum", "png"), ("cross180", "png"), ("transverse", "webp"),
+        for name, fmt in [("mercator-datum", "png"), ("dtm-shift", "png"), ("cross180", "png"), ("transverse", "webp"),
                           ("polynomials", "png"), ("region3", "webp"), ("rotated", "png")]:
             with self.subTest(chart=name):
                 path = chart(name)

@@ -76,6 +76,13 @@ int main(int argc, char** argv) {
     datum.description().datum = "European 1950";
     ok = Write(folder, "mercator-datum", datum) && ok;
 
+    // A datum the table does not know, shifted by the header's "DTM"
+    // record: the same offsets everywhere.
+    Chart dtm(mercator);
+    dtm.description().datum = "LOCAL HARBOUR DATUM";
+    dtm.description().dtm = orvik::writer::DatumShift{2.5, -3.25};
+    ok = Write(folder, "dtm-shift", dtm) && ok;
+
     // The same raster with its index in a type-3 region.
     Chart region3(mercator);
     orvik::writer::WriteOptions region;

@@ -1,16 +1,28 @@
 #include "viewer/chart_canvas.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/intl.h>
 
 #include "loader/chart_access.h"
 #include "loader/chart_report.h"
+#include "loader/ui_text.h"
+#include "viewer/great_circle.h"
 #include "viewer/no_chart_colour.h"
+#include "viewer/scale_bar.h"
 #include "viewer/view_navigation.h"
 
 namespace {
-constexpr int kArrowStep = 32;  // view pixels per arrow key press
+constexpr int kArrowStep = 32;     // view pixels per arrow key press
+constexpr int kScaleBarRoom = 150;  // longest scale bar, view pixels
+
+wxString MeasureLabel(const DistanceBearing& d) {
+    return wxString::Format(UiText("%.2f NM, %03.0f°T"), d.nautical_miles, std::fmod(std::round(d.bearing_true), 360.0));
 }
+}  // namespace
 
 ChartCanvas::ChartCanvas(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(640, 480), wxBORDER_NONE | wxWANTS_CHARS) {
@@ -63,14 +75,156 @@ void ChartCanvas::PanBy(int dx, int dy) {
     if (m_chart && (dx != 0 || dy != 0)) ProposeView(PannedView(m_orvik, m_vp, dx, dy));
 }
 
-bool ChartCanvas::Zoom(bool in) {
+bool ChartCanvas::Zoom(bool in, const wxPoint* about) {
     if (!m_chart) return false;
     const double ppm = ZoomedScalePPM(*m_chart, m_vp, in, kDisplayPixelsPerMetre);
-    if (ppm == m_vp.view_scale_ppm) return false;
+    if (ppm == m_vp.view_scale_ppm) {
+        if (on_message)
+            on_message(in ? UiText("Zoom in: the chart's largest scale is reached")
+                          : UiText("Zoom out: the chart's smallest scale is reached"));
+        return false;
+    }
     PlugIn_ViewPort proposed = m_vp;
     SetViewScale(&proposed, ppm, kDisplayPixelsPerMetre);
+    double lat = 0, lon = 0, x = 0, y = 0;
+    if (about && ViewPixelPosition(about->x, about->y, &lat, &lon)) {
+        // The place under the pointer stays under it: the zoomed view is
+        // dragged by what separates the two.
+        const PlugIn_ViewPort current = m_vp;
+        m_vp = proposed;
+        const bool found = ViewPixelOf(lat, lon, &x, &y);
+        m_vp = current;
+        if (found)
+            proposed = PannedView(m_orvik, proposed, static_cast<int>(std::lround(about->x - x)),
+                                  static_cast<int>(std::lround(about->y - y)));
+    }
+    if (on_message) on_message(wxString());
     ProposeView(proposed);
     return true;
+}
+
+void ChartCanvas::ZoomToChart() {
+    if (!m_chart || m_vp.pix_width <= 0 || m_vp.pix_height <= 0) return;
+    PlugIn_ViewPort proposed = m_vp;
+    _ExtentPI extent;
+    m_chart->GetChartExtent(&extent);
+    proposed.clat = (extent.SLAT + extent.NLAT) / 2;
+    proposed.clon = (extent.WLON + extent.ELON) / 2;
+    if (proposed.clon > 180) proposed.clon -= 360;
+    // At the native resolution a chart pixel is a view pixel.
+    const double native = NativeResolution(*m_chart);
+    const double fit = std::max(static_cast<double>(m_chart->GetSize_X()) / m_vp.pix_width,
+                                static_cast<double>(m_chart->GetSize_Y()) / m_vp.pix_height);
+    double ppm = fit > 0 ? native / fit : native;
+    // Within the chart's normal scales: the smallest one where the chart is
+    // too big for the window.
+    const double smallest_ppm = kDisplayPixelsPerMetre / m_chart->GetNormalScaleMax(kDisplayPixelsPerMetre, m_vp.pix_width);
+    const double largest_ppm = kDisplayPixelsPerMetre / m_chart->GetNormalScaleMin(kDisplayPixelsPerMetre, true);
+    if (std::isfinite(smallest_ppm) && ppm < smallest_ppm) ppm = smallest_ppm;
+    if (std::isfinite(largest_ppm) && ppm > largest_ppm) ppm = largest_ppm;
+    SetViewScale(&proposed, ppm, kDisplayPixelsPerMetre);
+    ProposeView(proposed);
+    // The centre of the extent is not the centre of the raster on a skewed
+    // or irregular chart: move to the raster's own centre.
+    CenterOnChartPixel(m_chart->GetSize_X() / 2.0, m_chart->GetSize_Y() / 2.0);
+}
+
+void ChartCanvas::CenterOnChartPixel(double x, double y) {
+    if (!m_chart || !m_orvik) return;
+    PlugIn_ViewPort proposed = m_vp;
+    const double r = NativeResolution(*m_chart) / m_vp.view_scale_ppm;  // chart pixels per view pixel
+    // Two steps: the second corrects what the projection's curvature left.
+    for (int pass = 0; pass < 2; pass++) {
+        double cx = NAN, cy = NAN;
+        m_chart->latlong_to_chartpix(proposed.clat, proposed.clon, cx, cy);
+        if (!std::isfinite(cx) || !std::isfinite(cy) || !(r > 0)) return;
+        const double dx = (x - cx) / r, dy = (y - cy) / r;
+        if (std::fabs(dx) > 1e7 || std::fabs(dy) > 1e7) return;
+        proposed = PannedView(m_orvik, proposed, -static_cast<int>(std::lround(dx)), -static_cast<int>(std::lround(dy)));
+    }
+    ProposeView(proposed);
+}
+
+bool ChartCanvas::ViewPixelPosition(int x, int y, double* lat, double* lon) const {
+    if (!m_orvik || !m_vp.bValid) return false;
+    double a = NAN, b = NAN;
+    m_orvik->viewpix_to_latlong(m_vp, x, y, &a, &b);
+    if (!std::isfinite(a) || !std::isfinite(b) || a < -90 || a > 90) return false;
+    *lat = a;
+    *lon = b;
+    return true;
+}
+
+// The view pixel of a position through the host's conversion to chart
+// pixels: the centre's chart pixel plus the difference at the view's scale.
+bool ChartCanvas::ViewPixelOf(double lat, double lon, double* x, double* y) const {
+    if (!m_chart || !m_vp.bValid) return false;
+    double px = NAN, py = NAN, cx = NAN, cy = NAN;
+    m_chart->latlong_to_chartpix(lat, lon, px, py);
+    m_chart->latlong_to_chartpix(m_vp.clat, m_vp.clon, cx, cy);
+    const double r = NativeResolution(*m_chart) / m_vp.view_scale_ppm;
+    if (!std::isfinite(px + py + cx + cy) || !(r > 0)) return false;
+    *x = m_vp.pix_width / 2 + (px - cx) / r;
+    *y = m_vp.pix_height / 2 + (py - cy) / r;
+    return true;
+}
+
+bool ChartCanvas::PointerPosition(double* lat, double* lon) const {
+    return m_pointer_inside && ViewPixelPosition(m_pointer.x, m_pointer.y, lat, lon);
+}
+
+void ChartCanvas::SetOverlays(bool on) {
+    m_overlays = on;
+    m_view_serial++;
+    Refresh(false);
+}
+
+void ChartCanvas::StartMeasure() {
+    m_measure_armed = true;
+    m_measure_count = 0;
+    if (on_message) on_message(UiText("Measure: click the first point"));
+    Refresh(false);
+}
+
+void ChartCanvas::CancelMeasure() {
+    m_measure_armed = false;
+    m_measure_count = 0;
+    if (on_message) on_message(wxString());
+    m_view_serial++;
+    Refresh(false);
+}
+
+void ChartCanvas::SetMeasure(double lat1, double lon1, double lat2, double lon2) {
+    m_measure[0][0] = lat1;
+    m_measure[0][1] = lon1;
+    m_measure[1][0] = lat2;
+    m_measure[1][1] = lon2;
+    m_measure_count = 2;
+    m_measure_armed = false;
+    if (on_message) on_message(MeasureText());
+    m_view_serial++;
+    Refresh(false);
+}
+
+wxString ChartCanvas::MeasureText() const {
+    if (m_measure_count != 2) return wxString();
+    return MeasureLabel(GreatCircle(m_measure[0][0], m_measure[0][1], m_measure[1][0], m_measure[1][1]));
+}
+
+void ChartCanvas::AddMeasurePoint(const wxPoint& pos) {
+    double lat = 0, lon = 0;
+    if (!ViewPixelPosition(pos.x, pos.y, &lat, &lon)) return;
+    if (m_measure_count != 1) {
+        m_measure[0][0] = lat;
+        m_measure[0][1] = lon;
+        m_measure_count = 1;
+        m_measure_armed = false;
+        if (on_message) on_message(UiText("Measure: click the second point"));
+        m_view_serial++;
+        Refresh(false);
+        return;
+    }
+    SetMeasure(m_measure[0][0], m_measure[0][1], lat, lon);
 }
 
 void ChartCanvas::SetCenter(double lat, double lon) {
@@ -108,7 +262,83 @@ bool ChartCanvas::IsPaintedUpToDate() const {
            m_frame.GetHeight() == client.y && (!m_chart || (m_vp.pix_width == client.x && m_vp.pix_height == client.y));
 }
 
-wxImage ChartCanvas::PaintedImage() const { return m_frame.IsOk() ? m_frame.ConvertToImage() : wxImage(); }
+wxImage ChartCanvas::PaintedImage() const { return m_shown.IsOk() ? m_shown.ConvertToImage() : wxImage(); }
+
+void ChartCanvas::DrawOverlays(wxDC& dc) {
+    DrawScaleBar(dc);
+    DrawMeasure(dc);
+}
+
+void ChartCanvas::DrawScaleBar(wxDC& dc) {
+    const int x0 = 12, y0 = m_vp.pix_height - 14;
+    // Ground metres per view pixel along the bar's own line.
+    double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
+    const int probe = 100;
+    if (!ViewPixelPosition(x0, y0, &lat1, &lon1) || !ViewPixelPosition(x0 + probe, y0, &lat2, &lon2)) return;
+    const double metres_per_pixel =
+        GreatCircle(lat1, lon1, lat2, lon2).nautical_miles * kMetresPerNauticalMile / probe;
+    const ScaleBarLength metres = ScaleBarFor(metres_per_pixel, 1, kScaleBarRoom);
+    const ScaleBarLength miles = ScaleBarFor(metres_per_pixel, kMetresPerNauticalMile, kScaleBarRoom);
+    const bool night = m_scheme == PI_GLOBAL_COLOR_SCHEME_NIGHT || m_scheme == PI_GLOBAL_COLOR_SCHEME_DUSK;
+    const wxColour ink = night ? wxColour(200, 120, 40) : wxColour(0, 0, 0);
+    const wxColour paper = night ? wxColour(20, 20, 24) : wxColour(255, 255, 255);
+    dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+    dc.SetTextForeground(ink);
+    const int width = std::max(metres.pixels, miles.pixels) + 56;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(paper));
+    dc.DrawRectangle(x0 - 6, y0 - 24, width, 34);
+    dc.SetPen(wxPen(ink, 2));
+    // Metres above the line, nautical miles below it.
+    if (metres.units > 0) {
+        dc.DrawLine(x0, y0 - 6, x0 + metres.pixels, y0 - 6);
+        dc.DrawLine(x0, y0 - 10, x0, y0 - 2);
+        dc.DrawLine(x0 + metres.pixels, y0 - 10, x0 + metres.pixels, y0 - 6);
+        dc.DrawText(wxString::FromUTF8(metres.label.c_str()), x0 + metres.pixels + 4, y0 - 22 + 4);
+    }
+    if (miles.units > 0) {
+        dc.DrawLine(x0, y0 + 2, x0 + miles.pixels, y0 + 2);
+        dc.DrawLine(x0 + miles.pixels, y0 - 2, x0 + miles.pixels, y0 + 6);
+        dc.DrawText(wxString::FromUTF8(miles.label.c_str()), x0 + miles.pixels + 4, y0 - 6);
+    }
+}
+
+void ChartCanvas::DrawMeasure(wxDC& dc) {
+    if (m_measure_count == 0) return;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!ViewPixelOf(m_measure[0][0], m_measure[0][1], &x1, &y1)) return;
+    wxString label;
+    if (m_measure_count == 2) {
+        if (!ViewPixelOf(m_measure[1][0], m_measure[1][1], &x2, &y2)) return;
+        label = MeasureText();
+    } else if (m_pointer_inside) {
+        // The line follows the pointer until the second click.
+        x2 = m_pointer.x;
+        y2 = m_pointer.y;
+        double lat = 0, lon = 0;
+        if (ViewPixelPosition(m_pointer.x, m_pointer.y, &lat, &lon))
+            label = MeasureLabel(GreatCircle(m_measure[0][0], m_measure[0][1], lat, lon));
+    } else {
+        x2 = x1;
+        y2 = y1;
+    }
+    auto clamp = [](double v) { return static_cast<int>(std::max(-1e5, std::min(1e5, v))); };
+    dc.SetPen(wxPen(wxColour(200, 0, 160), 2, wxPENSTYLE_SHORT_DASH));
+    dc.DrawLine(clamp(x1), clamp(y1), clamp(x2), clamp(y2));
+    dc.SetPen(wxPen(wxColour(200, 0, 160), 2));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawCircle(clamp(x1), clamp(y1), 4);
+    if (m_measure_count == 2) dc.DrawCircle(clamp(x2), clamp(y2), 4);
+    if (label.empty()) return;
+    dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS).Bold()));
+    const wxSize extent = dc.GetTextExtent(label);
+    const int tx = clamp((x1 + x2) / 2 + 8), ty = clamp((y1 + y2) / 2 - extent.y - 4);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(255, 255, 255)));
+    dc.DrawRectangle(tx - 3, ty - 1, extent.x + 6, extent.y + 2);
+    dc.SetTextForeground(wxColour(160, 0, 130));
+    dc.DrawText(label, tx, ty);
+}
 
 void ChartCanvas::ComposeView(wxDC& dc, const wxRegion& damage) {
     const wxSize client = GetClientSize();
@@ -159,7 +389,14 @@ void ChartCanvas::OnPaint(wxPaintEvent&) {
         wxMemoryDC frame_dc(m_frame);
         ComposeView(frame_dc, damage);
     }
-    dc.DrawBitmap(m_frame, 0, 0, false);
+    if (m_overlays && m_chart) {
+        m_shown = m_frame.GetSubBitmap(wxRect(0, 0, client.x, client.y));
+        wxMemoryDC shown_dc(m_shown);
+        DrawOverlays(shown_dc);
+    } else {
+        m_shown = m_frame;
+    }
+    dc.DrawBitmap(m_shown, 0, 0, false);
     m_painted_serial = m_view_serial;
     if (on_painted) on_painted();
 }
@@ -172,10 +409,13 @@ void ChartCanvas::OnSize(wxSizeEvent& event) {
 void ChartCanvas::OnMouse(wxMouseEvent& event) {
     const wxPoint pos = event.GetPosition();
     if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
-        if (event.GetWheelRotation() != 0) Zoom(event.GetWheelRotation() > 0);
+        if (event.GetWheelRotation() != 0) Zoom(event.GetWheelRotation() > 0, &pos);
         return;
     }
-    if (event.LeftDown()) {
+    if (event.LeftDown() && (m_measure_armed || m_measure_count == 1)) {
+        SetFocus();
+        AddMeasurePoint(pos);
+    } else if (event.LeftDown()) {
         SetFocus();
         m_dragging = true;
         m_drag_last = pos;
@@ -188,15 +428,14 @@ void ChartCanvas::OnMouse(wxMouseEvent& event) {
         m_drag_last = pos;
         PanBy(d.x, d.y);
     }
-    if (on_pointer) {
-        if (event.Leaving() || !m_orvik) {
-            on_pointer(false, 0, 0);
-        } else {
-            double lat = 0, lon = 0;
-            m_orvik->viewpix_to_latlong(m_vp, pos.x, pos.y, &lat, &lon);
-            on_pointer(true, lat, lon);
-        }
+    m_pointer_inside = !event.Leaving();
+    m_pointer = pos;
+    // The rubber line of a measure follows the pointer.
+    if (m_measure_count == 1) {
+        m_view_serial++;
+        Refresh(false);
     }
+    if (on_pointer) on_pointer();
 }
 
 void ChartCanvas::OnCaptureLost(wxMouseCaptureLostEvent&) { m_dragging = false; }
@@ -210,6 +449,8 @@ void ChartCanvas::OnChar(wxKeyEvent& event) {
         case WXK_RIGHT: PanBy(-kArrowStep, 0); break;
         case WXK_UP: PanBy(0, kArrowStep); break;
         case WXK_DOWN: PanBy(0, -kArrowStep); break;
-        default: event.Skip();
+        case WXK_ESCAPE: CancelMeasure(); break;
+        default:
+            if (!on_key || !on_key(event.GetKeyCode())) event.Skip();
     }
 }

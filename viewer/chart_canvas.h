@@ -26,10 +26,33 @@ public:
 
     // View changes, each offered to the chart's AdjustVP.
     void PanBy(int dx, int dy);
-    bool Zoom(bool in);
+    // One zoom step; with about, the position under that view pixel stays
+    // under it. False (and a message) when the chart's scale range ends.
+    bool Zoom(bool in, const wxPoint* about = nullptr);
+    // The whole chart in view, at the largest scale that shows it all
+    // within the chart's normal scales.
+    void ZoomToChart();
     void SetCenter(double lat, double lon);
+    // Centres the view on a chart pixel (the overview's clicks).
+    void CenterOnChartPixel(double x, double y);
     void SetScalePPM(double ppm);
     void SetScheme(int scheme);
+
+    // Scale bar and measure line drawn over the chart (on by default).
+    void SetOverlays(bool on);
+    // Measuring: the next two clicks give a distance and a bearing.
+    void StartMeasure();
+    void CancelMeasure();
+    // Sets the measured pair directly (both ends), as two clicks would.
+    void SetMeasure(double lat1, double lon1, double lat2, double lon2);
+    bool measuring() const { return m_measure_count == 1 || m_measure_armed; }
+    // The text of the last complete measure, or empty.
+    wxString MeasureText() const;
+
+    // The position under the pointer, when it is over the chart's view.
+    bool PointerPosition(double* lat, double* lon) const;
+    // The position of a view pixel.
+    bool ViewPixelPosition(int x, int y, double* lat, double* lon) const;
 
     const PlugIn_ViewPort& view() const { return m_vp; }
     int scheme() const { return m_scheme; }
@@ -43,14 +66,23 @@ public:
     // Where the client area lies on the screen.
     wxPoint ScreenOrigin() const { return ClientToScreen(wxPoint(0, 0)); }
 
-    // Called after each paint and with the position under the pointer.
+    // Called after each paint, when the pointer moves or leaves, with a
+    // one-line message (a refused zoom, a measure), and with keys the canvas
+    // does not handle itself (true when the frame did).
     std::function<void()> on_painted;
-    std::function<void(bool inside, double lat, double lon)> on_pointer;
+    std::function<void()> on_pointer;
+    std::function<void(const wxString&)> on_message;
+    std::function<bool(int key_code)> on_key;
 
 private:
     void ProposeView(PlugIn_ViewPort proposed);
     void FollowClientSize();
     void ComposeView(wxDC& dc, const wxRegion& damage);
+    void DrawOverlays(wxDC& dc);
+    void DrawScaleBar(wxDC& dc);
+    void DrawMeasure(wxDC& dc);
+    void AddMeasurePoint(const wxPoint& pos);
+    bool ViewPixelOf(double lat, double lon, double* x, double* y) const;
 
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -62,10 +94,17 @@ private:
     ChartOrvik* m_orvik = nullptr;
     PlugIn_ViewPort m_vp;  // the current view, as last given to the chart
     int m_scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
-    wxBitmap m_frame;      // what the last paint put on the screen
+    wxBitmap m_frame;      // the chart as the last paint composed it
+    wxBitmap m_shown;      // the same with the overlays: what is on the screen
+    bool m_overlays = true;
     wxRect m_valid_rect;
     unsigned m_view_serial = 1;
     unsigned m_painted_serial = 0;
     bool m_dragging = false;
     wxPoint m_drag_last;
+    bool m_pointer_inside = false;
+    wxPoint m_pointer;
+    bool m_measure_armed = false;  // waiting for the first click
+    int m_measure_count = 0;       // ends set: 0, 1 or 2
+    double m_measure[2][2] = {{0, 0}, {0, 0}};  // lat, lon of each end
 };

@@ -72,7 +72,8 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
     ChartCanvas* canvas = m_frame->canvas();
     const bool needs_chart = step.kind == ScriptStep::kCenter || step.kind == ScriptStep::kScale ||
                              step.kind == ScriptStep::kPPM || step.kind == ScriptStep::kPan ||
-                             step.kind == ScriptStep::kZoom;
+                             step.kind == ScriptStep::kZoom || step.kind == ScriptStep::kZoomChart ||
+                             step.kind == ScriptStep::kGoto || step.kind == ScriptStep::kMeasure;
     if (needs_chart && !canvas->chart()) {
         Fail(step, "no chart is open");
         return;
@@ -103,6 +104,27 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
                 std::fprintf(stderr, "orvik: script line %d: zoom %s stays at the end of the chart's scales\n",
                              step.line, step.in ? "in" : "out");
             break;
+        case ScriptStep::kZoomChart: canvas->ZoomToChart(); break;
+        case ScriptStep::kGoto:
+            if (!m_frame->GoTo(wxString::FromUTF8(step.path.c_str()))) Fail(step, "not a position: " + step.path);
+            break;
+        case ScriptStep::kMeasure: canvas->SetMeasure(step.a, step.b, step.c, step.d); break;
+        case ScriptStep::kOverlays: canvas->SetOverlays(step.in); break;
+        case ScriptStep::kState: {
+            const PlugIn_ViewPort& vp = canvas->view();
+            std::ostringstream line;
+            line.imbue(std::locale::classic());
+            line << std::setprecision(12) << "state: scheme " << canvas->scheme() << " overview "
+                 << (m_frame->overview_shown() ? 1 : 0) << " centre " << vp.clat << ' ' << vp.clon << " ppm "
+                 << vp.view_scale_ppm;
+            double lat = 0, lon = 0;
+            if (canvas->PointerPosition(&lat, &lon)) line << " pointer " << lat << ' ' << lon;
+            const wxPoint origin = canvas->ScreenOrigin();
+            line << " origin " << origin.x << ',' << origin.y << " status " << m_frame->StatusText().utf8_str() << '\n';
+            std::fputs(line.str().c_str(), stdout);
+            std::fflush(stdout);
+            break;
+        }
         case ScriptStep::kScheme: canvas->SetScheme(step.scheme); break;
         case ScriptStep::kScreenshot: {
             const wxImage image = canvas->PaintedImage();

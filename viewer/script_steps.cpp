@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "loader/position_text.h"
 #include "loader/view_options.h"
 
 namespace {
@@ -53,7 +54,33 @@ bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* wh
             s->in = w[1] == "in";
             return true;
         }
-        *what = "zoom takes in or out";
+        if (n == 2 && w[1] == "chart") {
+            s->kind = ScriptStep::kZoomChart;
+            return true;
+        }
+        *what = "zoom takes in, out or chart";
+    } else if (verb == "overlays") {
+        s->kind = ScriptStep::kOverlays;
+        if (n == 2 && (w[1] == "on" || w[1] == "off")) {
+            s->in = w[1] == "on";
+            return true;
+        }
+        *what = "overlays takes on or off";
+    } else if (verb == "goto") {
+        s->kind = ScriptStep::kGoto;
+        for (size_t i = 1; i < n; i++) s->path += (i > 1 ? " " : "") + w[i];
+        if (ParsePosition(s->path, &s->a, &s->b) && s->a >= -90 && s->a <= 90) return true;
+        *what = "goto takes a position such as 50 00.3 N 1 02.0 W or 50.005 -1.033";
+    } else if (verb == "measure") {
+        s->kind = ScriptStep::kMeasure;
+        if (n == 5 && ParseDouble(w[1], &s->a) && ParseDouble(w[2], &s->b) && ParseDouble(w[3], &s->c) &&
+            ParseDouble(w[4], &s->d) && std::fabs(s->a) <= 90 && std::fabs(s->c) <= 90)
+            return true;
+        *what = "measure takes LAT1 LON1 LAT2 LON2";
+    } else if (verb == "state") {
+        s->kind = ScriptStep::kState;
+        if (n == 1) return true;
+        *what = "state takes nothing";
     } else if (verb == "scheme") {
         s->kind = ScriptStep::kScheme;
         if (n == 2 && w[1] != "rgb" && w[1] != "0" && ParseScheme(w[1], &s->scheme)) return true;

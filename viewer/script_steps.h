@@ -7,14 +7,18 @@
 #include <vector>
 
 struct ScriptStep {
-    enum Kind { kSize, kCenter, kScale, kPPM, kPan, kZoom, kScheme, kScreenshot, kWait, kQuit };
+    enum Kind {
+        kSize, kCenter, kScale, kPPM, kPan, kZoom, kZoomChart, kScheme, kScreenshot, kWait, kQuit,
+        kOverlays, kGoto, kMeasure, kState
+    };
     Kind kind = kQuit;
     int line = 0;                 // 1-based line in the script file
     int width = 0, height = 0;    // size; pan: dx, dy in width, height
     double a = 0, b = 0;          // center: lat, lon; scale: N; ppm: P
-    bool in = false;              // zoom in
+    double c = 0, d = 0;          // measure: the second end's lat, lon
+    bool in = false;              // zoom in; overlays on
     int scheme = 1;               // the host's scheme number
-    std::string path;             // screenshot file; wait: the file waited for
+    std::string path;             // screenshot file; wait: the file waited for; goto: the position
 };
 
 // Parses the script text. On an error returns false with "LINE: what" in

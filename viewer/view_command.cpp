@@ -1,5 +1,11 @@
 #include "viewer/view_command.h"
 
+#include <cstdio>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "loader/ui_text.h"
 #include "viewer/viewer_app.h"
 
 int RunView(int argc, char** argv, const Arguments& args) {
@@ -7,7 +13,24 @@ int RunView(int argc, char** argv, const Arguments& args) {
     int toolkit_argc = argc > 0 ? 1 : 0;
     char* toolkit_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     wxApp::SetInstance(new ViewerApp(args));
-    const int result = wxEntry(toolkit_argc, toolkit_argv);
+    // Whether there is a display is the toolkit's answer (gtk_init_check
+    // inside wxEntryStart), not $DISPLAY's: a Wayland session has none.
+    bool started = false;
+    {
+        wxLogNull quiet;  // the toolkit's own complaint; ours follows
+        started = wxEntryStart(toolkit_argc, toolkit_argv);
+    }
+    if (!started) {
+        std::fprintf(stderr, "orvik: %s\n",
+                     UiUtf8("orvik view needs a display (run it under xvfb-run -a for scripts)").c_str());
+        return 1;
+    }
+    int result = 1;
+    if (wxTheApp->CallOnInit()) {
+        result = wxTheApp->OnRun();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
     if (ViewerApp::init_failure_code != 0) return ViewerApp::init_failure_code;
     return result;
 }

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include <wx/config.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
 #include "loader/commands.h"
+#include "loader/file_names.h"
 #include "loader/locale_setup.h"
 #include "loader/log_capture.h"
 #include "loader/plugin_loader.h"
@@ -26,6 +28,8 @@ bool ViewerApp::OnInit() {
     // which nobody answers in scripted runs.
     m_log = new LogCapture(!m_args.Has("--quiet"));
     delete wxLog::SetActiveTarget(m_log);
+    UseLosslessFileNames();
+    SetAppName("orvik");
     wxImage::AddHandler(new wxPNGHandler);
 
     auto fail = [](const std::string& what, int code) {
@@ -54,7 +58,6 @@ bool ViewerApp::OnInit() {
     m_frame = new ViewerFrame(*m_loader, *m_log, !m_scripted);
     m_frame->SetCanvasSize(width, height);
     m_frame->Show();
-    m_frame->ShowOverview();
     const std::string chart = m_args.values.empty() ? DefaultSampleChart() : m_args.values[0];
     // A chart that does not open leaves an empty, usable window; a script
     // still runs but ends with a failure.
@@ -86,5 +89,6 @@ int ViewerApp::OnExit() {
     wxLog::FlushActive();
     m_loader.reset();
     m_locale.reset();
+    delete wxConfigBase::Set(nullptr);
     return wxApp::OnExit();
 }

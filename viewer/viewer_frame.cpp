@@ -3,18 +3,24 @@
 #include <cmath>
 #include <cstdio>
 
-#include <wx/button.h>
+#include <wx/config.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include "loader/chart_report.h"
+#include "loader/file_names.h"
 #include "loader/log_capture.h"
 #include "loader/plugin_loader.h"
+#include "loader/position_text.h"
+#include "loader/ui_text.h"
 #include "viewer/chart_canvas.h"
 #include "viewer/overview_panel.h"
 
@@ -23,25 +29,34 @@ namespace {
 enum {
     kIdZoomIn = wxID_HIGHEST + 1,
     kIdZoomOut,
+    kIdZoomChart,
     kIdDay,
     kIdDusk,
     kIdNight,
     kIdOverview,
+    kIdGoTo,
+    kIdMeasure,
     kIdInfo,
 };
 
-// Degrees and decimal minutes, hemisphere last: "58° 53.998' N".
-wxString FormatAngle(double degrees, char positive, char negative) {
-    const char hemisphere = degrees < 0 ? negative : positive;
-    double a = std::fabs(degrees);
-    int whole = static_cast<int>(a);
-    double minutes = (a - whole) * 60;
-    if (minutes >= 59.9995) {
-        whole++;
-        minutes = 0;
+enum StatusField { kPositionField, kScaleField, kFactorField, kMessageField, kFieldCount };
+
+// The file dialog's pattern for the plug-in's mask in any letter case, as
+// the command line and the folder scan accept it ("*.CAP;*.cap;*.Cap").
+wxString AnyCasePattern(const wxString& mask) {
+    wxString pattern = mask;
+    const wxString lower = mask.Lower(), upper = mask.Upper();
+    if (lower != mask) pattern += ";" + lower;
+    if (upper != mask) pattern += ";" + upper;
+    const int dot = mask.Find('.', true);
+    if (dot != wxNOT_FOUND && static_cast<size_t>(dot) + 2 <= mask.length()) {
+        const wxString title = mask.Left(dot + 2).Upper() + mask.Mid(dot + 2).Lower();
+        if (title != mask && title != lower && title != upper) pattern += ";" + title;
     }
-    return wxString::Format(wxString::FromUTF8("%d\xC2\xB0 %06.3f' %c"), whole, minutes, hemisphere);
+    return pattern;
 }
+
+const char kLastFolderKey[] = "/Viewer/LastFolder";
 
 }  // namespace
 
@@ -50,68 +65,83 @@ ViewerFrame::ViewerFrame(PluginLoader& loader, LogCapture& log, bool interactive
       m_loader(loader),
       m_log(log),
       m_interactive(interactive) {
+    // Plain letters are handled by the canvas (menu accelerators without a
+    // modifier never reach the frame); the menu names them.
     wxMenu* file = new wxMenu;
-    file->Append(wxID_OPEN, "&Open chart...\tCtrl+O");
+    file->Append(wxID_OPEN, UiText("&Open chart...\tCtrl+O"));
     file->AppendSeparator();
-    file->Append(wxID_EXIT, "&Quit\tCtrl+Q");
+    file->Append(wxID_EXIT, UiText("&Quit\tCtrl+Q"));
     wxMenu* view = new wxMenu;
-    view->Append(kIdZoomIn, "Zoom &in (+, wheel)");
-    view->Append(kIdZoomOut, "Zoom &out (-, wheel)");
+    view->Append(kIdZoomIn, UiText("Zoom &in (+, wheel)"));
+    view->Append(kIdZoomOut, UiText("Zoom &out (-, wheel)"));
+    view->Append(kIdZoomChart, UiText("Zoom to &chart (Home)"));
+    view->Append(kIdGoTo, UiText("&Go to position...\tCtrl+G"));
     view->AppendSeparator();
-    view->AppendRadioItem(kIdDay, "&Day\tD");
-    view->AppendRadioItem(kIdDusk, "Dus&k\tK");
-    view->AppendRadioItem(kIdNight, "&Night\tN");
+    view->AppendRadioItem(kIdDay, UiText("&Day (D)"));
+    view->AppendRadioItem(kIdDusk, UiText("Dus&k (K)"));
+    view->AppendRadioItem(kIdNight, UiText("&Night (N)"));
     view->AppendSeparator();
-    view->AppendCheckItem(kIdOverview, "O&verview\tV");
+    view->AppendCheckItem(kIdOverview, UiText("O&verview (V)"));
     wxMenu* chart = new wxMenu;
-    chart->Append(kIdInfo, "&Info...\tCtrl+I");
+    chart->Append(kIdMeasure, UiText("&Measure distance (M, Esc ends)"));
+    chart->Append(kIdInfo, UiText("&Info...\tCtrl+I"));
     wxMenuBar* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(view, "&View");
-    bar->Append(chart, "&Chart");
+    bar->Append(file, UiText("&File"));
+    bar->Append(view, UiText("&View"));
+    bar->Append(chart, UiText("&Chart"));
     SetMenuBar(bar);
-    CreateStatusBar(3);
-    const int widths[3] = {-3, -2, -2};
-    SetStatusWidths(3, widths);
+    CreateStatusBar(kFieldCount);
+    const int widths[kFieldCount] = {-3, -2, -2, -4};
+    SetStatusWidths(kFieldCount, widths);
 
     m_canvas = new ChartCanvas(this);
-    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    m_side = new wxPanel(this);
+    m_overview = new OverviewPanel(m_side, m_canvas);
+    m_goto = new wxTextCtrl(m_side, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    m_goto->SetHint(UiText("50 00.3 N 1 02.0 W"));
+    wxBoxSizer* side = new wxBoxSizer(wxVERTICAL);
+    side->Add(m_overview, 0, wxEXPAND | wxALL, 2);
+    side->Add(new wxStaticText(m_side, wxID_ANY, UiText("Go to position:")), 0, wxLEFT | wxTOP, 4);
+    side->Add(m_goto, 0, wxEXPAND | wxALL, 2);
+    m_side->SetSizer(side);
+    wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_canvas, 1, wxEXPAND);
+    sizer->Add(m_side, 0, wxEXPAND);
     SetSizer(sizer);
-    SetClientSize(800, 600);
-
-    m_overview_window = new wxFrame(this, wxID_ANY, "Overview", wxDefaultPosition, wxDefaultSize,
-                                    wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT);
-    m_overview = new OverviewPanel(m_overview_window, m_canvas);
-    wxBoxSizer* overview_sizer = new wxBoxSizer(wxVERTICAL);
-    overview_sizer->Add(m_overview, 1, wxEXPAND);
-    m_overview_window->SetSizerAndFit(overview_sizer);
-    m_overview_window->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
-        m_overview_window->Hide();
-        GetMenuBar()->Check(kIdOverview, false);
-    });
+    SetClientSize(800 + m_side->GetBestSize().x, 600);
 
     m_canvas->on_painted = [this] {
         UpdateStatus();
-        if (m_overview_window->IsShown()) m_overview->Refresh(false);
+        if (m_overview->IsShown()) m_overview->Refresh(false);
     };
-    m_canvas->on_pointer = [this](bool inside, double lat, double lon) {
-        m_pointer_inside = inside;
-        m_pointer_lat = lat;
-        m_pointer_lon = lon;
+    m_canvas->on_pointer = [this] { UpdateStatus(); };
+    m_canvas->on_message = [this](const wxString& text) {
+        m_message = text;
         UpdateStatus();
     };
+    m_canvas->on_key = [this](int key) { return OnCanvasKey(key); };
+    m_goto->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        if (GoTo(m_goto->GetValue())) m_canvas->SetFocus();
+    });
+    m_goto->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE) m_canvas->SetFocus();
+        else e.Skip();
+    });
 
     Bind(wxEVT_MENU, &ViewerFrame::OnOpen, this, wxID_OPEN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->Zoom(true); }, kIdZoomIn);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->Zoom(false); }, kIdZoomOut);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->ZoomToChart(); }, kIdZoomChart);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        m_goto->SetFocus();
+        m_goto->SelectAll();
+    }, kIdGoTo);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->StartMeasure(); }, kIdMeasure);
     Bind(wxEVT_MENU, &ViewerFrame::OnScheme, this, kIdDay, kIdNight);
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-        m_overview_window->Show(e.IsChecked());
-        if (e.IsChecked()) m_overview->Refresh(false);
-    }, kIdOverview);
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { ShowOverview(e.IsChecked()); }, kIdOverview);
     Bind(wxEVT_MENU, &ViewerFrame::OnInfo, this, kIdInfo);
+    GetMenuBar()->Check(kIdOverview, true);
     UpdateSchemeMenu();
     UpdateStatus();
     m_canvas->SetFocus();
@@ -128,12 +158,15 @@ void ViewerFrame::CloseChart() {
     m_chart.reset();
 }
 
-void ViewerFrame::ShowOverview() {
-    const wxRect frame = GetRect();
-    m_overview_window->Move(frame.GetRight() + 8, frame.y);
-    m_overview_window->Show();
-    GetMenuBar()->Check(kIdOverview, true);
+void ViewerFrame::ShowOverview(bool show) {
+    // The pane keeps its width, so the canvas (and the view) keep theirs.
+    m_overview->Show(show);
+    m_side->Layout();
+    GetMenuBar()->Check(kIdOverview, show);
+    if (show) m_overview->Refresh(false);
 }
+
+bool ViewerFrame::overview_shown() const { return m_overview->IsShown(); }
 
 void ViewerFrame::SetCanvasSize(int width, int height) {
     const wxSize now = m_canvas->GetClientSize();
@@ -142,20 +175,36 @@ void ViewerFrame::SetCanvasSize(int width, int height) {
     Layout();
 }
 
+bool ViewerFrame::GoTo(const wxString& text) {
+    double lat = 0, lon = 0;
+    if (!ParsePosition(std::string(text.utf8_str()), &lat, &lon) || lat < -90 || lat > 90 || lon < -360 ||
+        lon > 360) {
+        m_message = UiText("Go to: not a position (try 50 00.3 N 1 02.0 W or 50.005 -1.033)");
+        UpdateStatus();
+        return false;
+    }
+    if (!m_canvas->chart()) return false;
+    m_message = wxString();
+    m_canvas->SetCenter(lat, lon);
+    return true;
+}
+
 bool ViewerFrame::OpenChartFile(const std::string& path) {
     ChartHandle chart(m_loader.CreateChart());
     if (!chart) {
-        ReportFailure("the plug-in's chart class cannot be created");
+        ReportFailure(UiUtf8("the plug-in's chart class cannot be created"));
         return false;
     }
     m_log.Clear();
-    if (chart->Init(wxString::FromUTF8(path.c_str()), 0) != 0) {
+    if (chart->Init(PathFromBytes(path), 0) != 0) {
         ReportFailure(FailureReason(path, m_log));
         return false;
     }
     // The canvas lets go of the old chart before it is deleted.
     m_canvas->SetChart(chart.get(), m_canvas->scheme());
     m_chart = std::move(chart);
+    m_chart_path = path;
+    m_message = wxString();
     SetTitle("Orvik - " + m_chart->GetName());
     m_overview->Refresh(false);
     return true;
@@ -163,27 +212,40 @@ bool ViewerFrame::OpenChartFile(const std::string& path) {
 
 void ViewerFrame::ReportFailure(const std::string& text) {
     if (m_interactive) {
-        wxMessageBox(wxString::FromUTF8(text.c_str()), "Orvik: the chart did not open", wxOK | wxICON_ERROR, this);
+        wxMessageBox(wxString::FromUTF8(text.c_str()), UiText("Orvik: the chart did not open"), wxOK | wxICON_ERROR,
+                     this);
     } else {
         std::fprintf(stderr, "orvik: %s\n", text.c_str());
     }
 }
 
+wxString ViewerFrame::StatusText() const {
+    wxString text;
+    for (int i = 0; i < kFieldCount; i++) text += (i ? " | " : "") + GetStatusBar()->GetStatusText(i);
+    return text;
+}
+
 void ViewerFrame::UpdateStatus() {
     if (!GetStatusBar()) return;
+    SetStatusText(m_message, kMessageField);
     PlugInChartBase* chart = m_canvas->chart();
     if (!chart) {
-        SetStatusText("no chart", 0);
-        SetStatusText("", 1);
-        SetStatusText("", 2);
+        SetStatusText(UiText("no chart"), kPositionField);
+        SetStatusText("", kScaleField);
+        SetStatusText("", kFactorField);
         return;
     }
-    SetStatusText(m_pointer_inside ? FormatAngle(m_pointer_lat, 'N', 'S') + "  " + FormatAngle(m_pointer_lon, 'E', 'W')
-                                   : wxString(),
-                  0);
+    // The place under the pointer in the view as it is now: a zoom or a key
+    // moves the chart under a pointer that stays where it was.
+    double lat = 0, lon = 0;
+    wxString position;
+    if (m_canvas->PointerPosition(&lat, &lon))
+        position = wxString::FromUTF8((FormatDegreesMinutes(lat, Axis::kLatitude) + "  " +
+                                       FormatDegreesMinutes(lon, Axis::kLongitude)).c_str());
+    SetStatusText(position, kPositionField);
     const PlugIn_ViewPort& vp = m_canvas->view();
-    SetStatusText(wxString::Format("1:%.0f", kDisplayPixelsPerMetre / vp.view_scale_ppm), 1);
-    SetStatusText(wxString::Format("raster scale factor %g", chart->GetRasterScaleFactor()), 2);
+    SetStatusText(wxString::Format("1:%.0f", kDisplayPixelsPerMetre / vp.view_scale_ppm), kScaleField);
+    SetStatusText(wxString::Format(UiText("raster scale factor %g"), chart->GetRasterScaleFactor()), kFactorField);
 }
 
 void ViewerFrame::UpdateSchemeMenu() {
@@ -194,13 +256,28 @@ void ViewerFrame::UpdateSchemeMenu() {
     GetMenuBar()->Check(id, true);
 }
 
-void ViewerFrame::OnScheme(wxCommandEvent& event) {
-    const int scheme = event.GetId() == kIdDusk    ? PI_GLOBAL_COLOR_SCHEME_DUSK
-                       : event.GetId() == kIdNight ? PI_GLOBAL_COLOR_SCHEME_NIGHT
-                                                   : PI_GLOBAL_COLOR_SCHEME_DAY;
+void ViewerFrame::SetScheme(int scheme) {
     m_canvas->SetScheme(scheme);
     UpdateSchemeMenu();
     m_overview->Refresh(false);
+}
+
+bool ViewerFrame::OnCanvasKey(int key) {
+    switch (key) {
+        case 'd': case 'D': SetScheme(PI_GLOBAL_COLOR_SCHEME_DAY); return true;
+        case 'k': case 'K': SetScheme(PI_GLOBAL_COLOR_SCHEME_DUSK); return true;
+        case 'n': case 'N': SetScheme(PI_GLOBAL_COLOR_SCHEME_NIGHT); return true;
+        case 'v': case 'V': ShowOverview(!overview_shown()); return true;
+        case 'm': case 'M': m_canvas->StartMeasure(); return true;
+        case WXK_HOME: case WXK_NUMPAD_HOME: m_canvas->ZoomToChart(); return true;
+        default: return false;
+    }
+}
+
+void ViewerFrame::OnScheme(wxCommandEvent& event) {
+    SetScheme(event.GetId() == kIdDusk    ? PI_GLOBAL_COLOR_SCHEME_DUSK
+              : event.GetId() == kIdNight ? PI_GLOBAL_COLOR_SCHEME_NIGHT
+                                          : PI_GLOBAL_COLOR_SCHEME_DAY);
 }
 
 void ViewerFrame::OnOpen(wxCommandEvent&) {
@@ -210,19 +287,30 @@ void ViewerFrame::OnOpen(wxCommandEvent&) {
         mask = probe->GetFileSearchMask();
         delete probe;
     }
-    wxFileDialog dialog(this, "Open chart", "", "", "Charts (" + mask + ")|" + mask + "|All files|*",
+    // The open chart's folder, else the folder used last time.
+    wxConfigBase* config = wxConfigBase::Get();
+    wxString folder;
+    if (!m_chart_path.empty()) folder = wxFileName(PathFromBytes(m_chart_path)).GetPath();
+    else if (config) folder = config->Read(kLastFolderKey, wxString());
+    wxFileDialog dialog(this, UiText("Open chart"), folder, "",
+                        UiText("Charts") + " (" + mask + ")|" + AnyCasePattern(mask) + "|" + UiText("All files") + "|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK) OpenChartFile(std::string(dialog.GetPath().utf8_str()));
+    if (dialog.ShowModal() != wxID_OK) return;
+    if (config) {
+        config->Write(kLastFolderKey, dialog.GetDirectory());
+        config->Flush();
+    }
+    OpenChartFile(PathToBytes(dialog.GetPath()));
 }
 
 void ViewerFrame::OnInfo(wxCommandEvent&) {
     PlugInChartBase* chart = m_canvas->chart();
     if (!chart) {
-        wxMessageBox("No chart is open.", "Chart information", wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(UiText("No chart is open."), UiText("Chart information"), wxOK | wxICON_INFORMATION, this);
         return;
     }
     const std::string text = FormatReportText(ReadChartReport(*chart), true);
-    wxDialog dialog(this, wxID_ANY, "Chart information", wxDefaultPosition, wxSize(620, 460),
+    wxDialog dialog(this, wxID_ANY, UiText("Chart information"), wxDefaultPosition, wxSize(620, 460),
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     wxTextCtrl* body = new wxTextCtrl(&dialog, wxID_ANY, wxString::FromUTF8(text.c_str()), wxDefaultPosition,
                                       wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);

@@ -1,5 +1,5 @@
-// The viewer's main window: the chart canvas, its menus and status bar, and
-// the overview window.
+// The viewer's main window: the chart canvas, and beside it a pane with the
+// overview and the go-to box; menus and status bar.
 #pragma once
 
 #include <string>
@@ -12,6 +12,8 @@ class ChartCanvas;
 class LogCapture;
 class OverviewPanel;
 class PluginLoader;
+class wxPanel;
+class wxTextCtrl;
 
 class ViewerFrame : public wxFrame {
 public:
@@ -19,22 +21,30 @@ public:
     ViewerFrame(PluginLoader& loader, LogCapture& log, bool interactive);
     ~ViewerFrame() override;
 
-    // Opens path fully and shows it. On failure reports the plug-in's
-    // message and keeps what was shown before.
+    // Opens path (the file system's bytes) fully and shows it. On failure
+    // reports the plug-in's message and keeps what was shown before.
     bool OpenChartFile(const std::string& path);
     // Deletes the chart; the window stays, empty.
     void CloseChart();
-    // Shows the overview window beside this one.
-    void ShowOverview();
+    // Shows or hides the overview in the side pane.
+    void ShowOverview(bool show);
+    bool overview_shown() const;
     // Makes the canvas's client area width x height pixels.
     void SetCanvasSize(int width, int height);
+    // Centres the view on a typed position; false (and a message) when the
+    // text is not one.
+    bool GoTo(const wxString& text);
 
     ChartCanvas* canvas() const { return m_canvas; }
+    // The status bar's fields joined by " | ".
+    wxString StatusText() const;
 
 private:
     void ReportFailure(const std::string& text);
     void UpdateStatus();
     void UpdateSchemeMenu();
+    void SetScheme(int scheme);
+    bool OnCanvasKey(int key_code);
     void OnOpen(wxCommandEvent& event);
     void OnInfo(wxCommandEvent& event);
     void OnScheme(wxCommandEvent& event);
@@ -43,9 +53,10 @@ private:
     LogCapture& m_log;
     bool m_interactive;
     ChartHandle m_chart;
+    std::string m_chart_path;
     ChartCanvas* m_canvas = nullptr;
-    wxFrame* m_overview_window = nullptr;
+    wxPanel* m_side = nullptr;
     OverviewPanel* m_overview = nullptr;
-    bool m_pointer_inside = false;
-    double m_pointer_lat = 0, m_pointer_lon = 0;
+    wxTextCtrl* m_goto = nullptr;
+    wxString m_message;  // the status bar's last field
 };

@@ -174,6 +174,14 @@ int Run(int argc, char** argv) {
             }
             case ScriptStep::kWait: break;
             case ScriptStep::kQuit: goto done;
+            // What the viewer draws over the chart, or prints about itself.
+            case ScriptStep::kOverlays:
+            case ScriptStep::kState: break;
+            case ScriptStep::kZoomChart:
+            case ScriptStep::kGoto:
+            case ScriptStep::kMeasure:
+                std::fprintf(stderr, "viewer_reference: line %d: a step it does not model\n", s.line);
+                return 2;
         }
     }
 done:

@@ -38,6 +38,7 @@ cd "$work/view" || exit 2
 # chart pixels 1:1; "zoom out" halves the scale (2 chart pixels per view
 # pixel), "zoom in" beyond native magnifies.
 cat > ../script.txt <<'SCRIPT'
+overlays off               # the chart alone: the reference draws no scale bar
 size 800 600
 screenshot native.png
 zoom out
@@ -134,7 +135,7 @@ fi
 
 # In another language (and a decimal-comma locale) the view and the numbers
 # printed for it stay the same.
-printf 'size 800 600\nscreenshot native-de.png\nquit\n' > ../lang.txt
+printf 'overlays off\nsize 800 600\nscreenshot native-de.png\nquit\n' > ../lang.txt
 if LC_ALL=de_DE.UTF-8 "$orvik" view --quiet --lang de --script ../lang.txt > ../lang.out 2> ../lang.err; then
     [ "$(sed 's/^screenshot native-de.png:/X/' ../lang.out)" = "$(grep '^screenshot native.png:' ../view.out |
         sed 's/^screenshot native.png:/X/')" ] || fail "--lang de printed another view port: $(cat ../lang.out)"
@@ -149,14 +150,14 @@ cd "$work/broken" || exit 2
 # A header whose coverage has two points: the plug-in refuses it with a message.
 printf 'BSB/NA=Broken,NU=1,RA=100,100\r\nKNP/SC=50000,PR=MERCATOR,PP=58.9\r\nPLY/1,58.9,10.6\r\nPLY/2,58.8,10.7\r\n\032' \
     > broken.CAP
-printf 'size 320 200\nscreenshot empty.png\nzoom in\nquit\n' > script.txt
+printf 'overlays off\nsize 320 200\nscreenshot empty.png\nzoom in\nquit\n' > script.txt
 "$orvik" view broken.CAP --script script.txt > view.out 2> view.err
 status=$?
 [ $status -eq 1 ] || fail "a chart that does not open: exit status $status, not 1"
 reason=$("$orvik" info broken.CAP 2>&1 >/dev/null | grep '^orvik: ' | tail -1)
 case $reason in *"PLY points"*) ;; *) fail "orvik info gave no plug-in message for broken.CAP: $reason" ;; esac
 grep -qxF -- "$reason" view.err || fail "the viewer did not report \"$reason\"; it wrote: $(cat view.err)"
-grep -q 'script line 3: no chart is open' view.err || fail "zoom without a chart was not reported"
+grep -q 'script line 4: no chart is open' view.err || fail "zoom without a chart was not reported"
 if [ -f empty.png ]; then
     # The day scheme's no-chart colour, as in the corner view's bottom right.
     day=$("$ref" colour "$work/view/corner.png" 639,479)
@@ -174,7 +175,7 @@ printf 'size 800 600\nzoom sideways\n' > bad-step.txt
 "$orvik" view --script bad-step.txt > /dev/null 2> bad-step.err
 status=$?
 [ $status -eq 2 ] || fail "a step that does not parse: exit status $status, not 2"
-grep -q 'bad-step.txt:2: zoom takes in or out' bad-step.err || fail "the bad step was not named: $(cat bad-step.err)"
+grep -q 'bad-step.txt:2: zoom takes in, out or chart' bad-step.err || fail "the bad step was not named: $(cat bad-step.err)"
 printf 'scale 1:10\nscreenshot far.png\n' > far-scale.txt
 "$orvik" view --quiet --script far-scale.txt > far-scale.out 2> far-scale.err
 status=$?

@@ -1,8 +1,13 @@
 #include "loader/chart_report.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "loader/chart_positions.h"
+#include "loader/file_names.h"
 #include "loader/json_text.h"
+#include "loader/position_text.h"
+#include "loader/ui_text.h"
 
 namespace {
 
@@ -16,9 +21,9 @@ std::string Printf(const char* format, double a, double b = 0, double c = 0, dou
 
 }  // namespace
 
-ChartReport ReadChartReport(PlugInChartBase& chart) {
+ChartReport ReadChartReport(PlugInChartBase& chart, const std::string& path, bool decode) {
     ChartReport r;
-    r.path = Utf8(chart.GetFullPath());
+    r.path = PrintableName(chart.GetFullPath());
     r.name = Utf8(chart.GetName());
     r.number = Utf8(chart.GetID());
     r.scale = chart.GetNativeScale();
@@ -43,7 +48,15 @@ ChartReport ReadChartReport(PlugInChartBase& chart) {
         r.chart_ppm = NativeResolution(chart);
         r.normal_scale_min = chart.GetNormalScaleMin(kDisplayPixelsPerMetre, false);
         r.normal_scale_max = chart.GetNormalScaleMax(kDisplayPixelsPerMetre, 0);
+        const double w = r.width, h = r.height;
+        const double corner_pixels[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        r.have_corners = true;
+        for (int i = 0; i < 4 && r.have_corners; i++)
+            r.have_corners = ChartPixelPosition(chart, corner_pixels[i][0], corner_pixels[i][1], &r.corners[i][0],
+                                                &r.corners[i][1]);
+        if (decode) r.undecodable_lines = CountUndecodableLines(chart);
     }
+    if (!path.empty()) ReadHeaderSummary(path, &r.header);
     return r;
 }
 
@@ -60,10 +73,11 @@ std::string ProjectionName(int projection) {
 
 std::string FormatReportText(const ChartReport& r, bool full) {
     std::string out;
+    // Labels in the user's language, padded to one column.
     auto line = [&out](const char* label, const std::string& value) {
-        char head[32];
-        std::snprintf(head, sizeof head, "%-20s", label);
-        out += head + value + "\n";
+        const wxString text = UiText(label);
+        const size_t pad = text.length() < 20 ? 20 - text.length() : 1;
+        out += std::string(text.utf8_str()) + std::string(pad, ' ') + value + "\n";
     };
     line("Chart:", r.path);
     line("Name:", r.name);
@@ -81,13 +95,37 @@ std::string FormatReportText(const ChartReport& r, bool full) {
     line("Extent:", Printf("lat %.6f to %.6f, lon %.6f to %.6f", r.extent.SLAT, r.extent.NLAT,
                            r.extent.WLON, r.extent.ELON));
     line("Coverage points:", std::to_string(r.coverage_points));
+    if (r.header.projection_parameter) line("Projection parameter:", Printf("%g", *r.header.projection_parameter));
+    if (r.header.dx || r.header.dy)
+        line("DX / DY:", Printf("%g / %g", r.header.dx.value_or(NAN), r.header.dy.value_or(NAN)));
+    std::string palettes;
+    for (const auto& [tag, count] : r.header.palettes)
+        palettes += (palettes.empty() ? "" : ", ") + tag + " (" + std::to_string(count) + ")";
+    if (!palettes.empty()) line("Palettes:", palettes);
     line("Extra information:", r.extra_info);
+    auto position = [](double lat, double lon) {
+        return Printf("%.6f %.6f", lat, lon) + "  (" + FormatDegreesMinutes(lat, Axis::kLatitude) + "  " +
+               FormatDegreesMinutes(lon, Axis::kLongitude) + ")";
+    };
+    for (const HeaderSummary::Reference& ref : r.header.references)
+        line("Reference point:", Printf("%g: pixel %g, %g", ref.number, ref.x, ref.y) + " at " + position(ref.lat, ref.lon));
+    for (size_t i = 0; i < r.header.coverage.size(); i++)
+        line("Coverage:", std::to_string(i + 1) + ": " + position(r.header.coverage[i].first, r.header.coverage[i].second));
     if (full) {
         line("Ready to render:", r.ready_to_render ? "yes" : "no");
         line("Error factor:", Printf("%g", r.error_factor));
         line("Depth unit id:", std::to_string(r.depth_unit_id));
         line("Native resolution:", Printf("%.9g chart pixels per metre", r.chart_ppm));
         line("Normal scales:", Printf("1:%.0f to 1:%.0f (96 dpi display)", r.normal_scale_min, r.normal_scale_max));
+        static const char* const kCorner[4] = {"North-west corner:", "North-east corner:", "South-east corner:",
+                                               "South-west corner:"};
+        if (r.have_corners)
+            for (int i = 0; i < 4; i++) line(kCorner[i], position(r.corners[i][0], r.corners[i][1]));
+        if (r.undecodable_lines == 0)
+            line("Lines:", std::to_string(r.height) + " " + UiUtf8("lines, all decode"));
+        else if (r.undecodable_lines > 0)
+            line("Lines:", std::to_string(r.undecodable_lines) + " / " + std::to_string(r.height) + " " +
+                               UiUtf8("lines do not decode"));
     }
     return out;
 }
@@ -116,6 +154,26 @@ std::string FormatReportJson(const ChartReport& r, bool full) {
                         ", \"north\": " + JsonNumber(r.extent.NLAT) + ", \"east\": " + JsonNumber(r.extent.ELON) +
                         "}");
     field("coverage_points", std::to_string(r.coverage_points));
+    if (r.header.projection_parameter) field("projection_parameter", JsonNumber(*r.header.projection_parameter));
+    if (r.header.dx) field("dx", JsonNumber(*r.header.dx));
+    if (r.header.dy) field("dy", JsonNumber(*r.header.dy));
+    {
+        std::string refs = "[";
+        for (const HeaderSummary::Reference& ref : r.header.references)
+            refs += std::string(refs.size() > 1 ? ", " : "") + "{\"number\": " + std::to_string(ref.number) +
+                    ", \"x\": " + JsonNumber(ref.x) + ", \"y\": " + JsonNumber(ref.y) + ", \"lat\": " +
+                    JsonNumber(ref.lat) + ", \"lon\": " + JsonNumber(ref.lon) + "}";
+        field("reference_points", refs + "]");
+        std::string coverage = "[";
+        for (const auto& p : r.header.coverage)
+            coverage += std::string(coverage.size() > 1 ? ", " : "") + "[" + JsonNumber(p.first) + ", " +
+                        JsonNumber(p.second) + "]";
+        field("coverage", coverage + "]");
+        std::string palettes = "{";
+        for (const auto& [tag, count] : r.header.palettes)
+            palettes += std::string(palettes.size() > 1 ? ", " : "") + JsonString(tag) + ": " + std::to_string(count);
+        field("palettes", palettes + "}");
+    }
     if (full) {
         field("ready_to_render", r.ready_to_render ? "true" : "false");
         field("error_factor", JsonNumber(r.error_factor));
@@ -123,6 +181,14 @@ std::string FormatReportJson(const ChartReport& r, bool full) {
         field("chart_ppm", JsonNumber(r.chart_ppm));
         field("normal_scale_min", JsonNumber(r.normal_scale_min));
         field("normal_scale_max", JsonNumber(r.normal_scale_max));
+        if (r.have_corners) {
+            std::string corners = "[";
+            for (int i = 0; i < 4; i++)
+                corners += std::string(i ? ", " : "") + "[" + JsonNumber(r.corners[i][0]) + ", " +
+                           JsonNumber(r.corners[i][1]) + "]";
+            field("corners", corners + "]");
+        }
+        if (r.undecodable_lines >= 0) field("undecodable_lines", std::to_string(r.undecodable_lines));
     }
     field("extra_info", JsonString(r.extra_info), true);
     return out + "}\n";

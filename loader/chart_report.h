@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/header_summary.h"
 #include "tolvar_plugin.h"
 
 struct ChartReport {
@@ -22,6 +23,10 @@ struct ChartReport {
     double chart_ppm = 0;           // native resolution, chart pixels per metre
     double normal_scale_min = 0;    // scale denominators on a 96 dpi display
     double normal_scale_max = 0;
+    HeaderSummary header;           // read from the file by the program itself
+    bool have_corners = false;      // after a full open with a georeference
+    double corners[4][2] = {};      // lat, lon of the raster's NW, NE, SE, SW corners
+    int undecodable_lines = -1;     // -1: not checked (only --full decodes)
 };
 
 // Pixels per metre of a 96 dpi display: the canvas factor for which the
@@ -33,7 +38,9 @@ constexpr double kDisplayPixelsPerMetre = 96.0 / 0.0254;
 // times the native resolution, and the division by 64 is exact.
 double NativeResolution(PlugInChartBase& chart);
 
-ChartReport ReadChartReport(PlugInChartBase& chart);
+// path: the file system's bytes of the chart's file (for the header).
+// decode: check that every line decodes (a full open).
+ChartReport ReadChartReport(PlugInChartBase& chart, const std::string& path = "", bool decode = false);
 std::string ProjectionName(int projection);
 std::string FormatReportText(const ChartReport& report, bool full);
 std::string FormatReportJson(const ChartReport& report, bool full);

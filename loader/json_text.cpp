@@ -1,5 +1,6 @@
 #include "loader/json_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -29,8 +30,13 @@ std::string JsonString(const wxString& text) { return JsonString(std::string(tex
 
 std::string JsonNumber(double value) {
     if (!std::isfinite(value)) return "null";
+    // A value that came from a float (the chart's single-precision numbers)
+    // is written as that float's shortest text: 58.87463, not
+    // 58.874629974365234. to_chars ignores the locale.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    // The C locale is never changed by this program, so the point is ".".
-    return buffer;
+    const float as_float = static_cast<float>(value);
+    const auto r = static_cast<double>(as_float) == value
+                       ? std::to_chars(buffer, buffer + sizeof buffer, as_float)
+                       : std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
 }

@@ -4,58 +4,37 @@
 #include <cmath>
 #include <cstdio>
 
-#include "loader/chart_access.h"
 #include "loader/chart_open.h"
-#include "loader/chart_report.h"
+#include "loader/chart_positions.h"
 #include "loader/commands.h"
+#include "loader/position_text.h"
+#include "loader/ui_text.h"
 #include "loader/view_options.h"
 
 namespace {
 
-constexpr int kLocateViewSize = 1000;
-
-PlugIn_ViewPort NativeViewAt(PlugInChartBase& chart, double lat, double lon) {
-    PlugIn_ViewPort vp;
-    vp.clat = lat;
-    vp.clon = lon;
-    vp.view_scale_ppm = NativeResolution(chart);
-    vp.pix_width = kLocateViewSize;
-    vp.pix_height = kLocateViewSize;
-    vp.bValid = true;
-    wxRegion valid;
-    chart.GetValidCanvasRegion(vp, &valid);
-    return vp;
+std::string BothForms(double lat, double lon) {
+    char decimal[64];
+    std::snprintf(decimal, sizeof decimal, "%.9f %.9f", lat, lon);
+    return std::string(decimal) + " (" + FormatDegreesMinutes(lat, Axis::kLatitude) + "  " +
+           FormatDegreesMinutes(lon, Axis::kLongitude) + ")";
 }
 
 int LocatePixel(CommandContext& c, PlugInChartBase& chart) {
     int pixel[2] = {0, 0};
     if (!ParseInts(c.args.Get("--pixel"), pixel, 2)) {
-        std::fprintf(stderr, "orvik: --pixel takes X,Y\n");
+        std::fprintf(stderr, "orvik: %s\n", UiUtf8("--pixel takes X,Y").c_str());
         return 2;
     }
-    ChartOrvik* orvik = AsOrvikChart(&chart);
-    if (!orvik) {
-        std::fprintf(stderr, "orvik: the chart is not of the plug-in's class\n");
+    double lat = 0, lon = 0;
+    if (!ChartPixelPosition(chart, pixel[0], pixel[1], &lat, &lon)) {
+        std::printf("%s\n", UiUtf8("no position: the chart has no usable georeference").c_str());
         return 1;
-    }
-    // First near the chart's centre, then at the place found, so that the
-    // datum shift and the view's own grid belong to that place.
-    _ExtentPI extent;
-    chart.GetChartExtent(&extent);
-    double lat = (extent.SLAT + extent.NLAT) / 2, lon = (extent.WLON + extent.ELON) / 2;
-    for (int pass = 0; pass < 2; pass++) {
-        PlugIn_ViewPort vp = NativeViewAt(chart, lat, lon);
-        const wxRect& source = orvik->m_source_rect;
-        orvik->viewpix_to_latlong(vp, pixel[0] - source.x, pixel[1] - source.y, &lat, &lon);
-        if (!std::isfinite(lat) || !std::isfinite(lon)) {
-            std::printf("no position: the chart has no usable georeference\n");
-            return 1;
-        }
     }
     if (c.args.Has("--json"))
         std::printf("{\"x\": %d, \"y\": %d, \"lat\": %.9f, \"lon\": %.9f}\n", pixel[0], pixel[1], lat, lon);
     else
-        std::printf("pixel %d %d -> %.9f %.9f\n", pixel[0], pixel[1], lat, lon);
+        std::printf("pixel %d %d -> %s\n", pixel[0], pixel[1], BothForms(lat, lon).c_str());
     return 0;
 }
 
@@ -65,12 +44,25 @@ int RunLocate(CommandContext& c) {
     const bool by_pixel = c.args.Has("--pixel");
     double lat = 0, lon = 0;
     const size_t wanted = by_pixel ? 1 : 3;
-    if (c.args.values.size() != wanted ||
-        (!by_pixel && (!ParseDouble(c.args.values[1], &lat) || !ParseDouble(c.args.values[2], &lon)))) {
-        std::fprintf(stderr,
-                     "usage: orvik locate CHART LAT LON   (degrees, south and west negative)\n"
-                     "       orvik locate CHART --pixel X,Y\n");
+    if (c.args.values.size() != wanted) {
+        std::fprintf(stderr, "orvik: %s (see orvik locate --help)\n",
+                     UiUtf8(by_pixel ? "locate --pixel takes one CHART" : "locate takes CHART LAT LON").c_str());
         return 2;
+    }
+    if (!by_pixel) {
+        if (!ParseAngle(c.args.values[1], Axis::kLatitude, &lat) ||
+            !ParseAngle(c.args.values[2], Axis::kLongitude, &lon)) {
+            std::fprintf(stderr, "orvik: %s: %s %s\n",
+                         UiUtf8("not a position (degrees such as -33.8, or 33 48.0 S)").c_str(),
+                         c.args.values[1].c_str(), c.args.values[2].c_str());
+            return 2;
+        }
+        if (std::fabs(lat) > 90 || std::fabs(lon) > 360) {
+            std::fprintf(stderr, "orvik: %s: %s %s\n",
+                         UiUtf8("no such position (latitude within 90, longitude within 360 degrees)").c_str(),
+                         c.args.values[1].c_str(), c.args.values[2].c_str());
+            return 2;
+        }
     }
     ChartHandle chart = OpenChart(c, c.args.values[0], 0);
     if (!chart) return 1;
@@ -81,7 +73,7 @@ int RunLocate(CommandContext& c) {
     double x = NAN, y = NAN;
     chart->latlong_to_chartpix(lat, lon, x, y);
     if (std::isnan(x) || std::isnan(y)) {
-        std::printf("no position: the chart has no georeference of its own\n");
+        std::printf("%s\n", UiUtf8("no position: the chart has no georeference of its own").c_str());
         return 1;
     }
     const bool inside = x >= 0 && y >= 0 && x < chart->GetSize_X() && y < chart->GetSize_Y();
@@ -89,7 +81,8 @@ int RunLocate(CommandContext& c) {
         std::printf("{\"lat\": %.9g, \"lon\": %.9g, \"x\": %.6f, \"y\": %.6f, \"inside\": %s}\n", lat, lon, x, y,
                     inside ? "true" : "false");
     } else {
-        std::printf("%.9g %.9g -> pixel %.3f %.3f (%s the chart)\n", lat, lon, x, y, inside ? "inside" : "outside");
+        std::printf("%s -> pixel %.3f %.3f (%s)\n", BothForms(lat, lon).c_str(), x, y,
+                    UiUtf8(inside ? "inside the chart" : "outside the chart").c_str());
     }
     return 0;
 }

@@ -1,72 +1,100 @@
 // orvik: loads the chart plug-in as the navigation host does and puts it to
 // work from the command line.
+#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "loader/command_table.h"
 #include "loader/commands.h"
+#include "loader/file_names.h"
 #include "loader/locale_setup.h"
+#include "loader/ui_text.h"
 #include "viewer/view_command.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: orvik [--plugin LIB] [--quiet] [--lang LANG] COMMAND ...\n"
-    "  orvik info [--json] CHART   attributes of a chart, opened for its header\n"
-    "  orvik info --full CHART     the same after a full open: error factor, resolution, scales\n"
-    "  orvik info DIR              open every chart below DIR for its header\n"
-    "  orvik locate CHART LAT LON  the chart pixel of a position (south and west negative)\n"
-    "  orvik locate CHART --pixel X,Y   the position of a chart pixel\n"
-    "  orvik render [CHART] [--lat L --lon L] [--ppm P | --scale 1:N] [--size WxH]\n"
-    "               [--scheme day|dusk|night] [-o view.png]\n"
-    "  orvik thumb [CHART] [--size WxH] [--scheme S] [-o thumb.png]\n"
-    "  orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] [-o bits.png]\n"
-    "Without CHART, render, thumb and bits use the sample chart made at build time.\n"
-    "  orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb]   a georeferenced GeoTIFF\n"
-    "  orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
-    "               Web Mercator tiles in an MBTiles file\n"
-    "  orvik plugin                names, versions and chart classes of the plug-in\n"
-    "  orvik view [CHART] [--size WxH] [--script FILE]   the chart in a window (scripted: steps from FILE)\n"
-    "Plug-in messages are shown on standard error (--quiet hides them).\n"
-    "--lang LANG shows the plug-in's texts in LANG (de, fr, ...).\n";
+const char kUsageHead[] =
+    "usage: orvik [--plugin LIB] [--quiet | --verbose] [--lang LANG] COMMAND ...\n"
+    "       orvik COMMAND --help    orvik --version\n"
+    "Commands:\n";
+const char kUsageTail[] =
+    "Without CHART, render, thumb, bits and view use the sample chart made at build time.\n"
+    "A failed open prints one line saying why; --verbose shows the plug-in's messages,\n"
+    "--quiet only the results. --lang LANG shows the texts in LANG (de, fr, ...).\n";
+
+void PrintUsage(std::FILE* out) {
+    std::fputs(UiUtf8(kUsageHead).c_str(), out);
+    for (const CommandSpec& c : CommandTable()) {
+        // The first line of each command's usage, without "usage: ".
+        std::string first = UiUtf8(c.usage);
+        first = first.substr(0, first.find('\n'));
+        if (first.rfind("usage: ", 0) == 0) first = first.substr(7);
+        std::fprintf(out, "  %s\n", first.c_str());
+    }
+    std::fputs(UiUtf8(kUsageTail).c_str(), out);
+}
+
+// A mistake on the command line: one line naming it and where to look.
+int Mistake(const std::string& what, const std::string& command) {
+    const std::string hint = command.empty() ? "orvik --help" : "orvik " + command + " --help";
+    std::fprintf(stderr, "orvik: %s (%s %s)\n", what.c_str(), UiUtf8("see").c_str(), hint.c_str());
+    return 2;
+}
+
+std::set<std::string> AllOptions(bool with_value) {
+    static const std::set<std::string> valued = {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size",
+                                                 "--scheme", "-o", "--rect", "--step", "--lang", "--pixel",
+                                                 "--script", "--zoom", "--format"};
+    std::set<std::string> out;
+    for (const CommandSpec& c : CommandTable())
+        for (const std::string& o : c.options)
+            if (valued.count(o) == static_cast<size_t>(with_value)) out.insert(o);
+    for (const std::string& o : GlobalOptions())
+        if (valued.count(o) == static_cast<size_t>(with_value)) out.insert(o);
+    if (!with_value) out.insert("--version");
+    return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Arguments args = ParseArguments(
-        argc, argv, {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size", "--scheme", "-o", "--rect", "--step",
-                     "--lang", "--pixel", "--script", "--zoom", "--format"},
-        {"--json", "--full", "--quiet", "--help", "--raw", "--rgb"});
-    if (!args.error.empty()) {
-        std::fprintf(stderr, "orvik: %s\n%s", args.error.c_str(), kUsage);
-        return 2;
+    const Arguments args = ParseArguments(argc, argv, AllOptions(true), AllOptions(false));
+    if (args.Has("--version")) {
+        std::printf("orvik %s\n", ORVIK_VERSION);
+        return 0;
     }
-    if (args.Has("--help") || args.command.empty()) {
-        std::fputs(kUsage, args.command.empty() && !args.Has("--help") ? stderr : stdout);
+    const CommandSpec* spec = args.command.empty() ? nullptr : FindCommand(args.command);
+    if (!args.error.empty()) return Mistake(args.error, spec ? args.command : "");
+    if (args.command.empty()) {
+        PrintUsage(args.Has("--help") ? stdout : stderr);
         return args.Has("--help") ? 0 : 2;
     }
-    // The viewer is a GUI application of its own (wxEntry, not wxInitializer).
-    if (args.command == "view") return RunView(argc, argv, args);
-    using Command = int (*)(CommandContext&);
-    const std::map<std::string, Command> commands = {{"info", RunInfo},     {"plugin", RunPluginInfo},
-                                                     {"locate", RunLocate}, {"render", RunRender},
-                                                     {"thumb", RunThumb},   {"bits", RunBits},
-                                                     {"export", RunExport}, {"tiles", RunTiles}};
-    const auto command = commands.find(args.command);
-    if (command == commands.end()) {
-        std::fprintf(stderr, "orvik: unknown command %s\n%s", args.command.c_str(), kUsage);
-        return 2;
+    if (!spec) return Mistake("unknown command " + args.command, "");
+    if (args.Has("--help")) {
+        std::fputs(UiUtf8(spec->usage).c_str(), stdout);
+        return 0;
     }
+    for (const auto& option : args.options) {
+        const auto& own = spec->options;
+        const auto& global = GlobalOptions();
+        if (std::find(own.begin(), own.end(), option.first) == own.end() &&
+            std::find(global.begin(), global.end(), option.first) == global.end())
+            return Mistake(args.command + " takes no " + option.first, args.command);
+    }
+    if (args.Has("--quiet") && args.Has("--verbose")) return Mistake("give --quiet or --verbose, not both", "");
+    // The viewer is a GUI application of its own (wxEntry, not wxInitializer).
+    if (!spec->run) return RunView(argc, argv, args);
 
     wxInitializer wx_init(argc, argv);
     if (!wx_init.IsOk()) {
         std::fprintf(stderr, "orvik: wxWidgets could not be initialised\n");
         return 1;
     }
+    UseLosslessFileNames();
     // Made before the plug-in's Init adds its catalogue, and kept until the
     // plug-in is gone.
     std::unique_ptr<wxLocale> locale;
@@ -78,7 +106,7 @@ int main(int argc, char** argv) {
         }
     }
     wxImage::AddHandler(new wxPNGHandler);
-    LogCapture* log = new LogCapture(!args.Has("--quiet"));
+    LogCapture* log = new LogCapture(args.Has("--verbose"));
     delete wxLog::SetActiveTarget(log);
 
     int result = 1;
@@ -88,7 +116,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "orvik: %s\n", loader.error().c_str());
         } else {
             CommandContext context{loader, *log, args};
-            result = command->second(context);
+            result = spec->run(context);
         }
         wxLog::FlushActive();
     }

@@ -1,7 +1,10 @@
 // orvik plugin: what the plug-in says about itself.
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "loader/commands.h"
+#include "loader/file_names.h"
 
 namespace {
 std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
@@ -9,7 +12,10 @@ std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
 
 int RunPluginInfo(CommandContext& c) {
     tolvar_plugin* p = c.loader.plugin();
-    std::printf("Library:            %s\n", c.loader.path().c_str());
+    // The file actually loaded, with links and ".." resolved.
+    char resolved[PATH_MAX];
+    const std::string library = realpath(c.loader.path().c_str(), resolved) ? resolved : c.loader.path();
+    std::printf("Library:            %s\n", PrintableName(library).c_str());
     std::printf("Common name:        %s\n", Utf8(p->GetCommonName()).c_str());
     std::printf("Short description:  %s\n", Utf8(p->GetShortDescription()).c_str());
     wxString long_description = p->GetLongDescription();

@@ -8,13 +8,15 @@
 
 #include "loader/chart_open.h"
 #include "loader/commands.h"
+#include "loader/file_names.h"
+#include "loader/ui_text.h"
 #include "loader/view_options.h"
 
 namespace {
 
 bool SavePng(const wxImage& image, const std::string& path) {
-    if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG)) {
-        std::fprintf(stderr, "orvik: cannot write %s\n", path.c_str());
+    if (!image.IsOk() || !image.SaveFile(PathFromBytes(path), wxBITMAP_TYPE_PNG)) {
+        std::fprintf(stderr, "orvik: %s %s\n", UiUtf8("cannot write").c_str(), PrintableName(path).c_str());
         return false;
     }
     return true;
@@ -47,7 +49,7 @@ int RunRender(CommandContext& c) {
     if (!SavePng(bitmap.ConvertToImage(), out)) return 1;
     std::printf("%s: %d x %d view at %.9g pixels per metre (1:%.0f on a 96 dpi display), centre %.7f %.7f, "
                 "raster scale factor %g\n",
-                out.c_str(), view.vp.pix_width, view.vp.pix_height, view.vp.view_scale_ppm,
+                PrintableName(out).c_str(), view.vp.pix_width, view.vp.pix_height, view.vp.view_scale_ppm,
                 view.vp.chart_scale, view.vp.clat, view.vp.clon, chart->GetRasterScaleFactor());
     return 0;
 }
@@ -56,8 +58,8 @@ int RunThumb(CommandContext& c) {
     if (c.args.values.size() > 1) return 2;
     const std::string out = OutputPath(c, "thumb.png");
     int width = 200, height = 200;
-    if (c.args.Has("--size") && !ParseSize(c.args.Get("--size"), &width, &height)) {
-        std::fprintf(stderr, "orvik: --size takes WxH\n");
+    if (c.args.Has("--size") && !ParseSize(c.args.Get("--size"), &width, &height, kMaxThumbSide)) {
+        std::fprintf(stderr, "orvik: %s\n", SizeLimitText(kMaxThumbSide).c_str());
         return 2;
     }
     int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
@@ -73,7 +75,12 @@ int RunThumb(CommandContext& c) {
         return 1;
     }
     if (!SavePng(thumbnail->ConvertToImage(), out)) return 1;
-    std::printf("%s: %d x %d thumbnail\n", out.c_str(), thumbnail->GetWidth(), thumbnail->GetHeight());
+    std::printf("%s: %d x %d thumbnail", PrintableName(out).c_str(), thumbnail->GetWidth(), thumbnail->GetHeight());
+    // The chart keeps its shape and never magnifies: a thumbnail may be
+    // smaller than asked.
+    if (thumbnail->GetWidth() < width || thumbnail->GetHeight() < height)
+        std::printf(UiUtf8(" (smaller than the %d x %d asked: the chart keeps its shape)").c_str(), width, height);
+    std::printf("\n");
     return 0;
 }
 
@@ -101,7 +108,7 @@ int RunBits(CommandContext& c) {
         FILE* f = std::fopen(out.c_str(), "wb");
         if (!f || std::fwrite(bgr.data(), 1, bytes, f) != bytes) {
             if (f) std::fclose(f);
-            std::fprintf(stderr, "orvik: cannot write %s\n", out.c_str());
+            std::fprintf(stderr, "orvik: %s %s\n", UiUtf8("cannot write").c_str(), PrintableName(out).c_str());
             return 1;
         }
         std::fclose(f);
@@ -116,7 +123,7 @@ int RunBits(CommandContext& c) {
         }
         if (!SavePng(image, out)) return 1;
     }
-    std::printf("%s: %d x %d pixels from %d,%d%s\n", out.c_str(), r[2], r[3], r[0], r[1],
+    std::printf("%s: %d x %d pixels from %d,%d%s\n", PrintableName(out).c_str(), r[2], r[3], r[0], r[1],
                 c.args.Has("--raw") ? " (B,G,R bytes)" : "");
     return 0;
 }

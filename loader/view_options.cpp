@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "loader/chart_report.h"
+#include "loader/ui_text.h"
 
 bool ParseDouble(const std::string& text, double* out) {
     char* end = nullptr;
@@ -12,7 +13,13 @@ bool ParseDouble(const std::string& text, double* out) {
     return !text.empty() && end != text.c_str() && *end == '\0' && std::isfinite(*out);
 }
 
-bool ParseSize(const std::string& text, int* width, int* height) {
+std::string SizeLimitText(int max_side) {
+    char text[128];
+    std::snprintf(text, sizeof text, UiUtf8("--size takes WxH, each from 1 to %d").c_str(), max_side);
+    return text;
+}
+
+bool ParseSize(const std::string& text, int* width, int* height, int max_side) {
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos) return false;
     char* end = nullptr;
@@ -20,7 +27,7 @@ bool ParseSize(const std::string& text, int* width, int* height) {
     if (end != text.c_str() + x) return false;
     const long h = std::strtol(text.c_str() + x + 1, &end, 10);
     if (*end != '\0' || end == text.c_str() + x + 1) return false;
-    if (w <= 0 || h <= 0 || w > 100000 || h > 100000) return false;
+    if (w <= 0 || h <= 0 || w > max_side || h > max_side) return false;
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);
     return true;
@@ -84,7 +91,7 @@ bool ReadViewOptions(const Arguments& args, PlugInChartBase& chart, int default_
         vp.view_scale_ppm = kDisplayPixelsPerMetre / denominator;
     }
     if (args.Has("--size") && !ParseSize(args.Get("--size"), &vp.pix_width, &vp.pix_height))
-        return fail("--size takes WxH");
+        return fail(SizeLimitText(kMaxViewSide));
     if (args.Has("--scheme") && !ParseScheme(args.Get("--scheme"), &out->scheme))
         return fail("--scheme takes day, dusk or night");
     vp.chart_scale = static_cast<float>(kDisplayPixelsPerMetre / vp.view_scale_ppm);

@@ -12,8 +12,16 @@ struct ViewOptions {
     int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
 };
 
-// Parses "W x H" (also "WxH"); false when it is not two positive integers.
-bool ParseSize(const std::string& text, int* width, int* height);
+// The largest views and thumbnails the commands make: a view of 8192 x 8192
+// is 200 MB of pixels, about what one request should take.
+constexpr int kMaxViewSide = 8192;
+constexpr int kMaxThumbSide = 4096;
+
+// Parses "WxH"; false when it is not two positive integers of at most
+// max_side.
+bool ParseSize(const std::string& text, int* width, int* height, int max_side = kMaxViewSide);
+// "--size takes WxH, each at most N".
+std::string SizeLimitText(int max_side);
 // Parses comma-separated integers (negative ones included).
 bool ParseInts(const std::string& text, int* values, int count);
 bool ParseDouble(const std::string& text, double* out);

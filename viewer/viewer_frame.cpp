@@ -309,7 +309,7 @@ void ViewerFrame::OnInfo(wxCommandEvent&) {
         wxMessageBox(UiText("No chart is open."), UiText("Chart information"), wxOK | wxICON_INFORMATION, this);
         return;
     }
-    const std::string text = FormatReportText(ReadChartReport(*chart), true);
+    const std::string text = FormatReportText(ReadChartReport(*chart, m_chart_path), true);
     wxDialog dialog(this, wxID_ANY, UiText("Chart information"), wxDefaultPosition, wxSize(620, 460),
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     wxTextCtrl* body = new wxTextCtrl(&dialog, wxID_ANY, wxString::FromUTF8(text.c_str()), wxDefaultPosition,

@@ -29,7 +29,7 @@ host=$(ldd "$orvik" | awk '$1 == "libtolvar_host.so" { print $3 }')
 [ "$host" = "$prefix/bin/../lib/orvik/libtolvar_host.so" ] || fail "libtolvar_host.so resolves to '$host'"
 
 out=$("$orvik" plugin 2>&1) || fail "orvik plugin exited with $?: $out"
-grep -qxF "Library:            $prefix/bin/../lib/orvik/liborvik_pi.so" <<<"$out" ||
+grep -qxF "Library:            $(realpath "$prefix/lib/orvik/liborvik_pi.so")" <<<"$out" ||
     fail "orvik plugin did not load the installed plug-in: $out"
 grep -qxF "Chart class:        ChartOrvik" <<<"$out" || fail "no chart class: $out"
 

@@ -95,7 +95,7 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments, int* status
 
 // The summary's time differs from run to run.
 std::string WithoutTime(const std::string& text) {
-    return std::regex_replace(text, std::regex("failed, [0-9.]+ s\n"), "failed, T s\n");
+    return std::regex_replace(text, std::regex(", [0-9.]+ s\n"), ", T s\n");
 }
 
 // The text with every progress line and every clearing of it removed.
@@ -119,8 +119,9 @@ TEST(FolderProgress, NoneWhenStandardErrorIsNotATerminal) {
     ChartFolder folder;
     int status = -1;
     // Standard error into the pipe as well: a file, not a terminal.
-    const std::string out = Capture(std::string(ORVIK_LOADER_PATH) + " info '" + folder.dir() + "' 2>&1", &status);
-    EXPECT_EQ(status, 0);
+    const std::string out =
+        Capture(std::string(ORVIK_LOADER_PATH) + " --verbose info '" + folder.dir() + "' 2>&1", &status);
+    EXPECT_EQ(status, 1);  // c.CAP did not open
     EXPECT_EQ(out.find('\r'), std::string::npos) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
     EXPECT_NE(out.find("   Chart File contains less than 3 PLY points: " + folder.dir() + "/c.CAP\n"), std::string::npos)
@@ -129,15 +130,17 @@ TEST(FolderProgress, NoneWhenStandardErrorIsNotATerminal) {
 
 TEST(FolderProgress, OnATerminalTheLineComesAndGoesAroundTheResults) {
     ChartFolder folder;
-    for (const bool quiet : {true, false}) {
-        SCOPED_TRACE(quiet ? "--quiet" : "with the plug-in's messages");
+    // The plug-in's messages only with --verbose.
+    for (const std::string mode : {"--quiet", "", "--verbose"}) {
+        SCOPED_TRACE(mode.empty() ? "as by default" : mode);
+        const bool quiet = mode != "--verbose";
         std::vector<std::string> arguments;
-        if (quiet) arguments.push_back("--quiet");
+        if (!mode.empty()) arguments.push_back(mode);
         arguments.push_back("info");
         arguments.push_back(folder.dir());
         int status = -1;
         const std::string terminal = RunOnTerminal(arguments, &status);
-        EXPECT_EQ(status, 0) << terminal;
+        EXPECT_EQ(status, 1) << terminal;
 
         // Count, total and current file; the rate once a chart is done.
         EXPECT_NE(terminal.find("\r1/3  " + folder.dir() + "/a.CAP\x1b[K"), std::string::npos) << terminal;
@@ -156,10 +159,10 @@ TEST(FolderProgress, OnATerminalTheLineComesAndGoesAroundTheResults) {
         // Without the progress line, the terminal holds the result lines a
         // pipe gets, in their order, and the plug-in's messages whole.
         int pipe_status = -1;
-        const std::string piped = Capture(std::string(ORVIK_LOADER_PATH) + (quiet ? " --quiet" : "") + " info '" +
-                                              folder.dir() + "' 2>/dev/null",
+        const std::string piped = Capture(std::string(ORVIK_LOADER_PATH) + " " + mode + " info '" + folder.dir() +
+                                              "' 2>/dev/null",
                                           &pipe_status);
-        EXPECT_EQ(pipe_status, 0);
+        EXPECT_EQ(pipe_status, 1);
         std::string results;
         std::vector<std::string> messages;
         const std::string plain = WithoutProgress(terminal);

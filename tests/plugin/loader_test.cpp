@@ -114,7 +114,7 @@ TEST(Loader, FolderScanListsEveryChartAndGoesOnPastDamagedOnes) {
     std::rename(other.path().c_str(), (sub + "/notes.txt").c_str());
 
     RunResult r = RunOrvik("--quiet info " + Quote(good.dir()));
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;  // damaged.CAP did not open
     EXPECT_NE(r.out.find("ok      " + good.dir() + "/good.CAP  Loader Bay  1:50000  320x200"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("failed  " + good.dir() + "/damaged.CAP"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ok      " + sub + "/lower.cap"), std::string::npos) << r.out;
@@ -137,12 +137,17 @@ TEST(Loader, PluginCommandShowsNamesVersionsAndClasses) {
     }
 }
 
-TEST(Loader, PluginMessagesGoToStandardError) {
+TEST(Loader, PluginMessagesGoToStandardErrorWithVerbose) {
     TempChartFile chart(kHeader + std::string("\x1a\x00\x04", 3));
-    RunResult r = RunOrvik("info " + Quote(chart.path()));
-    const size_t err = r.out.find("--stderr--");
+    RunResult verbose = RunOrvik("--verbose info " + Quote(chart.path()));
+    const size_t err = verbose.out.find("--stderr--");
     ASSERT_NE(err, std::string::npos);
-    EXPECT_NE(r.out.find("ORVIK_PI:  Closing chart " + chart.path(), err), std::string::npos) << r.out;
+    EXPECT_NE(verbose.out.find("ORVIK_PI:  Closing chart " + chart.path(), err), std::string::npos) << verbose.out;
+    for (const char* mode : {"", "--quiet "}) {
+        RunResult r = RunOrvik(std::string(mode) + "info " + Quote(chart.path()));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(r.out.find("--stderr--")), "--stderr--\n") << mode;
+    }
 }
 
 TEST(Loader, UsageErrorsExitWithTwo) {

@@ -184,6 +184,19 @@ grep -q 'script line 1: the scale lies too far' far-scale.err || fail "the far s
 native_ppm=$(sed -n 's/^screenshot native.png: .* ppm \([^ ]*\) .*/\1/p' "$work/view.out")
 grep -q "^screenshot far.png: .* ppm $native_ppm " far-scale.out || fail "the far scale changed the view"
 
+# A chart whose name is not UTF-8 (ISO-8859-1, as from older systems) opens
+# in any locale.
+cd "$work/broken" || exit 2
+latin1=$(printf 'K\370benhavn.CAP')
+cp "$(dirname "$orvik")/samples/sample.CAP" "$latin1"
+printf 'overlays off\nsize 320 200\nstate\nquit\n' > latin1.txt
+for lang in C.UTF-8 C; do
+    if ! LANG=$lang LC_ALL= "$orvik" view --quiet "$latin1" --script latin1.txt > latin1.out 2> latin1.err; then
+        fail "orvik view of an ISO-8859-1 file name under LANG=$lang: $(cat latin1.err)"
+    fi
+    grep -q ' | 1:' latin1.out || fail "no chart shown for the ISO-8859-1 name under LANG=$lang: $(cat latin1.out)"
+done
+
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

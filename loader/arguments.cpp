@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "loader/ui_text.h"
+
 bool LooksLikeNumber(const std::string& word) {
     if (word.empty()) return false;
     size_t i = (word[0] == '-' || word[0] == '+') ? 1 : 0;
@@ -37,7 +39,7 @@ Arguments ParseArguments(int argc, char** argv, const std::set<std::string>& wit
         if (with_value.count(word)) {
             if (!has_inline_value) {
                 if (i + 1 >= argc) {
-                    a.error = word + " needs a value";
+                    a.error = word + " " + UiUtf8("needs a value");
                     return a;
                 }
                 value = argv[++i];
@@ -45,12 +47,12 @@ Arguments ParseArguments(int argc, char** argv, const std::set<std::string>& wit
             a.options[word] = value;
         } else if (flags.count(word)) {
             if (has_inline_value) {
-                a.error = word + " takes no value";
+                a.error = word + " " + UiUtf8("takes no value");
                 return a;
             }
             a.options[word] = "";
         } else {
-            a.error = "unknown option " + word;
+            a.error = UiUtf8("unknown option") + " " + word;
             return a;
         }
     }

@@ -79,52 +79,52 @@ std::string FormatReportText(const ChartReport& r, bool full) {
         const size_t pad = text.length() < 20 ? 20 - text.length() : 1;
         out += std::string(text.utf8_str()) + std::string(pad, ' ') + value + "\n";
     };
-    line("Chart:", r.path);
-    line("Name:", r.name);
-    line("Number:", r.number);
-    line("Scale:", "1:" + std::to_string(r.scale));
-    line("Skew:", Printf("%g", r.skew));
-    line("Projection:", ProjectionName(r.projection) + " (" + std::to_string(r.projection) + ")");
-    line("Datum:", r.datum);
-    line("Soundings datum:", r.soundings_datum);
-    line("Depth units:", r.depth_units);
-    line("Edition date:", r.edition_date);
-    line("Publication date:", r.pub_date);
-    line("SE:", r.se);
-    line("Size:", std::to_string(r.width) + " x " + std::to_string(r.height) + " pixels");
-    line("Extent:", Printf("lat %.6f to %.6f, lon %.6f to %.6f", r.extent.SLAT, r.extent.NLAT,
+    line(UI_TEXT("Chart:"), r.path);
+    line(UI_TEXT("Name:"), r.name);
+    line(UI_TEXT("Number:"), r.number);
+    line(UI_TEXT("Scale:"), "1:" + std::to_string(r.scale));
+    line(UI_TEXT("Skew:"), Printf("%g", r.skew));
+    line(UI_TEXT("Projection:"), ProjectionName(r.projection) + " (" + std::to_string(r.projection) + ")");
+    line(UI_TEXT("Datum:"), r.datum);
+    line(UI_TEXT("Soundings datum:"), r.soundings_datum);
+    line(UI_TEXT("Depth units:"), r.depth_units);
+    line(UI_TEXT("Edition date:"), r.edition_date);
+    line(UI_TEXT("Publication date:"), r.pub_date);
+    line(UI_TEXT("SE:"), r.se);
+    line(UI_TEXT("Size:"), std::to_string(r.width) + " x " + std::to_string(r.height) + " pixels");
+    line(UI_TEXT("Extent:"), Printf("lat %.6f to %.6f, lon %.6f to %.6f", r.extent.SLAT, r.extent.NLAT,
                            r.extent.WLON, r.extent.ELON));
-    line("Coverage points:", std::to_string(r.coverage_points));
-    if (r.header.projection_parameter) line("Projection parameter:", Printf("%g", *r.header.projection_parameter));
+    line(UI_TEXT("Coverage points:"), std::to_string(r.coverage_points));
+    if (r.header.projection_parameter) line(UI_TEXT("Projection parameter:"), Printf("%g", *r.header.projection_parameter));
     if (r.header.dx || r.header.dy)
-        line("DX / DY:", Printf("%g / %g", r.header.dx.value_or(NAN), r.header.dy.value_or(NAN)));
+        line(UI_TEXT("DX / DY:"), Printf("%g / %g", r.header.dx.value_or(NAN), r.header.dy.value_or(NAN)));
     std::string palettes;
     for (const auto& [tag, count] : r.header.palettes)
         palettes += (palettes.empty() ? "" : ", ") + tag + " (" + std::to_string(count) + ")";
-    if (!palettes.empty()) line("Palettes:", palettes);
-    line("Extra information:", r.extra_info);
+    if (!palettes.empty()) line(UI_TEXT("Palettes:"), palettes);
+    line(UI_TEXT("Extra information:"), r.extra_info);
     auto position = [](double lat, double lon) {
         return Printf("%.6f %.6f", lat, lon) + "  (" + FormatDegreesMinutes(lat, Axis::kLatitude) + "  " +
                FormatDegreesMinutes(lon, Axis::kLongitude) + ")";
     };
     for (const HeaderSummary::Reference& ref : r.header.references)
-        line("Reference point:", Printf("%g: pixel %g, %g", ref.number, ref.x, ref.y) + " at " + position(ref.lat, ref.lon));
+        line(UI_TEXT("Reference point:"), Printf("%g: pixel %g, %g", ref.number, ref.x, ref.y) + " at " + position(ref.lat, ref.lon));
     for (size_t i = 0; i < r.header.coverage.size(); i++)
-        line("Coverage:", std::to_string(i + 1) + ": " + position(r.header.coverage[i].first, r.header.coverage[i].second));
+        line(UI_TEXT("Coverage:"), std::to_string(i + 1) + ": " + position(r.header.coverage[i].first, r.header.coverage[i].second));
     if (full) {
-        line("Ready to render:", r.ready_to_render ? "yes" : "no");
-        line("Error factor:", Printf("%g", r.error_factor));
-        line("Depth unit id:", std::to_string(r.depth_unit_id));
-        line("Native resolution:", Printf("%.9g chart pixels per metre", r.chart_ppm));
-        line("Normal scales:", Printf("1:%.0f to 1:%.0f (96 dpi display)", r.normal_scale_min, r.normal_scale_max));
-        static const char* const kCorner[4] = {"North-west corner:", "North-east corner:", "South-east corner:",
-                                               "South-west corner:"};
+        line(UI_TEXT("Ready to render:"), r.ready_to_render ? "yes" : "no");
+        line(UI_TEXT("Error factor:"), Printf("%g", r.error_factor));
+        line(UI_TEXT("Depth unit id:"), std::to_string(r.depth_unit_id));
+        line(UI_TEXT("Native resolution:"), Printf("%.9g chart pixels per metre", r.chart_ppm));
+        line(UI_TEXT("Normal scales:"), Printf("1:%.0f to 1:%.0f (96 dpi display)", r.normal_scale_min, r.normal_scale_max));
+        static const char* const kCorner[4] = {UI_TEXT("North-west corner:"), UI_TEXT("North-east corner:"),
+                                               UI_TEXT("South-east corner:"), UI_TEXT("South-west corner:")};
         if (r.have_corners)
             for (int i = 0; i < 4; i++) line(kCorner[i], position(r.corners[i][0], r.corners[i][1]));
         if (r.undecodable_lines == 0)
-            line("Lines:", std::to_string(r.height) + " " + UiUtf8("lines, all decode"));
+            line(UI_TEXT("Lines:"), std::to_string(r.height) + " " + UiUtf8("lines, all decode"));
         else if (r.undecodable_lines > 0)
-            line("Lines:", std::to_string(r.undecodable_lines) + " / " + std::to_string(r.height) + " " +
+            line(UI_TEXT("Lines:"), std::to_string(r.undecodable_lines) + " / " + std::to_string(r.height) + " " +
                                UiUtf8("lines do not decode"));
     }
     return out;

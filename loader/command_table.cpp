@@ -6,32 +6,32 @@
 const std::vector<CommandSpec>& CommandTable() {
     static const std::vector<CommandSpec> table = {
         {"info", RunInfo,
-         "usage: orvik info [--json | --geojson | --csv] [--full] CHART|DIR ...\n"
+         UI_TEXT("usage: orvik info [--json | --geojson | --csv] [--full] CHART|DIR ...\n"
          "Attributes of each chart, opened for its header. With one chart: every attribute;\n"
          "with several or a folder (searched for *.CAP in any letter case): one line a\n"
          "chart and a summary. --full opens each chart fully and decodes every line.\n"
          "--json, --geojson (coverage polygons) and --csv write machine-readable lists.\n"
-         "The exit status is 1 when any chart did not open.\n",
+         "The exit status is 1 when any chart did not open.\n"),
          {"--json", "--geojson", "--csv", "--full"}},
         {"locate", RunLocate,
-         "usage: orvik locate [--json] CHART LAT LON\n"
+         UI_TEXT("usage: orvik locate [--json] CHART LAT LON\n"
          "       orvik locate [--json] CHART --pixel X,Y\n"
          "The chart pixel of a position, or the position of a chart pixel. Positions in\n"
-         "decimal degrees (south and west negative) or degrees and minutes (50 00.3 N).\n",
+         "decimal degrees (south and west negative) or degrees and minutes (50 00.3 N).\n"),
          {"--json", "--pixel"}},
         {"render", RunRender,
-         "usage: orvik render [CHART] [--lat L --lon L] [--ppm P | --scale 1:N] [--size WxH]\n"
+         UI_TEXT("usage: orvik render [CHART] [--lat L --lon L] [--ppm P | --scale 1:N] [--size WxH]\n"
          "                    [--scheme day|dusk|night] [-o view.png]\n"
          "One view through the host's drawing request (default: the chart's centre at its\n"
-         "native resolution, 1024x768, day). --size is at most 8192x8192.\n",
+         "native resolution, 1024x768, day). --size is at most 8192x8192.\n"),
          {"--lat", "--lon", "--ppm", "--scale", "--size", "--scheme", "-o"}},
         {"thumb", RunThumb,
-         "usage: orvik thumb [CHART] [--size WxH] [--scheme S] [-o thumb.png]\n"
-         "The chart's thumbnail (default 200x200, at most 4096x4096).\n",
+         UI_TEXT("usage: orvik thumb [CHART] [--size WxH] [--scheme S] [-o thumb.png]\n"
+         "The chart's thumbnail (default 200x200, at most 4096x4096).\n"),
          {"--size", "--scheme", "-o"}},
         {"bits", RunBits,
-         "usage: orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] [-o bits.png]\n"
-         "The raw pixels the host receives for a chart rectangle (at most 100 million).\n",
+         UI_TEXT("usage: orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] [-o bits.png]\n"
+         "The raw pixels the host receives for a chart rectangle (at most 100 million).\n"),
          {"--rect", "--step", "--raw", "-o"}},
         {"export", RunExport,
          "usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb]\n"
@@ -44,12 +44,12 @@ const std::vector<CommandSpec>& CommandTable() {
          "one with the smaller scale number draws. The zoom levels used are printed.\n",
          {"-o", "--zoom", "--scheme", "--format"}},
         {"plugin", RunPluginInfo,
-         "usage: orvik plugin\n"
-         "The plug-in's library path, names, versions and chart classes.\n",
+         UI_TEXT("usage: orvik plugin\n"
+         "The plug-in's library path, names, versions and chart classes.\n"),
          {}},
         {"view", nullptr,
-         "usage: orvik view [CHART] [--size WxH] [--script FILE]\n"
-         "The chart in a window; with --script, steps from FILE (needs a display).\n",
+         UI_TEXT("usage: orvik view [CHART] [--size WxH] [--script FILE]\n"
+         "The chart in a window; with --script, steps from FILE (needs a display).\n"),
          {"--size", "--script"}},
     };
     return table;

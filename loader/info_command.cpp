@@ -241,7 +241,7 @@ int RunInfo(CommandContext& c) {
     const int formats = c.args.Has("--json") + c.args.Has("--geojson") + c.args.Has("--csv");
     if (c.args.values.empty() || formats > 1) {
         std::fprintf(stderr, "orvik: %s (see orvik info --help)\n",
-                     UiUtf8(formats > 1 ? "give one of --json, --geojson and --csv" : "info takes CHART or DIR")
+                     UiUtf8(formats > 1 ? UI_TEXT("give one of --json, --geojson and --csv") : UI_TEXT("info takes CHART or DIR"))
                          .c_str());
         return 2;
     }

@@ -33,6 +33,9 @@ bool SetUpLocale(const std::string& lang, std::unique_ptr<wxLocale>& out, std::s
         wxLogNull quiet;
         system_locale = locale->Init(info->Language, wxLOCALE_DONT_LOAD_DEFAULT);
     }
+    // The programs' own texts are in the plug-in's catalogue; it is needed
+    // before the plug-in is loaded (help, mistakes).
+    locale->AddCatalog("tolvar-orvik_pi");
     if (!system_locale) {
         std::fprintf(stderr, "orvik: note: the system has no locale for %s installed\n", lang.c_str());
     }

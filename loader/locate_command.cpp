@@ -46,7 +46,7 @@ int RunLocate(CommandContext& c) {
     const size_t wanted = by_pixel ? 1 : 3;
     if (c.args.values.size() != wanted) {
         std::fprintf(stderr, "orvik: %s (see orvik locate --help)\n",
-                     UiUtf8(by_pixel ? "locate --pixel takes one CHART" : "locate takes CHART LAT LON").c_str());
+                     UiUtf8(by_pixel ? UI_TEXT("locate --pixel takes one CHART") : UI_TEXT("locate takes CHART LAT LON")).c_str());
         return 2;
     }
     if (!by_pixel) {
@@ -82,7 +82,7 @@ int RunLocate(CommandContext& c) {
                     inside ? "true" : "false");
     } else {
         std::printf("%s -> pixel %.3f %.3f (%s)\n", BothForms(lat, lon).c_str(), x, y,
-                    UiUtf8(inside ? "inside the chart" : "outside the chart").c_str());
+                    UiUtf8(inside ? UI_TEXT("inside the chart") : UI_TEXT("outside the chart")).c_str());
     }
     return 0;
 }

@@ -17,14 +17,14 @@
 
 namespace {
 
-const char kUsageHead[] =
+const char kUsageHead[] = UI_TEXT(
     "usage: orvik [--plugin LIB] [--quiet | --verbose] [--lang LANG] COMMAND ...\n"
     "       orvik COMMAND --help    orvik --version\n"
-    "Commands:\n";
-const char kUsageTail[] =
+    "Commands:\n");
+const char kUsageTail[] = UI_TEXT(
     "Without CHART, render, thumb, bits and view use the sample chart made at build time.\n"
     "A failed open prints one line saying why; --verbose shows the plug-in's messages,\n"
-    "--quiet only the results. --lang LANG shows the texts in LANG (de, fr, ...).\n";
+    "--quiet only the results. --lang LANG shows the texts in LANG (de, fr, ...).\n");
 
 void PrintUsage(std::FILE* out) {
     std::fputs(UiUtf8(kUsageHead).c_str(), out);
@@ -32,7 +32,8 @@ void PrintUsage(std::FILE* out) {
         // The first line of each command's usage, without "usage: ".
         std::string first = UiUtf8(c.usage);
         first = first.substr(0, first.find('\n'));
-        if (first.rfind("usage: ", 0) == 0) first = first.substr(7);
+        const size_t name = first.find("orvik ");
+        if (name != std::string::npos) first = first.substr(name);
         std::fprintf(out, "  %s\n", first.c_str());
     }
     std::fputs(UiUtf8(kUsageTail).c_str(), out);
@@ -68,12 +69,32 @@ int main(int argc, char** argv) {
         return 0;
     }
     const CommandSpec* spec = args.command.empty() ? nullptr : FindCommand(args.command);
+    // The viewer is a GUI application of its own (wxEntry, not wxInitializer)
+    // and sets up its language itself.
+    if (spec && !spec->run && args.error.empty() && !args.Has("--help")) return RunView(argc, argv, args);
+
+    wxInitializer wx_init(argc, argv);
+    if (!wx_init.IsOk()) {
+        std::fprintf(stderr, "orvik: wxWidgets could not be initialised\n");
+        return 1;
+    }
+    UseLosslessFileNames();
+    // Made before the plug-in's Init adds its catalogue, and kept until the
+    // plug-in is gone; the help and the mistakes are in its language too.
+    std::unique_ptr<wxLocale> locale;
+    if (args.Has("--lang")) {
+        std::string error;
+        if (!SetUpLocale(args.Get("--lang"), locale, &error)) {
+            std::fprintf(stderr, "orvik: %s\n", error.c_str());
+            return 2;
+        }
+    }
     if (!args.error.empty()) return Mistake(args.error, spec ? args.command : "");
     if (args.command.empty()) {
         PrintUsage(args.Has("--help") ? stdout : stderr);
         return args.Has("--help") ? 0 : 2;
     }
-    if (!spec) return Mistake("unknown command " + args.command, "");
+    if (!spec) return Mistake(UiUtf8("unknown command") + " " + args.command, "");
     if (args.Has("--help")) {
         std::fputs(UiUtf8(spec->usage).c_str(), stdout);
         return 0;
@@ -83,28 +104,11 @@ int main(int argc, char** argv) {
         const auto& global = GlobalOptions();
         if (std::find(own.begin(), own.end(), option.first) == own.end() &&
             std::find(global.begin(), global.end(), option.first) == global.end())
-            return Mistake(args.command + " takes no " + option.first, args.command);
+            return Mistake(args.command + " " + UiUtf8("takes no") + " " + option.first, args.command);
     }
-    if (args.Has("--quiet") && args.Has("--verbose")) return Mistake("give --quiet or --verbose, not both", "");
-    // The viewer is a GUI application of its own (wxEntry, not wxInitializer).
-    if (!spec->run) return RunView(argc, argv, args);
+    if (args.Has("--quiet") && args.Has("--verbose"))
+        return Mistake(UiUtf8("give --quiet or --verbose, not both"), "");
 
-    wxInitializer wx_init(argc, argv);
-    if (!wx_init.IsOk()) {
-        std::fprintf(stderr, "orvik: wxWidgets could not be initialised\n");
-        return 1;
-    }
-    UseLosslessFileNames();
-    // Made before the plug-in's Init adds its catalogue, and kept until the
-    // plug-in is gone.
-    std::unique_ptr<wxLocale> locale;
-    if (args.Has("--lang")) {
-        std::string error;
-        if (!SetUpLocale(args.Get("--lang"), locale, &error)) {
-            std::fprintf(stderr, "orvik: %s\n", error.c_str());
-            return 2;
-        }
-    }
     wxImage::AddHandler(new wxPNGHandler);
     LogCapture* log = new LogCapture(args.Has("--verbose"));
     delete wxLog::SetActiveTarget(log);

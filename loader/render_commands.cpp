@@ -43,7 +43,7 @@ int RunRender(CommandContext& c) {
     const wxRegion region(0, 0, view.vp.pix_width, view.vp.pix_height);
     wxBitmap& bitmap = chart->RenderRegionView(view.vp, region);
     if (!bitmap.IsOk()) {
-        std::fprintf(stderr, "orvik: the chart drew nothing for this view\n");
+        std::fprintf(stderr, "orvik: %s\n", UiUtf8("the chart drew nothing for this view").c_str());
         return 1;
     }
     if (!SavePng(bitmap.ConvertToImage(), out)) return 1;
@@ -64,14 +64,14 @@ int RunThumb(CommandContext& c) {
     }
     int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
     if (c.args.Has("--scheme") && !ParseScheme(c.args.Get("--scheme"), &scheme)) {
-        std::fprintf(stderr, "orvik: --scheme takes day, dusk or night\n");
+        std::fprintf(stderr, "orvik: %s\n", UiUtf8("--scheme takes day, dusk or night").c_str());
         return 2;
     }
     ChartHandle chart = OpenChart(c, ChartArgument(c), 0);
     if (!chart) return 1;
     wxBitmap* thumbnail = chart->GetThumbnail(width, height, scheme);
     if (!thumbnail || !thumbnail->IsOk()) {
-        std::fprintf(stderr, "orvik: the chart made no thumbnail\n");
+        std::fprintf(stderr, "orvik: %s\n", UiUtf8("the chart made no thumbnail").c_str());
         return 1;
     }
     if (!SavePng(thumbnail->ConvertToImage(), out)) return 1;
@@ -89,12 +89,12 @@ int RunBits(CommandContext& c) {
     if (c.args.values.size() > 1) return 2;
     if (!c.args.Has("--rect") || !ParseInts(c.args.Get("--rect"), r, 4) || r[2] <= 0 || r[3] <= 0 ||
         static_cast<long long>(r[2]) * r[3] > 100000000LL) {
-        std::fprintf(stderr, "orvik: --rect takes x,y,w,h (w and h positive, at most 100 million pixels)\n");
+        std::fprintf(stderr, "orvik: %s\n", UiUtf8("--rect takes x,y,w,h (w and h positive, at most 100 million pixels)").c_str());
         return 2;
     }
     int step = 1;
     if (c.args.Has("--step") && (!ParseInts(c.args.Get("--step"), &step, 1) || step < 1)) {
-        std::fprintf(stderr, "orvik: --step takes a positive integer\n");
+        std::fprintf(stderr, "orvik: %s\n", UiUtf8("--step takes a positive integer").c_str());
         return 2;
     }
     ChartHandle chart = OpenChart(c, ChartArgument(c), 0);

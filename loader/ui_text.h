@@ -12,3 +12,7 @@ inline wxString UiText(const char* utf8) { return wxGetTranslation(wxString::Fro
 
 // The same as UTF-8 bytes, for the command line's printf.
 inline std::string UiUtf8(const char* utf8) { return std::string(UiText(utf8).utf8_str()); }
+
+// Marks a text for the catalogue where it is looked up later (tables,
+// labels handed on); it stays the text itself.
+#define UI_TEXT(s) s

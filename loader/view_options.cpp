@@ -77,23 +77,23 @@ bool ReadViewOptions(const Arguments& args, PlugInChartBase& chart, int default_
         std::fprintf(stderr, "orvik: %s\n", what.c_str());
         return false;
     };
-    if (args.Has("--lat") && !ParseDouble(args.Get("--lat"), &vp.clat)) return fail("--lat takes degrees");
-    if (args.Has("--lon") && !ParseDouble(args.Get("--lon"), &vp.clon)) return fail("--lon takes degrees");
-    if (vp.clat < -90 || vp.clat > 90) return fail("--lat must lie between -90 and 90");
-    if (args.Has("--ppm") && args.Has("--scale")) return fail("give --ppm or --scale, not both");
+    if (args.Has("--lat") && !ParseDouble(args.Get("--lat"), &vp.clat)) return fail(UiUtf8("--lat takes degrees"));
+    if (args.Has("--lon") && !ParseDouble(args.Get("--lon"), &vp.clon)) return fail(UiUtf8("--lon takes degrees"));
+    if (vp.clat < -90 || vp.clat > 90) return fail(UiUtf8("--lat must lie between -90 and 90"));
+    if (args.Has("--ppm") && args.Has("--scale")) return fail(UiUtf8("give --ppm or --scale, not both"));
     if (args.Has("--ppm") && (!ParseDouble(args.Get("--ppm"), &vp.view_scale_ppm) || vp.view_scale_ppm <= 0))
-        return fail("--ppm takes a positive number of view pixels per metre");
+        return fail(UiUtf8("--ppm takes a positive number of view pixels per metre"));
     if (args.Has("--scale")) {
         std::string text = args.Get("--scale");
         if (text.rfind("1:", 0) == 0) text = text.substr(2);
         double denominator = 0;
-        if (!ParseDouble(text, &denominator) || denominator <= 0) return fail("--scale takes 1:N");
+        if (!ParseDouble(text, &denominator) || denominator <= 0) return fail(UiUtf8("--scale takes 1:N"));
         vp.view_scale_ppm = kDisplayPixelsPerMetre / denominator;
     }
     if (args.Has("--size") && !ParseSize(args.Get("--size"), &vp.pix_width, &vp.pix_height))
         return fail(SizeLimitText(kMaxViewSide));
     if (args.Has("--scheme") && !ParseScheme(args.Get("--scheme"), &out->scheme))
-        return fail("--scheme takes day, dusk or night");
+        return fail(UiUtf8("--scheme takes day, dusk or night"));
     vp.chart_scale = static_cast<float>(kDisplayPixelsPerMetre / vp.view_scale_ppm);
     vp.rv_rect = wxRect(0, 0, vp.pix_width, vp.pix_height);
     return true;

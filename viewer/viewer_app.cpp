@@ -11,6 +11,7 @@
 #include "loader/locale_setup.h"
 #include "loader/log_capture.h"
 #include "loader/plugin_loader.h"
+#include "loader/ui_text.h"
 #include "loader/view_options.h"
 #include "viewer/chart_canvas.h"
 #include "viewer/script_runner.h"
@@ -37,10 +38,10 @@ bool ViewerApp::OnInit() {
         init_failure_code = code;
         return false;
     };
-    if (m_args.values.size() > 1) return fail("view takes at most one chart", 2);
+    if (m_args.values.size() > 1) return fail(UiUtf8("view takes at most one chart"), 2);
     int width = 800, height = 600;
     if (m_args.Has("--size") && !ParseSize(m_args.Get("--size"), &width, &height))
-        return fail("--size takes WxH", 2);
+        return fail(SizeLimitText(kMaxViewSide), 2);
     if (m_args.Has("--script")) {
         std::string error;
         if (!ReadScript(m_args.Get("--script"), &m_steps, &error)) return fail("script " + error, 2);

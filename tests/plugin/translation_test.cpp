@@ -265,6 +265,34 @@ TEST(LoaderLanguage, PluginNamesInGermanAndNumbersKeepTheirPoint) {
         << json.out;
 }
 
+// The program's own texts come from the same catalogue: a mistake, a
+// failure reason, an info label and a command's help, in German.
+TEST(LoaderLanguage, ProgramTextsOfEachKindInGerman) {
+    TempChartFile chart(
+        "BSB/NA=Bucht,NU=7,RA=320,200\r\nKNP/SC=50000,GD=WGS84,PR=MERCATOR\r\n"
+        "REF/1,0,0,51.0,-1.5\r\nREF/2,319,199,50.5,-1.0\r\n"
+        "PLY/1,51.0,-1.5\r\nPLY/2,51.0,-1.0\r\nPLY/3,50.5,-1.0\r\nPLY/4,50.5,-1.5\r\n\x1a" + std::string("\x00\x04", 2));
+    struct Case {
+        std::string arguments;
+        int status;
+        bool on_error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"frob", 2, true, "orvik: unbekannter Befehl frob (siehe orvik --help)\n"},
+        {"info " + Quote(chart.path() + "-fehlt"), 1, true, "orvik: keine solche Datei: " + chart.path() + "-fehlt\n"},
+        {"info " + Quote(chart.path()), 0, false, "\nMaßstab:            1:50000\n"},
+        {"info " + Quote(chart.path()) + " " + Quote(chart.path()), 0, false, "\n2 Karten: 2 geöffnet, 0 fehlgeschlagen, "},
+        {"locate --help", 0, false, "Aufruf: orvik locate [--json] KARTE BREITE LÄNGE\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = RunOrvik("--lang de " + c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments << r.err;
+        const std::string& text = c.on_error ? r.err : r.out;
+        EXPECT_NE(("\n" + text).find(c.text), std::string::npos) << c.arguments << "\n" << text;
+    }
+}
+
 TEST(LoaderLanguage, UnknownLanguageExitsWithTwoAndSaysSo) {
     ProgramRun r = RunOrvik("--lang xx-nonsense plugin");
     EXPECT_EQ(r.status, 2);

@@ -144,6 +144,11 @@ else
     fail "orvik view --lang de failed: $(cat ../lang.err)"
 fi
 
+# The viewer's own texts in German: the status bar.
+printf 'overlays off\nsize 400 300\nstate\nquit\n' > ../lang-state.txt
+LC_ALL=de_DE.UTF-8 "$orvik" view --quiet --lang de --script ../lang-state.txt > ../lang-state.out 2>&1
+grep -q '| Rasterfaktor 1 |' ../lang-state.out || fail "the status bar is not in German: $(cat ../lang-state.out)"
+
 # A chart that does not open: the plug-in's message on standard error, the
 # window still paints (the no-chart colour) and the script ends with 1.
 cd "$work/broken" || exit 2

@@ -15,7 +15,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: orvik_make_sample OUT.CAP [--size WxH] [--seed N] "
-               "[--region3] [--depth D]\n");
+               "[--region3] [--depth D] [--plain]\n"
+               "  --plain: without soundings, compass rose, names and title block\n");
   return 2;
 }
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return Usage();
   const std::string path = argv[1];
   SampleChartOptions options;
+  options.chart_marks = true;  // what a newcomer sees first
   WriteOptions write;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
       write.depth = static_cast<int>(v);
     } else if (arg == "--region3") {
       write.index_mode = IndexMode::kRegion3;
+    } else if (arg == "--plain") {
+      options.chart_marks = false;
     } else {
       return Usage();
     }

@@ -7,6 +7,8 @@
 #include <locale>
 #include <sstream>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
 
 #include "loader/chart_report.h"
@@ -145,6 +147,20 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
                  << v.height << " origin " << origin.x << ',' << origin.y << '\n';
             std::fputs(line.str().c_str(), stdout);
             std::fflush(stdout);
+            break;
+        }
+        case ScriptStep::kWindowShot: {
+            // The whole window as the screen shows it: menus, canvas, side
+            // pane and status bar (for pictures of the viewer).
+            const wxRect r = m_frame->GetScreenRect();
+            wxBitmap bitmap(r.width, r.height);
+            {
+                wxMemoryDC memory(bitmap);
+                wxScreenDC screen;
+                memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+            }
+            if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(step.path.c_str()), wxBITMAP_TYPE_PNG))
+                Fail(step, "cannot write " + step.path);
             break;
         }
         case ScriptStep::kWait: m_wanted_file = step.path; break;

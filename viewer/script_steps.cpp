@@ -92,6 +92,13 @@ bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* wh
             return true;
         }
         *what = "screenshot takes one FILE.png";
+    } else if (verb == "window") {
+        s->kind = ScriptStep::kWindowShot;
+        if (n == 2) {
+            s->path = w[1];
+            return true;
+        }
+        *what = "window takes one FILE.png";
     } else if (verb == "wait") {
         s->kind = ScriptStep::kWait;
         if (n == 2) {

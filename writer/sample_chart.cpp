@@ -2,6 +2,7 @@
 // value noise and a few elliptic shoals, sampled on a coarse grid and
 // interpolated, so that the cost per pixel stays a handful of operations.
 #include "writer/sample_chart.h"
+#include "writer/sample_chart_marks.h"
 
 #include <algorithm>
 #include <array>
@@ -517,6 +518,19 @@ SampleChart MakeSampleChart(const SampleChartOptions& o, std::string* error) {
       else f = kFeatureNeatline;
       row[x] = f;
     }
+  }
+
+  if (o.chart_marks) {
+    SampleMarkLayout marks;
+    marks.left = inset;
+    marks.top = inset;
+    marks.right = w - inset;
+    marks.bottom = h - inset;
+    marks.scale = scale;
+    marks.name = "Skjervik Sound";
+    marks.number = "OV 4107";
+    marks.seed = o.seed;
+    DrawSampleMarks(marks, &image);
   }
 
   if (o.colour_bits < 4) {

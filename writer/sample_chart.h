@@ -27,6 +27,9 @@ struct SampleChartOptions {
   // The picture's palette indices fit this many bits (1 .. 7), so that it
   // can be written at that colour bit depth. Below 4 features share indices.
   int colour_bits = 7;
+  // Soundings, a compass rose, place names and a title block (the bundled
+  // sample chart); off for the charts of tests and benchmarks.
+  bool chart_marks = false;
 };
 
 // What each pixel shows. With colour_bits of 4 or more the feature is the

@@ -176,7 +176,8 @@ int Run(int argc, char** argv) {
             case ScriptStep::kQuit: goto done;
             // What the viewer draws over the chart, or prints about itself.
             case ScriptStep::kOverlays:
-            case ScriptStep::kState: break;
+            case ScriptStep::kState:
+            case ScriptStep::kWindowShot: break;
             case ScriptStep::kZoomChart:
             case ScriptStep::kGoto:
             case ScriptStep::kMeasure:

@@ -1,22 +1,50 @@
 # Installation and packages.
-#   lib/orvik/liborvik_pi.so      the plug-in
-#   lib/orvik/libtolvar_host.so   the host's default bodies the programs link
-#   bin/orvik                     the loading program (RPATH $ORIGIN/../lib/orvik)
+#   lib/orvik/plugins/liborvik_pi.so   the plug-in
+#   lib/orvik/host/libtolvar_host.so   the host's default bodies the programs link
+#   bin/orvik                          the loading program (RUNPATH $ORIGIN/../lib/orvik/host)
+# The libraries are private, one folder further down than ldconfig's own
+# folders, so that the package needs (and CPack writes) no ldconfig calls.
 #   share/locale/LANG/LC_MESSAGES/tolvar-orvik_pi.mo   (cmake/translations.cmake)
 #   share/orvik/sample.CAP        the sample chart
-# orvik looks for the plug-in in ../lib/orvik and for the sample chart in
+# orvik looks for the plug-in in ../lib/orvik/plugins and for the sample chart in
 # ../share/orvik beside itself, so the tree works under any prefix.
-set_target_properties(orvik PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/orvik")
+set_target_properties(orvik PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/orvik/host")
 install(TARGETS orvik RUNTIME DESTINATION bin)
-install(TARGETS tolvar_host LIBRARY DESTINATION lib/orvik)
+install(TARGETS tolvar_host LIBRARY DESTINATION lib/orvik/host)
 # The plug-in takes the host's symbols from the program that loads it and
 # needs no search path of its own.
-install(TARGETS orvik_pi LIBRARY DESTINATION lib/orvik)
+install(TARGETS orvik_pi LIBRARY DESTINATION lib/orvik/plugins)
 if(TARGET orvik_sample_chart)
   install(FILES ${CMAKE_BINARY_DIR}/samples/sample.CAP DESTINATION share/orvik)
 else()
   install(FILES ${CMAKE_BINARY_DIR}/samples/sample.CAP DESTINATION share/orvik OPTIONAL)
 endif()
+
+# What Debian's policy asks of a package beside the programs: the manual
+# page and the changelog compressed with gzip -9n (no time stamp), the DEP-5
+# copyright file, the viewer's desktop entry and icon, and the file type of
+# charts for shared-mime-info.
+find_program(ORVIK_GZIP gzip REQUIRED)
+set(ORVIK_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
+set(ORVIK_COMPRESSED)
+foreach(pair "orvik.1;orvik.1.gz" "changelog;changelog.gz")
+  list(GET pair 0 source)
+  list(GET pair 1 compressed)
+  add_custom_command(
+    OUTPUT ${ORVIK_PACKAGING_DIR}/${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVIK_PACKAGING_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/${source} ${ORVIK_PACKAGING_DIR}/${source}
+    COMMAND ${ORVIK_GZIP} -9nf ${ORVIK_PACKAGING_DIR}/${source}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${source}
+    VERBATIM)
+  list(APPEND ORVIK_COMPRESSED ${ORVIK_PACKAGING_DIR}/${compressed})
+endforeach()
+add_custom_target(orvik_packaging_files ALL DEPENDS ${ORVIK_COMPRESSED})
+install(FILES ${ORVIK_PACKAGING_DIR}/orvik.1.gz DESTINATION share/man/man1)
+install(FILES ${ORVIK_PACKAGING_DIR}/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/orvik)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/orvik.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/orvik-mime.xml DESTINATION share/mime/packages RENAME orvik.xml)
+install(FILES ${CMAKE_SOURCE_DIR}/plugin/orvik_icon.xpm DESTINATION share/pixmaps RENAME orvik.xpm)
 
 # cpack (in the build folder) writes orvik_VERSION_ARCH.deb and
 # orvik-VERSION-Linux.tar.gz.
@@ -35,13 +63,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The runtime libraries behind libwxgtk3.2-dev and libcminpack-dev, and those
-# of the export commands (libgeotiff-dev, libtiff-dev, libsqlite3-dev,
-# libpng-dev, libwebp-dev) with the versions dpkg-shlibdeps gives bin/orvik.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libwxgtk3.2-1 (>= 3.2.2), libwxbase3.2-1 (>= 3.2.2), libcminpack1 (>= 1.3.6), libgeotiff5 (>= 1.3.0), \
-libtiff6 (>= 4.0.3), libsqlite3-0 (>= 3.5.9), libpng16-16 (>= 1.6.2-1), libwebp7 (>= 1.2.4), libstdc++6, libc6, \
-libgcc-s1")
+# Depends from the libraries the programs are linked with (dpkg-shlibdeps);
+# the host library of our own is found in the package itself.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}")
+
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "locales-all")
 set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux")
 include(CPack)

@@ -15,7 +15,7 @@ bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 std::string PluginLoader::DefaultLibraryPath() {
     const std::string dir = ProgramDirectory();
     const char* name = "liborvik_pi.so";
-    for (const std::string& candidate : {dir + "/" + name, dir + "/../lib/orvik/" + name}) {
+    for (const std::string& candidate : {dir + "/" + name, dir + "/../lib/orvik/plugins/" + name}) {
         if (IsFile(candidate)) return candidate;
     }
 #ifdef ORVIK_PLUGIN_DIR

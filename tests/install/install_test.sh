@@ -17,19 +17,19 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1;
     exit 1
 fi
 
-for f in bin/orvik lib/orvik/liborvik_pi.so lib/orvik/libtolvar_host.so share/orvik/sample.CAP \
+for f in bin/orvik lib/orvik/plugins/liborvik_pi.so lib/orvik/host/libtolvar_host.so share/orvik/sample.CAP \
          share/locale/de/LC_MESSAGES/tolvar-orvik_pi.mo share/locale/fr/LC_MESSAGES/tolvar-orvik_pi.mo; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 
 orvik=$prefix/bin/orvik
 runpath=$(readelf -d "$orvik" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-[ "$runpath" = '$ORIGIN/../lib/orvik' ] || fail "RUNPATH of bin/orvik is '$runpath'"
+[ "$runpath" = '$ORIGIN/../lib/orvik/host' ] || fail "RUNPATH of bin/orvik is '$runpath'"
 host=$(ldd "$orvik" | awk '$1 == "libtolvar_host.so" { print $3 }')
-[ "$host" = "$prefix/bin/../lib/orvik/libtolvar_host.so" ] || fail "libtolvar_host.so resolves to '$host'"
+[ "$host" = "$prefix/bin/../lib/orvik/host/libtolvar_host.so" ] || fail "libtolvar_host.so resolves to '$host'"
 
 out=$("$orvik" plugin 2>&1) || fail "orvik plugin exited with $?: $out"
-grep -qxF "Library:            $(realpath "$prefix/lib/orvik/liborvik_pi.so")" <<<"$out" ||
+grep -qxF "Library:            $(realpath "$prefix/lib/orvik/plugins/liborvik_pi.so")" <<<"$out" ||
     fail "orvik plugin did not load the installed plug-in: $out"
 grep -qxF "Chart class:        ChartOrvik" <<<"$out" || fail "no chart class: $out"
 
@@ -42,8 +42,50 @@ grep -q '^Size:  *[1-9][0-9]* x [1-9][0-9]* pixels' <<<"$out" || fail "orvik inf
 out=$("$orvik" --lang de plugin 2>&1) || fail "orvik --lang de plugin exited with $?: $out"
 grep -qxF "Common name:        ORVIK-Rasterkarten" <<<"$out" || fail "no German name from the installed catalogue: $out"
 
+# The desktop entry, the manual page and the chart file type as installed.
+desktop=$prefix/share/applications/orvik.desktop
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate found faults in orvik.desktop"
+else
+    echo "NOTE: desktop-file-validate is missing (desktop-file-utils); the desktop entry is not checked"
+fi
+if command -v man >/dev/null; then
+    page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/orvik.1.gz" 2>&1) || fail "man cannot show orvik(1): $page"
+    grep -Eq 'orvik +- load the Orvik raster chart plug-in' <<<"$page" || fail "orvik(1) has no NAME line: $page"
+fi
+[ "$(gzip -lv "$prefix/share/man/man1/orvik.1.gz" | awk 'NR == 2 { print $5 }')" != "" ] || fail "orvik.1.gz is not gzip"
+if command -v update-mime-database >/dev/null; then
+    # Our type wins the *.cap glob over packet captures (weight 50).
+    mime=$prefix/mime-check
+    mkdir -p "$mime/packages"
+    cp "$prefix/share/mime/packages/orvik.xml" "$mime/packages/"
+    update-mime-database "$mime" 2>"$prefix/mime.err" || fail "update-mime-database: $(cat "$prefix/mime.err")"
+    grep -qx '60:application/x-bsb-raster-chart:\*\.cap' "$mime/globs2" || fail "no *.cap glob of weight 60: $(cat "$mime/globs2")"
+    grep -q 'BSB raster chart' "$mime/application/x-bsb-raster-chart.xml" || fail "the chart type has no comment"
+fi
+
+# The Debian package: Depends from dpkg-shlibdeps, and lintian finds no
+# error or warning.
+cpack=$(dirname "$cmake")/cpack
+if command -v lintian >/dev/null && [ -x "$cpack" ] && command -v dpkg-shlibdeps >/dev/null; then
+    (cd "$prefix" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$prefix/deb" >"$prefix/cpack.log" 2>&1) ||
+        fail "cpack: $(tail -5 "$prefix/cpack.log")"
+    deb=$(ls "$prefix"/deb/orvik_*.deb 2>/dev/null | head -1)
+    if [ -n "$deb" ]; then
+        depends=$(dpkg-deb -f "$deb" Depends)
+        grep -q 'libwxgtk3.2' <<<"$depends" && grep -q 'libc6 (>=' <<<"$depends" ||
+            fail "Depends does not come from the libraries: $depends"
+        findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^(E|W): ')
+        [ -z "$findings" ] || fail "lintian: $findings"
+    else
+        fail "cpack wrote no .deb"
+    fi
+else
+    echo "NOTE: lintian, cpack or dpkg-shlibdeps is missing; the package is not checked"
+fi
+
 if [ "$failures" = 0 ]; then
-    echo "install tree: bin/orvik loads lib/orvik/liborvik_pi.so, reads share/orvik/sample.CAP and share/locale"
+    echo "install tree: bin/orvik loads lib/orvik/plugins/liborvik_pi.so, reads share/orvik/sample.CAP and share/locale; the package is lintian clean"
     exit 0
 fi
 exit 1

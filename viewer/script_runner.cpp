@@ -122,7 +122,9 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
             double lat = 0, lon = 0;
             if (canvas->PointerPosition(&lat, &lon)) line << " pointer " << lat << ' ' << lon;
             const wxPoint origin = canvas->ScreenOrigin();
-            line << " origin " << origin.x << ',' << origin.y << " status " << m_frame->StatusText().utf8_str() << '\n';
+            const wxRect overview = m_frame->OverviewScreenRect();
+            line << " origin " << origin.x << ',' << origin.y << " overview_at " << overview.x << ',' << overview.y << ','
+                 << overview.width << ',' << overview.height << " status " << m_frame->StatusText().utf8_str() << '\n';
             std::fputs(line.str().c_str(), stdout);
             std::fflush(stdout);
             break;

@@ -168,6 +168,10 @@ void ViewerFrame::ShowOverview(bool show) {
 
 bool ViewerFrame::overview_shown() const { return m_overview->IsShown(); }
 
+wxRect ViewerFrame::OverviewScreenRect() const {
+    return wxRect(m_overview->ClientToScreen(wxPoint(0, 0)), m_overview->GetClientSize());
+}
+
 void ViewerFrame::SetCanvasSize(int width, int height) {
     const wxSize now = m_canvas->GetClientSize();
     const wxSize client = GetClientSize();

@@ -29,6 +29,8 @@ public:
     // Shows or hides the overview in the side pane.
     void ShowOverview(bool show);
     bool overview_shown() const;
+    // Where the overview lies on the screen.
+    wxRect OverviewScreenRect() const;
     // Makes the canvas's client area width x height pixels.
     void SetCanvasSize(int width, int height);
     // Centres the view on a typed position; false (and a message) when the

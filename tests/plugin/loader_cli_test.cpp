@@ -297,6 +297,19 @@ TEST(LoaderCommandLine, LocateTakesDegreesAndMinutesAndPrintsBothForms) {
         << back.out;
 }
 
+TEST(LoaderCommandLine, AThumbnailSmallerThanAskedSaysSo) {
+    TempChartFile chart(WriterChart("Good Bay"));
+    const std::string png = chart.dir() + "/thumb.png";
+    // 120 x 80 pixels: a thumbnail never magnifies the chart.
+    const OrvikRun small = Orvik({"thumb", chart.path(), "--size", "400x300", "-o", png});
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_NE(small.out.find(" (smaller than the 400 x 300 asked: the chart keeps its shape)\n"), std::string::npos)
+        << small.out;
+    const OrvikRun fits = Orvik({"thumb", chart.path(), "--size", "60x40", "-o", png});
+    EXPECT_EQ(fits.out.find("smaller"), std::string::npos) << fits.out;
+    std::remove(png.c_str());
+}
+
 TEST(LoaderCommandLine, InterruptedScanPrintsTheSummaryOfWhatWasScanned) {
     TempChartFile first(WriterChart("Many"), "0000.CAP");
     const std::string bytes = WriterChart("Many");

@@ -25,7 +25,7 @@ openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null' EXIT
 
-steps=10
+steps=12
 {
     echo "size 640 480"
     for i in $(seq $steps); do
@@ -67,7 +67,15 @@ wait_state 7 && { xdotool key m click 1; done_step 7; }               # 8: measu
 wait_state 8 && { xdotool mousemove --sync $((ox + 500)) $((oy + 400)) click 1; done_step 8; }  # 9: to here
 wait_state 9 && { xdotool key Home; done_step 9; }                    # 10: the whole chart
 wait_state 10 && { xdotool key minus minus minus minus minus minus; done_step 10; }  # 11: beyond the end
-wait_state 11
+# 12: Ctrl+G, a position typed into the box, Return.
+wait_state 11 && { xdotool key ctrl+g; sleep 0.2; xdotool type --delay 20 "58 54.6 N 10 41.4 E"; xdotool key Return
+                   done_step 11; }
+# 13: V shows the overview again; a click in its top-left quarter moves the
+# view there.
+wait_state 12 && { read -r vx vy vw vh < <(sed -n '12s/.* overview_at \([0-9-]*\),\([0-9-]*\),\([0-9]*\),\([0-9]*\) .*/\1 \2 \3 \4/p' <(grep '^state:' view.out))
+                   xdotool key v; sleep 0.3
+                   xdotool mousemove --sync $((vx + vw / 4)) $((vy + vh / 4)) click 1; done_step 12; }
+wait_state 13
 wait $viewer
 status=$?
 cat view.err
@@ -79,7 +87,7 @@ states = []
 for line in open(path, encoding="utf-8"):
     if not line.startswith("state:"):
         continue
-    m = re.match(r"state: scheme (\d) overview (\d) centre (\S+) (\S+) ppm (\S+)(?: pointer (\S+) (\S+))? origin \S+ status (.*)", line)
+    m = re.match(r"state: scheme (\d) overview (\d) centre (\S+) (\S+) ppm (\S+)(?: pointer (\S+) (\S+))? origin \S+ overview_at \S+ status (.*)", line)
     assert m, line
     s = dict(scheme=int(m[1]), overview=int(m[2]), lat=float(m[3]), lon=float(m[4]), ppm=float(m[5]),
              plat=float(m[6]) if m[6] else None, plon=float(m[7]) if m[7] else None,
@@ -90,8 +98,8 @@ def check(ok, what):
     if not ok:
         failures.append(what)
 check(status == 0, "orvik view exited with %d" % status)
-check(len(states) == 11, "%d states, not 11" % len(states))
-if len(states) == 11:
+check(len(states) == 13, "%d states, not 13" % len(states))
+if len(states) == 13:
     s = [None] + states  # s[n] is state n
     def dm(v, pos, neg):
         a = abs(v); d = int(a); m = (a - d) * 60
@@ -133,6 +141,13 @@ if len(states) == 11:
         check(min(abs(int(m[2]) - bearing), 360 - abs(int(m[2]) - bearing)) <= 1, "bearing %s, not %.1f" % (m[2], bearing))
     check(s[10]["ppm"] < s[9]["ppm"], "Home did not zoom out to the chart")
     check("smallest scale" in s[11]["status"][3], "a zoom refused at the end gave no sign: %s" % s[11]["status"][3])
+    check(abs(s[12]["lat"] - (58 + 54.6 / 60)) < 1e-9 and abs(s[12]["lon"] - (10 + 41.4 / 60)) < 1e-9,
+          "the go-to box did not centre the view on 58 54.6 N 10 41.4 E: %r" % ((s[12]["lat"], s[12]["lon"]),))
+    # The overview shows the whole chart: its top-left quarter is north-west
+    # of the centre.
+    check(s[13]["overview"] == 1, "V did not show the overview again")
+    check(s[13]["lat"] > s[12]["lat"] and s[13]["lon"] < s[12]["lon"],
+          "a click in the overview did not move the view north-west: %r" % ((s[13]["lat"], s[13]["lon"]),))
 for f in failures:
     print("FAIL: " + f)
 if failures:

@@ -1,5 +1,6 @@
 #include "loader/header_summary.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -83,9 +84,16 @@ HeaderSummary ParseHeaderSummary(const std::string& text) {
 bool ReadHeaderSummary(const std::string& path, HeaderSummary* out, size_t max_bytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    std::string text(max_bytes, '\0');
-    file.read(&text[0], static_cast<std::streamsize>(max_bytes));
-    text.resize(static_cast<size_t>(file.gcount()));
+    // Piece by piece up to the terminator: the raster after it can be many
+    // megabytes, and a folder scan reads every chart.
+    std::string text;
+    char piece[65536];
+    while (text.size() < max_bytes && text.find('\x1a', text.size() > sizeof piece ? text.size() - sizeof piece : 0) ==
+                                          std::string::npos) {
+        file.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, max_bytes - text.size())));
+        if (file.gcount() <= 0) break;
+        text.append(piece, static_cast<size_t>(file.gcount()));
+    }
     *out = ParseHeaderSummary(text);
     return true;
 }

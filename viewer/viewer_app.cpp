@@ -27,7 +27,8 @@ bool ViewerApp::OnInit() {
     // wx's own parsing of the command line is not wanted: main has done it.
     // Messages go to standard error: wx's GUI log would open modal dialogs,
     // which nobody answers in scripted runs.
-    m_log = new LogCapture(!m_args.Has("--quiet"));
+    // The plug-in's messages only with --verbose, as on the command line.
+    m_log = new LogCapture(m_args.Has("--verbose"));
     delete wxLog::SetActiveTarget(m_log);
     UseLosslessFileNames();
     SetAppName("orvik");

@@ -139,6 +139,11 @@ TEST(LoaderCommandLine, ExitStatusesAndOneLineMistakes) {
         EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << joined << "\n" << r.err;
     }
     EXPECT_TRUE(std::regex_match(Orvik({"--version"}).out, std::regex("orvik [0-9]+\\.[0-9]+\n")));
+
+    // No display: the toolkit's start says so, and the viewer with it.
+    const OrvikRun view = Orvik({"view", good.path()}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(view.status, 1);
+    EXPECT_EQ(view.err, "orvik: orvik view needs a display (run it under xvfb-run -a for scripts)\n");
 }
 
 TEST(LoaderCommandLine, EveryCommandHasItsOwnHelp) {

@@ -12,7 +12,8 @@ mkdir -p out
 echo
 "$orvik" --quiet info --full "$build_dir/samples/sample.CAP"
 echo
+# The whole chart at its native resolution: title block, rose and names.
 for scheme in day dusk night; do
-    "$orvik" --quiet render --scheme "$scheme" -o "out/sample-$scheme.png"
+    "$orvik" --quiet render --scheme "$scheme" --size 1600x1200 -o "out/sample-$scheme.png"
 done
 "$orvik" --quiet thumb --size 200x150 -o out/sample-thumb.png

@@ -22,6 +22,7 @@
 #include "loader/position_text.h"
 #include "loader/ui_text.h"
 #include "viewer/chart_canvas.h"
+#include "viewer/file_patterns.h"
 #include "viewer/overview_panel.h"
 
 namespace {
@@ -40,21 +41,6 @@ enum {
 };
 
 enum StatusField { kPositionField, kScaleField, kFactorField, kMessageField, kFieldCount };
-
-// The file dialog's pattern for the plug-in's mask in any letter case, as
-// the command line and the folder scan accept it ("*.CAP;*.cap;*.Cap").
-wxString AnyCasePattern(const wxString& mask) {
-    wxString pattern = mask;
-    const wxString lower = mask.Lower(), upper = mask.Upper();
-    if (lower != mask) pattern += ";" + lower;
-    if (upper != mask) pattern += ";" + upper;
-    const int dot = mask.Find('.', true);
-    if (dot != wxNOT_FOUND && static_cast<size_t>(dot) + 2 <= mask.length()) {
-        const wxString title = mask.Left(dot + 2).Upper() + mask.Mid(dot + 2).Lower();
-        if (title != mask && title != lower && title != upper) pattern += ";" + title;
-    }
-    return pattern;
-}
 
 const char kLastFolderKey[] = "/Viewer/LastFolder";
 

@@ -66,3 +66,16 @@ TEST(ScaleBar, RoundLengthsThatFit) {
 }
 
 }  // namespace
+
+#include "viewer/file_patterns.h"
+
+namespace {
+
+TEST(FilePatterns, TheMaskInEveryLetterCaseChartsComeIn) {
+    EXPECT_EQ(AnyCasePattern("*.CAP"), "*.CAP;*.cap;*.Cap");
+    EXPECT_EQ(AnyCasePattern("*.cap"), "*.cap;*.CAP;*.Cap");
+    EXPECT_EQ(AnyCasePattern("*.Cap"), "*.Cap;*.cap;*.CAP");
+    EXPECT_EQ(AnyCasePattern("*"), "*");
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 
 #include "loader/chart_report.h"
+#include "loader/ui_text.h"
 #include "viewer/chart_canvas.h"
 #include "viewer/viewer_frame.h"
 
@@ -47,9 +48,9 @@ void ScriptRunner::OnTimer(wxTimerEvent&) {
         }
         const int line = m_next > 0 ? m_steps[m_next - 1].line : 0;
         if (!m_wanted_file.empty())
-            std::fprintf(stderr, "orvik: script line %d: %s did not appear\n", line, m_wanted_file.c_str());
+            std::fprintf(stderr, UiUtf8("orvik: script line %d: %s did not appear\n").c_str(), line, m_wanted_file.c_str());
         else
-            std::fprintf(stderr, "orvik: script: the window did not paint the view of line %d in time\n", line);
+            std::fprintf(stderr, UiUtf8("orvik: script: the window did not paint the view of line %d in time\n").c_str(), line);
         m_exit_code = 1;
         Finish();
         return;
@@ -66,7 +67,7 @@ void ScriptRunner::OnTimer(wxTimerEvent&) {
 }
 
 void ScriptRunner::Fail(const ScriptStep& step, const std::string& what) {
-    std::fprintf(stderr, "orvik: script line %d: %s\n", step.line, what.c_str());
+    std::fprintf(stderr, UiUtf8("orvik: script line %d: %s\n").c_str(), step.line, what.c_str());
     m_exit_code = 1;
 }
 
@@ -77,7 +78,7 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
                              step.kind == ScriptStep::kZoom || step.kind == ScriptStep::kZoomChart ||
                              step.kind == ScriptStep::kGoto || step.kind == ScriptStep::kMeasure;
     if (needs_chart && !canvas->chart()) {
-        Fail(step, "no chart is open");
+        Fail(step, UiUtf8("no chart is open"));
         return;
     }
     switch (step.kind) {
@@ -94,7 +95,7 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
             // chart pixels wide, or a chart pixel larger than any canvas.
             const double factor = NativeResolution(*canvas->chart()) / ppm;
             if (!(factor >= 1.0 / kMaxScaleRatio && factor <= kMaxScaleRatio)) {
-                Fail(step, "the scale lies too far from the chart's own (more than 1000 times)");
+                Fail(step, UiUtf8("the scale lies too far from the chart's own (more than 1000 times)"));
                 break;
             }
             canvas->SetScalePPM(ppm);
@@ -103,12 +104,12 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
         case ScriptStep::kPan: canvas->PanBy(step.width, step.height); break;
         case ScriptStep::kZoom:
             if (!canvas->Zoom(step.in))
-                std::fprintf(stderr, "orvik: script line %d: zoom %s stays at the end of the chart's scales\n",
+                std::fprintf(stderr, UiUtf8("orvik: script line %d: zoom %s stays at the end of the chart's scales\n").c_str(),
                              step.line, step.in ? "in" : "out");
             break;
         case ScriptStep::kZoomChart: canvas->ZoomToChart(); break;
         case ScriptStep::kGoto:
-            if (!m_frame->GoTo(wxString::FromUTF8(step.path.c_str()))) Fail(step, "not a position: " + step.path);
+            if (!m_frame->GoTo(wxString::FromUTF8(step.path.c_str()))) Fail(step, UiUtf8("not a position:") + " " + step.path);
             break;
         case ScriptStep::kMeasure: canvas->SetMeasure(step.a, step.b, step.c, step.d); break;
         case ScriptStep::kOverlays: canvas->SetOverlays(step.in); break;
@@ -133,7 +134,7 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
         case ScriptStep::kScreenshot: {
             const wxImage image = canvas->PaintedImage();
             if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(step.path.c_str()), wxBITMAP_TYPE_PNG)) {
-                Fail(step, "cannot write " + step.path);
+                Fail(step, UiUtf8("cannot write") + " " + step.path);
                 break;
             }
             const PlugIn_ViewPort& vp = canvas->view();
@@ -162,7 +163,7 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
                 memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
             }
             if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(step.path.c_str()), wxBITMAP_TYPE_PNG))
-                Fail(step, "cannot write " + step.path);
+                Fail(step, UiUtf8("cannot write") + " " + step.path);
             break;
         }
         case ScriptStep::kWait: m_wanted_file = step.path; break;

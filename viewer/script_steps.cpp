@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "loader/position_text.h"
+#include "loader/ui_text.h"
 #include "loader/view_options.h"
 
 namespace {
@@ -26,28 +27,28 @@ bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* wh
     if (verb == "size") {
         s->kind = ScriptStep::kSize;
         if (n == 3 && ToInt(w[1], 1, 16384, &s->width) && ToInt(w[2], 1, 16384, &s->height)) return true;
-        *what = "size takes W H (1 to 16384 pixels)";
+        *what = UiUtf8("size takes W H (1 to 16384 pixels)");
     } else if (verb == "center") {
         s->kind = ScriptStep::kCenter;
         if (n == 3 && ParseDouble(w[1], &s->a) && ParseDouble(w[2], &s->b) && s->a >= -90 && s->a <= 90 &&
             s->b >= -540 && s->b <= 540)
             return true;
-        *what = "center takes LAT LON in degrees";
+        *what = UiUtf8("center takes LAT LON in degrees");
     } else if (verb == "scale") {
         s->kind = ScriptStep::kScale;
         std::string text = n == 2 ? w[1] : "";
         if (text.rfind("1:", 0) == 0) text = text.substr(2);
         if (n == 2 && ParseDouble(text, &s->a) && s->a > 0) return true;
-        *what = "scale takes 1:N";
+        *what = UiUtf8("scale takes 1:N");
     } else if (verb == "ppm") {
         s->kind = ScriptStep::kPPM;
         if (n == 2 && ParseDouble(w[1], &s->a) && s->a > 0) return true;
-        *what = "ppm takes a positive number of view pixels per metre";
+        *what = UiUtf8("ppm takes a positive number of view pixels per metre");
     } else if (verb == "pan") {
         s->kind = ScriptStep::kPan;
         if (n == 3 && ToInt(w[1], -100000, 100000, &s->width) && ToInt(w[2], -100000, 100000, &s->height))
             return true;
-        *what = "pan takes DX DY in view pixels";
+        *what = UiUtf8("pan takes DX DY in view pixels");
     } else if (verb == "zoom") {
         s->kind = ScriptStep::kZoom;
         if (n == 2 && (w[1] == "in" || w[1] == "out")) {
@@ -58,60 +59,60 @@ bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* wh
             s->kind = ScriptStep::kZoomChart;
             return true;
         }
-        *what = "zoom takes in, out or chart";
+        *what = UiUtf8("zoom takes in, out or chart");
     } else if (verb == "overlays") {
         s->kind = ScriptStep::kOverlays;
         if (n == 2 && (w[1] == "on" || w[1] == "off")) {
             s->in = w[1] == "on";
             return true;
         }
-        *what = "overlays takes on or off";
+        *what = UiUtf8("overlays takes on or off");
     } else if (verb == "goto") {
         s->kind = ScriptStep::kGoto;
         for (size_t i = 1; i < n; i++) s->path += (i > 1 ? " " : "") + w[i];
         if (ParsePosition(s->path, &s->a, &s->b) && s->a >= -90 && s->a <= 90) return true;
-        *what = "goto takes a position such as 50 00.3 N 1 02.0 W or 50.005 -1.033";
+        *what = UiUtf8("goto takes a position such as 50 00.3 N 1 02.0 W or 50.005 -1.033");
     } else if (verb == "measure") {
         s->kind = ScriptStep::kMeasure;
         if (n == 5 && ParseDouble(w[1], &s->a) && ParseDouble(w[2], &s->b) && ParseDouble(w[3], &s->c) &&
             ParseDouble(w[4], &s->d) && std::fabs(s->a) <= 90 && std::fabs(s->c) <= 90)
             return true;
-        *what = "measure takes LAT1 LON1 LAT2 LON2";
+        *what = UiUtf8("measure takes LAT1 LON1 LAT2 LON2");
     } else if (verb == "state") {
         s->kind = ScriptStep::kState;
         if (n == 1) return true;
-        *what = "state takes nothing";
+        *what = UiUtf8("state takes nothing");
     } else if (verb == "scheme") {
         s->kind = ScriptStep::kScheme;
         if (n == 2 && w[1] != "rgb" && w[1] != "0" && ParseScheme(w[1], &s->scheme)) return true;
-        *what = "scheme takes day, dusk or night";
+        *what = UiUtf8("scheme takes day, dusk or night");
     } else if (verb == "screenshot") {
         s->kind = ScriptStep::kScreenshot;
         if (n == 2) {
             s->path = w[1];
             return true;
         }
-        *what = "screenshot takes one FILE.png";
+        *what = UiUtf8("screenshot takes one FILE.png");
     } else if (verb == "window") {
         s->kind = ScriptStep::kWindowShot;
         if (n == 2) {
             s->path = w[1];
             return true;
         }
-        *what = "window takes one FILE.png";
+        *what = UiUtf8("window takes one FILE.png");
     } else if (verb == "wait") {
         s->kind = ScriptStep::kWait;
         if (n == 2) {
             s->path = w[1];
             return true;
         }
-        *what = "wait takes one FILE";
+        *what = UiUtf8("wait takes one FILE");
     } else if (verb == "quit") {
         s->kind = ScriptStep::kQuit;
         if (n == 1) return true;
-        *what = "quit takes nothing";
+        *what = UiUtf8("quit takes nothing");
     } else {
-        *what = "unknown step " + verb;
+        *what = UiUtf8("unknown step") + " " + verb;
     }
     return false;
 }
@@ -146,7 +147,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::s
 bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        *error = "cannot read " + path;
+        *error = UiUtf8("cannot read") + " " + path;
         return false;
     }
     std::ostringstream text;

@@ -39,6 +39,12 @@ bool ViewerApp::OnInit() {
         init_failure_code = code;
         return false;
     };
+    // The locale comes before the plug-in's Init adds its catalogue, and
+    // before the script's messages.
+    if (m_args.Has("--lang")) {
+        std::string error;
+        if (!SetUpLocale(m_args.Get("--lang"), m_locale, &error)) return fail(error, 2);
+    }
     if (m_args.values.size() > 1) return fail(UiUtf8("view takes at most one chart"), 2);
     int width = 800, height = 600;
     if (m_args.Has("--size") && !ParseSize(m_args.Get("--size"), &width, &height))
@@ -47,11 +53,6 @@ bool ViewerApp::OnInit() {
         std::string error;
         if (!ReadScript(m_args.Get("--script"), &m_steps, &error)) return fail("script " + error, 2);
         m_scripted = true;
-    }
-    // The locale comes before the plug-in's Init adds its catalogue.
-    if (m_args.Has("--lang")) {
-        std::string error;
-        if (!SetUpLocale(m_args.Get("--lang"), m_locale, &error)) return fail(error, 2);
     }
     m_loader = std::make_unique<PluginLoader>();
     if (!m_loader->Load(m_args.Get("--plugin", PluginLoader::DefaultLibraryPath())))

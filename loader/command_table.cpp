@@ -3,8 +3,8 @@
 #include "loader/ui_text.h"
 #include "viewer/view_command.h"
 
-const std::vector<CommandSpec>& CommandTable() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandEntry>& CommandTable() {
+    static const std::vector<CommandEntry> table = {
         {"info", RunInfo,
          UI_TEXT("usage: orvik info [--json | --geojson | --csv] [--full] CHART|DIR ...\n"
          "Attributes of each chart, opened for its header. With one chart: every attribute;\n"
@@ -55,8 +55,8 @@ const std::vector<CommandSpec>& CommandTable() {
     return table;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-    for (const CommandSpec& c : CommandTable())
+const CommandEntry* FindCommand(const std::string& name) {
+    for (const CommandEntry& c : CommandTable())
         if (name == c.name) return &c;
     return nullptr;
 }

@@ -7,15 +7,15 @@
 
 #include "loader/commands.h"
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     int (*run)(CommandContext&);  // null for view, which starts a GUI of its own
     const char* usage;            // "orvik NAME ..." lines, then what it does
     std::vector<std::string> options;
 };
 
-const std::vector<CommandSpec>& CommandTable();
-const CommandSpec* FindCommand(const std::string& name);
+const std::vector<CommandEntry>& CommandTable();
+const CommandEntry* FindCommand(const std::string& name);
 
 // Options every command takes.
 const std::vector<std::string>& GlobalOptions();

@@ -28,7 +28,7 @@ const char kUsageTail[] = UI_TEXT(
 
 void PrintUsage(std::FILE* out) {
     std::fputs(UiUtf8(kUsageHead).c_str(), out);
-    for (const CommandSpec& c : CommandTable()) {
+    for (const CommandEntry& c : CommandTable()) {
         // The first line of each command's usage, without "usage: ".
         std::string first = UiUtf8(c.usage);
         first = first.substr(0, first.find('\n'));
@@ -51,7 +51,7 @@ std::set<std::string> AllOptions(bool with_value) {
                                                  "--scheme", "-o", "--rect", "--step", "--lang", "--pixel",
                                                  "--script", "--zoom", "--format"};
     std::set<std::string> out;
-    for (const CommandSpec& c : CommandTable())
+    for (const CommandEntry& c : CommandTable())
         for (const std::string& o : c.options)
             if (valued.count(o) == static_cast<size_t>(with_value)) out.insert(o);
     for (const std::string& o : GlobalOptions())
@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
         std::printf("orvik %s\n", ORVIK_VERSION);
         return 0;
     }
-    const CommandSpec* spec = args.command.empty() ? nullptr : FindCommand(args.command);
+    const CommandEntry* entry = args.command.empty() ? nullptr : FindCommand(args.command);
     // The viewer is a GUI application of its own (wxEntry, not wxInitializer)
     // and sets up its language itself.
-    if (spec && !spec->run && args.error.empty() && !args.Has("--help")) return RunView(argc, argv, args);
+    if (entry && !entry->run && args.error.empty() && !args.Has("--help")) return RunView(argc, argv, args);
 
     wxInitializer wx_init(argc, argv);
     if (!wx_init.IsOk()) {
@@ -89,18 +89,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!args.error.empty()) return Mistake(args.error, spec ? args.command : "");
+    if (!args.error.empty()) return Mistake(args.error, entry ? args.command : "");
     if (args.command.empty()) {
         PrintUsage(args.Has("--help") ? stdout : stderr);
         return args.Has("--help") ? 0 : 2;
     }
-    if (!spec) return Mistake(UiUtf8("unknown command") + " " + args.command, "");
+    if (!entry) return Mistake(UiUtf8("unknown command") + " " + args.command, "");
     if (args.Has("--help")) {
-        std::fputs(UiUtf8(spec->usage).c_str(), stdout);
+        std::fputs(UiUtf8(entry->usage).c_str(), stdout);
         return 0;
     }
     for (const auto& option : args.options) {
-        const auto& own = spec->options;
+        const auto& own = entry->options;
         const auto& global = GlobalOptions();
         if (std::find(own.begin(), own.end(), option.first) == own.end() &&
             std::find(global.begin(), global.end(), option.first) == global.end())
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "orvik: %s\n", loader.error().c_str());
         } else {
             CommandContext context{loader, *log, args};
-            result = spec->run(context);
+            result = entry->run(context);
         }
         wxLog::FlushActive();
     }

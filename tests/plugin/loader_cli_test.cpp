@@ -208,6 +208,10 @@ TEST_F(ScanFolder, TextLinesAndTotalsInAnyLocale) {
             << r.out;
         EXPECT_EQ(r.err, "") << lang;
     }
+    // The plug-in's own messages name the file the same way.
+    const OrvikRun verbose = Orvik({"--verbose", "info", m_files[1]});
+    EXPECT_NE(verbose.err.find("Closing chart " + m_dir.dir() + "/K\\xF8benhavn.cap\n"), std::string::npos)
+        << verbose.err;
     // Several charts named one by one are a scan too.
     const OrvikRun two = Orvik({"info", m_files[0], m_files[1]});
     EXPECT_EQ(two.status, 0);

@@ -149,6 +149,18 @@ printf 'overlays off\nsize 400 300\nstate\nquit\n' > ../lang-state.txt
 LC_ALL=de_DE.UTF-8 "$orvik" view --quiet --lang de --script ../lang-state.txt > ../lang-state.out 2>&1
 grep -q '| Rasterfaktor 1 |' ../lang-state.out || fail "the status bar is not in German: $(cat ../lang-state.out)"
 
+# The scale bar lies over the chart's bottom-left corner and nowhere else;
+# a measure adds its line and label.
+printf 'size 640 480\noverlays off\nscreenshot ../plain.png\noverlays on\nscreenshot ../bar.png\nmeasure 58.905 10.68 58.895 10.72\nscreenshot ../measure.png\nquit\n' > ../overlays.txt
+if "$orvik" view --quiet --script ../overlays.txt > /dev/null 2> ../overlays.err; then
+    "$ref" compare ../bar.png ../plain.png > /dev/null && fail "the scale bar is not drawn"
+    "$ref" compare ../bar.png ../plain.png 0,0,640,430 > /dev/null || fail "the scale bar reaches above the bottom 50 rows"
+    "$ref" compare ../bar.png ../plain.png 200,0,440,480 > /dev/null || fail "the scale bar reaches right of 200 pixels"
+    "$ref" compare ../measure.png ../bar.png 0,0,640,430 > /dev/null && fail "the measure draws no line"
+else
+    fail "the overlay script failed: $(cat ../overlays.err)"
+fi
+
 # A chart that does not open: the plug-in's message on standard error, the
 # window still paints (the no-chart colour) and the script ends with 1.
 cd "$work/broken" || exit 2

@@ -34,14 +34,14 @@ const std::vector<CommandEntry>& CommandTable() {
          "The raw pixels the host receives for a chart rectangle (at most 100 million).\n"),
          {"--rect", "--step", "--raw", "-o"}},
         {"export", RunExport,
-         "usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb]\n"
+         UI_TEXT("usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb]\n"
          "The whole chart as a tiled, deflated GeoTIFF, georeferenced through the chart's\n"
-         "own conversions: palette indices with the scheme's colours, or R,G,B with --rgb.\n",
+         "own conversions: palette indices with the scheme's colours, or R,G,B with --rgb.\n"),
          {"-o", "--scheme", "--rgb"}},
         {"tiles", RunTiles,
-         "usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
+         UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
-         "one with the smaller scale number draws. The zoom levels used are printed.\n",
+         "one with the smaller scale number draws. The zoom levels used are printed.\n"),
          {"-o", "--zoom", "--scheme", "--format"}},
         {"plugin", RunPluginInfo,
          UI_TEXT("usage: orvik plugin\n"

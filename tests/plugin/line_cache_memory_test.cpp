@@ -141,8 +141,9 @@ TEST(LineCacheMemory, DrawingAHugeClaimedRasterStaysWithinTheBudget) {
     ASSERT_TRUE(WriteHugeChart(chart.path(), kSide));
     const std::string budget = std::to_string(kBudgetMiB);
 
-    // The open alone: line index, cache table, line buffer.
-    const Peak open = RunMeasured({"info", "--full", chart.path()}, budget);
+    // The open alone: line index, cache table, line buffer (a full open and
+    // one conversion, nothing decoded; "info --full" would decode every line).
+    const Peak open = RunMeasured({"locate", chart.path(), "--pixel", "0,0"}, budget);
     ASSERT_EQ(open.status, 0);
     ASSERT_GT(open.kib, 0);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "loader/chart_access.h"
+#include "loader/chart_positions.h"
 #include "loader/chart_report.h"
 #include "loader/export_text.h"
 #include "georef/datum_table.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kViewSize = 1000;
 
 // East and north metres of a small step in latitude and longitude.
 void LocalMetres(double lat, double dlat, double dlon, double* east, double* north) {
@@ -113,17 +113,9 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::st
 }
 
 void ChartLocator::SetUpViewAt(double lat, double lon) {
-    m_vp = PlugIn_ViewPort();
-    m_vp.clat = lat;
-    m_vp.clon = lon;
-    m_vp.view_scale_ppm = NativeResolution(m_chart);
-    m_vp.pix_width = kViewSize;
-    m_vp.pix_height = kViewSize;
-    m_vp.bValid = true;
     // The host's way to have the view set up: datum offsets and source
-    // rectangle for this centre.
-    wxRegion valid;
-    m_chart.GetValidCanvasRegion(m_vp, &valid);
+    // rectangle for this centre, at the chart's native resolution.
+    m_vp = NativeViewAt(m_chart, lat, lon);
     m_chart.latlong_to_chartpix(lat, lon, m_centre_px, m_centre_py);
 }
 
@@ -141,10 +133,11 @@ ChartLocator::Sample ChartLocator::PixelToLatLon(int col, int row) const {
         // The internal solution counts view pixels from the view centre's
         // own chart pixel.
         const double fx = std::floor(m_centre_px), fy = std::floor(m_centre_py);
-        vx = col - static_cast<int>(fx) + kViewSize / 2;
-        vy = row - static_cast<int>(fy) + kViewSize / 2;
-        s.x = m_centre_px + (vx - kViewSize / 2);
-        s.y = m_centre_py + (vy - kViewSize / 2);
+        const int half_width = m_vp.pix_width / 2, half_height = m_vp.pix_height / 2;
+        vx = col - static_cast<int>(fx) + half_width;
+        vy = row - static_cast<int>(fy) + half_height;
+        s.x = m_centre_px + (vx - half_width);
+        s.y = m_centre_py + (vy - half_height);
     }
     m_chart.viewpix_to_latlong(m_vp, vx, vy, &s.lat, &s.lon);
     s.lon = NearCentre(s.lon);

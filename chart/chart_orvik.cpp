@@ -25,10 +25,6 @@ ChartOrvik::ChartOrvik()
       m_line_heads(nullptr),
       m_line_cache(nullptr),
       m_use_line_cache(true),
-      m_palettes{},
-      m_palette_slot(0),
-      m_color_table(nullptr),
-      m_bgr_order(false),
       m_color_scheme(0),
       m_ref_count(0),
       m_ref_points(nullptr),
@@ -97,8 +93,6 @@ ChartOrvik::~ChartOrvik() {
     delete[] m_line_cache;
 
     delete m_pixel_cache;
-
-    for (ChartPalette* palette : m_palettes) delete palette;
 }
 
 void ChartOrvik::ReleaseCoverage() {

@@ -11,7 +11,7 @@
 #include <wx/string.h>
 
 #include "chart/cached_line.h"
-#include "chart/chart_palette.h"
+#include "chart/chart_palettes.h"
 #include "chart/reference_point.h"
 #include "georef/georef_fit.h"
 #include "tolvar_plugin.h"
@@ -72,7 +72,6 @@ public:
     // Header reading (exposed for the reader's tests).
     static int ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity);
     void ParseHeaderRecord(const char* line);
-    void AddPaletteEntry(const char* line, int slot);
     bool ComputeCoverageExtent();
 
     // View-port set-up: datum offsets for the view's centre, then the source
@@ -115,13 +114,8 @@ public:
     bool FetchViewCached(const wxRect& source, const wxRect& dest, const wxRegion& region, int scale_type);
     bool FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type);
     static bool IsIntegralScale(const wxRect& a, const wxRect& b);
-    // Entries in the colour table in use.
-    int ColorTableCount() const;
-    // The packed colour of a palette index in a table of count entries; an
-    // index the palette has no entry for is drawn black.
-    static uint32_t ColourOf(const uint32_t* table, int count, int index) {
-        return index < count ? table[index] : 0;
-    }
+    // The palette slots, the selected scheme's slot and byte order.
+    const ChartPalettes& Palettes() const { return m_palettes; }
 
     enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kViewPortMercator };
     ConversionMode CurrentConversionMode() const;
@@ -204,10 +198,7 @@ public:
     bool m_lines_not_kept = false;
 
     // Colour.
-    ChartPalette* m_palettes[kPaletteSlotCount];
-    int m_palette_slot;
-    uint32_t* m_color_table;
-    bool m_bgr_order;
+    ChartPalettes m_palettes;
     int m_color_scheme;
 
     // Georeference input from the header.

@@ -82,7 +82,7 @@ void ChartOrvik::ParseHeaderRecord(const char* line) {
     if (strncmp(line, "KNP", 3) == 0) return ParseKnpRecord(line);
     if (strncmp(line, "CED", 3) == 0) return ParseCedRecord(line);
     for (int slot = 0; slot < kPaletteSlotCount; slot++) {
-        if (strncmp(line, kPaletteTags[slot], 3) == 0) return AddPaletteEntry(line, slot);
+        if (strncmp(line, kPaletteTags[slot], 3) == 0) return m_palettes.AddEntry(line, slot);
     }
     if (strncmp(line, "REF", 3) == 0) return ParseRefRecord(line);
     if (strncmp(line, "PLY", 3) == 0) return ParsePlyRecord(line);

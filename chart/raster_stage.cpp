@@ -109,18 +109,13 @@ int ChartOrvik::PostInit() {
 
     // Decoding needs a colour table in every scheme; every other palette
     // defaults to the "RGB" one, so without it nothing can be coloured.
-    if (!m_palettes[0]) {
+    if (!m_palettes.Slot(0)) {
         LogTranslatedChartMessage(ORVIK_TEXT("   Chart File has no RGB palette on chart "), m_full_path);
         return 2;
     }
-    for (ChartPalette*& palette : m_palettes) {
-        if (!palette) {
-            palette = m_palettes[0]->Clone();
-            if (!palette) return 2;
-        }
-    }
+    if (!m_palettes.FillEmptySlots()) return 2;
 
-    m_bgr_order = false;  // the view cache image is R,G,B
+    m_palettes.SetBgrOrder(false);  // the view cache image is R,G,B
     SetColorScheme(m_color_scheme, false);
 
     ifs_bufsize = 4 * m_size_x;

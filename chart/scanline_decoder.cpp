@@ -72,12 +72,6 @@ int RunEnd(const unsigned char* indices, int start, int end, unsigned char index
 
 }  // namespace
 
-int ChartOrvik::ColorTableCount() const {
-    const ChartPalette* palette = m_palettes[m_palette_slot];
-    if (!palette || !m_color_table) return 0;
-    return m_color_table == palette->bgr_table ? palette->bgr_count : palette->rgb_count;
-}
-
 const unsigned char* ChartOrvik::ReadLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary) {
     if (y < 0 || y >= m_size_y || !m_line_index) return nullptr;
     const bool use_cache = m_use_line_cache && m_line_cache;
@@ -152,7 +146,7 @@ const unsigned char* ChartOrvik::DecodeLineIndices(int y, std::unique_ptr<unsign
 }
 
 bool ChartOrvik::DecodeScanLine(unsigned char* out, int y, int first, int end, int step) {
-    if (!m_color_table || step < 1) return false;
+    if (!m_palettes.Table() || step < 1) return false;
     const LineCacheCall call(*this);
     // The scratch row is the chart's: the indices are used up before this
     // returns.
@@ -166,9 +160,9 @@ void ChartOrvik::MapLineIndices(const unsigned char* indices, unsigned char* out
     // Step 5: map the span through the colour table.
     if (end > m_size_x) end = m_size_x;
     if (first >= end) return;
-    const uint32_t* table = m_color_table;
-    const int table_count = ColorTableCount();
-    auto colour_of = [&](int index) { return ColourOf(table, table_count, index); };
+    const uint32_t* table = m_palettes.Table();
+    const int table_count = m_palettes.TableCount();
+    auto colour_of = [&](int index) { return ChartPalettes::ColourOf(table, table_count, index); };
     // Columns left of the chart do not exist; the sampled grid still starts
     // at first.
     int x = first;

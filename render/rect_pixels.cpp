@@ -42,18 +42,15 @@ bool ChartOrvik::GetRectPixels(const wxRect& rect, unsigned char* out, int step)
 }
 
 bool ChartOrvik::GetChartBits(wxRect& source, unsigned char* pPix, int sub_samp) {
-    ChartPalette* palette = m_palettes[m_palette_slot];
-    if (!palette || !m_ready_to_render) {
+    if (!m_palettes.Slot(m_palettes.SelectedSlot()) || !m_ready_to_render) {
         // Nothing to decode from: the host gets black, not stale memory.
         if (source.width > 0 && source.height > 0)
             memset(pPix, 0, static_cast<size_t>(3) * source.width * static_cast<size_t>(source.height));
         return true;
     }
     const LineCacheCall call(*this);
-    m_bgr_order = true;
-    m_color_table = palette->bgr_table;
+    m_palettes.SetBgrOrder(true);
     GetRectPixels(source, pPix, sub_samp);
-    m_bgr_order = false;
-    m_color_table = palette->rgb_table;
+    m_palettes.SetBgrOrder(false);
     return true;
 }

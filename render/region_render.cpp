@@ -57,7 +57,7 @@ bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int sc
     // whole reduction agrees with them pixel for pixel.
     m_cache_exact = failures == m_decode_failures && KeepsEveryLine() && dest.width == m_pixel_cache->m_width &&
                     dest.height == m_pixel_cache->m_height && dest.width > 0 && source.width % dest.width == 0;
-    m_cache_color_table = m_color_table;
+    m_cache_color_table = m_palettes.Table();
     m_cache_scale_type = scale_type;
     return true;
 }
@@ -140,7 +140,7 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
     // raster is exactly what those rows would get, the band's own columns
     // are enough.
     const unsigned failures = m_decode_failures;
-    const bool exact = m_cache_exact && m_cache_color_table == m_color_table && m_cache_scale_type == scale_type;
+    const bool exact = m_cache_exact && m_cache_color_table == m_palettes.Table() && m_cache_scale_type == scale_type;
     bool drawn_everywhere = true;
 
     if (source.y != cache_rect.y) {

@@ -91,8 +91,8 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         // chart it is black.
         std::vector<unsigned char> sampled(static_cast<size_t>(3) * (x1 - x0) + 1, 0);
         const size_t row_bytes = static_cast<size_t>(3) * (x1 - x0);
-        const uint32_t* table = m_color_table;
-        const int table_count = ColorTableCount();
+        const uint32_t* table = m_palettes.Table();
+        const int table_count = m_palettes.TableCount();
         int64_t previous_r = INT64_MIN;
         std::unique_ptr<unsigned char[]> temporary;
         for (int y = y0; y < y1; y++) {
@@ -109,7 +109,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
                 for (size_t i = 0; i < column.size(); i++) {
                     if (column[i] < 0) continue;
                     const int index = indices[column[i]];
-                    const uint32_t c = ColourOf(table, table_count, index);
+                    const uint32_t c = ChartPalettes::ColourOf(table, table_count, index);
                     sampled[3 * i] = static_cast<unsigned char>(c);
                     sampled[3 * i + 1] = static_cast<unsigned char>(c >> 8);
                     sampled[3 * i + 2] = static_cast<unsigned char>(c >> 16);

@@ -51,9 +51,9 @@ TEST(ChartObject, DefaultsBeforeInit) {
 TEST(ChartObject, OwnMembersStartAsDescribed) {
     ChartOrvik chart;
     EXPECT_EQ(chart.m_color_scheme, 0);
-    EXPECT_EQ(chart.m_palette_slot, 0);
-    EXPECT_EQ(chart.m_color_table, nullptr);
-    for (ChartPalette* palette : chart.m_palettes) EXPECT_EQ(palette, nullptr);
+    EXPECT_EQ(chart.Palettes().SelectedSlot(), 0);
+    EXPECT_EQ(chart.Palettes().Table(), nullptr);
+    for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(chart.Palettes().Slot(slot), nullptr);
     EXPECT_TRUE(chart.m_use_line_cache);
     EXPECT_EQ(chart.m_max_smoothing_factor, 8);
     EXPECT_EQ(chart.m_debug, 0);

@@ -149,7 +149,7 @@ TEST(RasterStageTrailingIndex, LayoutAndBuffersAfterOpen) {
     EXPECT_EQ(c.m_line_index[48], layout.index_offset);
     EXPECT_EQ(c.m_line_head_size, 0);
     EXPECT_NE(c.m_line_cache, nullptr);
-    EXPECT_FALSE(c.m_bgr_order);
+    EXPECT_FALSE(c.Palettes().BgrOrder());
 }
 
 TEST(RasterStageTrailingIndex, FileTooShortForItsIndexIsRefused) {

@@ -516,7 +516,7 @@ TEST(UnknownRecords, ChangeNothing) {
     EXPECT_EQ(chart.GetName(), "");
     EXPECT_EQ(chart.m_ref_count, 0);
     EXPECT_TRUE(chart.m_ply_points.empty());
-    for (ChartPalette* palette : chart.m_palettes) EXPECT_EQ(palette, nullptr);
+    for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(chart.Palettes().Slot(slot), nullptr);
 }
 
 // ---- "." decimals under a decimal-comma locale -----------------------------

@@ -16,8 +16,6 @@ using std::string;
 uint32_t Rgb(int r, int g, int b) { return r + g * 256u + b * 65536u; }
 uint32_t Bgr(int r, int g, int b) { return b + g * 256u + r * 65536u; }
 
-std::vector<uint32_t> Table(const uint32_t* table, int count) { return std::vector<uint32_t>(table, table + count); }
-
 void Parse(ChartOrvik& chart, const std::vector<string>& lines) {
     for (const string& line : lines) chart.ParseHeaderRecord(line.c_str());
 }
@@ -35,13 +33,13 @@ TEST_P(PaletteSlot, RecordFillsOnlyItsOwnSlot) {
     chart.ParseHeaderRecord((string(c.tag) + "/1,10,20,30").c_str());
     for (int slot = 0; slot < kPaletteSlotCount; slot++) {
         if (slot != c.slot) {
-            EXPECT_EQ(chart.m_palettes[slot], nullptr) << "slot " << slot;
+            EXPECT_EQ(chart.Palettes().Slot(slot), nullptr) << "slot " << slot;
             continue;
         }
-        const ChartPalette* p = chart.m_palettes[slot];
+        const ChartPalette* p = chart.Palettes().Slot(slot);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(Table(p->rgb_table, p->rgb_count), (std::vector<uint32_t>{0, Rgb(10, 20, 30)}));
-        EXPECT_EQ(Table(p->bgr_table, p->bgr_count), (std::vector<uint32_t>{0, Bgr(10, 20, 30)}));
+        EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, Rgb(10, 20, 30)}));
+        EXPECT_EQ(p->bgr_table, (std::vector<uint32_t>{0, Bgr(10, 20, 30)}));
     }
 }
 
@@ -55,9 +53,9 @@ TEST(PaletteRecords, IndexComesFromTheRecordNotTheOrder) {
     ChartOrvik chart;
     // Each index is inside the tables once its record's entry is added.
     Parse(chart, {"RGB/0,9,0,0", "RGB/2,2,0,0", "RGB/1,1,0,0", "RGB/3,3,0,0"});
-    const ChartPalette* p = chart.m_palettes[0];
+    const ChartPalette* p = chart.Palettes().Slot(0);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Table(p->rgb_table, p->rgb_count),
+    EXPECT_EQ(p->rgb_table,
               (std::vector<uint32_t>{Rgb(9, 0, 0), Rgb(1, 0, 0), Rgb(2, 0, 0), Rgb(3, 0, 0), 0}));
 }
 
@@ -73,12 +71,12 @@ TEST(PaletteRecords, AnyOrderGivesTheSameColours) {
     for (const auto& [lines, count] : orders) {
         ChartOrvik chart;
         Parse(chart, *lines);
-        const ChartPalette* p = chart.m_palettes[0];
+        const ChartPalette* p = chart.Palettes().Slot(0);
         ASSERT_NE(p, nullptr);
         std::vector<uint32_t> table = expected;
         table.resize(static_cast<size_t>(count), 0u);
-        EXPECT_EQ(Table(p->rgb_table, p->rgb_count), table) << lines->front();
-        ASSERT_EQ(p->bgr_count, count);
+        EXPECT_EQ(p->rgb_table, table) << lines->front();
+        ASSERT_EQ(static_cast<int>(p->bgr_table.size()), count);
         EXPECT_EQ(p->bgr_table[9], Bgr(90, 1, 2));
     }
 }
@@ -99,39 +97,39 @@ TEST(PaletteRecords, TablesGrowToTheIndexUpTo255) {
     for (const Case& c : cases) {
         ChartOrvik chart;
         Parse(chart, c.lines);
-        const ChartPalette* p = chart.m_palettes[0];
+        const ChartPalette* p = chart.Palettes().Slot(0);
         ASSERT_NE(p, nullptr) << c.lines.front();
         std::vector<uint32_t> expected(static_cast<size_t>(c.count), 0u);
         for (const auto& [index, colour] : c.colours) expected[static_cast<size_t>(index)] = colour;
-        EXPECT_EQ(Table(p->rgb_table, p->rgb_count), expected) << c.lines.front();
-        ASSERT_EQ(p->bgr_count, c.count) << c.lines.front();
+        EXPECT_EQ(p->rgb_table, expected) << c.lines.front();
+        ASSERT_EQ(static_cast<int>(p->bgr_table.size()), c.count) << c.lines.front();
     }
 }
 
 TEST(PaletteRecords, RepeatedIndexGrowsTablesAndLastColourWins) {
     ChartOrvik chart;
     Parse(chart, {"DAY/1,1,1,1", "DAY/1,2,2,2", "DAY/1,3,3,3", "DAY/1,4,4,4", "DAY/1,50,60,70"});
-    const ChartPalette* p = chart.m_palettes[1];
+    const ChartPalette* p = chart.Palettes().Slot(1);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Table(p->rgb_table, p->rgb_count), (std::vector<uint32_t>{0, Rgb(50, 60, 70), 0, 0, 0, 0}));
-    EXPECT_EQ(Table(p->bgr_table, p->bgr_count), (std::vector<uint32_t>{0, Bgr(50, 60, 70), 0, 0, 0, 0}));
+    EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, Rgb(50, 60, 70), 0, 0, 0, 0}));
+    EXPECT_EQ(p->bgr_table, (std::vector<uint32_t>{0, Bgr(50, 60, 70), 0, 0, 0, 0}));
 }
 
 TEST(PaletteRecords, IndexZeroReplacesBlack) {
     ChartOrvik chart;
     Parse(chart, {"NGT/0,9,8,7", "NGT/1,1,2,3"});
-    const ChartPalette* p = chart.m_palettes[3];
+    const ChartPalette* p = chart.Palettes().Slot(3);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Table(p->rgb_table, p->rgb_count), (std::vector<uint32_t>{Rgb(9, 8, 7), Rgb(1, 2, 3), 0}));
+    EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{Rgb(9, 8, 7), Rgb(1, 2, 3), 0}));
 }
 
 TEST(PaletteRecords, TablesGiveRgbAndBgrByteOrder) {
     ChartOrvik chart;
     chart.ParseHeaderRecord("RGB/1,0x11,0,0");  // not four integers: sets nothing
     chart.ParseHeaderRecord("RGB/1,17,34,51");
-    const ChartPalette* p = chart.m_palettes[0];
+    const ChartPalette* p = chart.Palettes().Slot(0);
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->rgb_count, 3);
+    ASSERT_EQ(static_cast<int>(p->rgb_table.size()), 3);
     unsigned char rgb[4], bgr[4];
     std::memcpy(rgb, &p->rgb_table[1], 4);
     std::memcpy(bgr, &p->bgr_table[1], 4);
@@ -153,10 +151,10 @@ TEST(PaletteRecords, BadRecordsGrowTablesButSetNoColour) {
     for (const Case& c : cases) {
         ChartOrvik chart;
         chart.ParseHeaderRecord(c.line);
-        const ChartPalette* p = chart.m_palettes[0];
+        const ChartPalette* p = chart.Palettes().Slot(0);
         ASSERT_NE(p, nullptr) << c.line;
-        EXPECT_EQ(Table(p->rgb_table, p->rgb_count), (std::vector<uint32_t>{0, 0})) << c.line;
-        EXPECT_EQ(Table(p->bgr_table, p->bgr_count), (std::vector<uint32_t>{0, 0})) << c.line;
+        EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, 0})) << c.line;
+        EXPECT_EQ(p->bgr_table, (std::vector<uint32_t>{0, 0})) << c.line;
     }
 }
 
@@ -174,19 +172,45 @@ TEST(PaletteRecords, BlanksBeforeNumbersAndClampedChannels) {
     for (const Case& c : cases) {
         ChartOrvik chart;
         chart.ParseHeaderRecord(c.line);
-        const ChartPalette* p = chart.m_palettes[0];
+        const ChartPalette* p = chart.Palettes().Slot(0);
         ASSERT_NE(p, nullptr) << c.line;
-        ASSERT_EQ(p->rgb_count, 2) << c.line;
+        ASSERT_EQ(static_cast<int>(p->rgb_table.size()), 2) << c.line;
         EXPECT_EQ(p->rgb_table[1], c.rgb) << c.line;
         EXPECT_EQ(p->bgr_table[1], c.bgr) << c.line;
     }
 }
 
 TEST(PaletteRecords, SlotOutsideTheEightIsIgnored) {
-    ChartOrvik chart;
-    chart.AddPaletteEntry("XXX/1,1,2,3", 8);
-    chart.AddPaletteEntry("XXX/1,1,2,3", 1000);
-    for (ChartPalette* palette : chart.m_palettes) EXPECT_EQ(palette, nullptr);
+    ChartPalettes palettes;
+    palettes.AddEntry("XXX/1,1,2,3", 8);
+    palettes.AddEntry("XXX/1,1,2,3", 1000);
+    palettes.AddEntry("XXX/1,1,2,3", -1);
+    for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(palettes.Slot(slot), nullptr) << slot;
+}
+
+TEST(PaletteSlots, EmptySlotsTakeACopyOfTheRgbPalette) {
+    ChartPalettes palettes;
+    EXPECT_FALSE(palettes.FillEmptySlots());  // nothing to copy from
+    palettes.AddEntry("NGT/1,4,5,6", 3);
+    EXPECT_FALSE(palettes.FillEmptySlots());
+    EXPECT_EQ(palettes.Slot(1), nullptr);
+
+    palettes.AddEntry("RGB/2,1,2,3", 0);
+    ASSERT_TRUE(palettes.FillEmptySlots());
+    for (int slot = 0; slot < kPaletteSlotCount; slot++) {
+        const ChartPalette* p = palettes.Slot(slot);
+        ASSERT_NE(p, nullptr) << slot;
+        if (slot == 3) {
+            EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, Rgb(4, 5, 6)}));
+            continue;
+        }
+        EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, 0, Rgb(1, 2, 3)})) << slot;
+        EXPECT_EQ(p->bgr_table, (std::vector<uint32_t>{0, 0, Bgr(1, 2, 3)})) << slot;
+        // A copy, not the same storage.
+        if (slot != 0) {
+            EXPECT_NE(p->rgb_table.data(), palettes.Slot(0)->rgb_table.data()) << slot;
+        }
+    }
 }
 
 // ---- colour schemes --------------------------------------------------------
@@ -208,13 +232,18 @@ protected:
 TEST_P(ColorScheme, SelectsSlotTableAndKeepsSchemeNumber) {
     const SchemeCase& c = GetParam();
     chart.SetColorScheme(c.scheme, false);
-    EXPECT_EQ(chart.m_palette_slot, c.slot);
-    EXPECT_EQ(chart.m_color_table, chart.m_palettes[c.slot]->rgb_table);
+    const ChartPalettes& palettes = chart.Palettes();
+    EXPECT_EQ(palettes.SelectedSlot(), c.slot);
+    EXPECT_EQ(palettes.Table(), palettes.Slot(c.slot)->rgb_table.data());
+    EXPECT_EQ(palettes.TableCount(), 2);
     EXPECT_EQ(chart.m_color_scheme, c.scheme);
 
-    chart.m_bgr_order = true;
-    chart.SetColorScheme(c.scheme, false);
-    EXPECT_EQ(chart.m_color_table, chart.m_palettes[c.slot]->bgr_table);
+    ChartPalettes bgr = palettes;
+    bgr.SetBgrOrder(true);
+    bgr.SelectScheme(c.scheme);
+    EXPECT_EQ(bgr.SelectedSlot(), c.slot);
+    EXPECT_EQ(bgr.Table(), bgr.Slot(c.slot)->bgr_table.data());
+    EXPECT_EQ(bgr.Table()[1], static_cast<uint32_t>(c.slot + 1) * 65536u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ColorScheme,
@@ -226,10 +255,11 @@ TEST(ColorSchemeSelection, EmptySlotGivesNoTable) {
     ChartOrvik chart;
     chart.ParseHeaderRecord("RGB/1,1,2,3");
     chart.SetColorScheme(0, false);
-    ASSERT_NE(chart.m_color_table, nullptr);
+    ASSERT_NE(chart.Palettes().Table(), nullptr);
     chart.SetColorScheme(2, false);
-    EXPECT_EQ(chart.m_palette_slot, 2);
-    EXPECT_EQ(chart.m_color_table, nullptr);
+    EXPECT_EQ(chart.Palettes().SelectedSlot(), 2);
+    EXPECT_EQ(chart.Palettes().Table(), nullptr);
+    EXPECT_EQ(chart.Palettes().TableCount(), 0);
     EXPECT_EQ(chart.m_color_scheme, 2);
 }
 

@@ -41,7 +41,7 @@ TEST_P(ChartBitsRectTest, InsideIsBgrOutsideIsBlack) {
     uint8_t e[3];
     tc.Expected(0, 5, e);
     EXPECT_EQ(0, memcmp(line.data(), e, 3));
-    EXPECT_FALSE(o.chart->m_bgr_order);
+    EXPECT_FALSE(o.chart->Palettes().BgrOrder());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rects, ChartBitsRectTest,

@@ -59,11 +59,11 @@ TEST_F(ThumbnailTest, SamplesEveryDthPixelAndKeepsTheBitmapUntilSizeOrSchemeChan
 
 TEST_F(ThumbnailTest, RestoresTheSchemeInUse) {
     o.chart->SetColorScheme(2, false);
-    const uint32_t* table = o.chart->m_color_table;
+    const uint32_t* table = o.chart->Palettes().Table();
     ASSERT_NE(o.chart->GetThumbnail(100, 100, 3), nullptr);
     EXPECT_EQ(o.chart->m_color_scheme, 2);
-    EXPECT_EQ(o.chart->m_color_table, table);
-    EXPECT_EQ(o.chart->m_palette_slot, 2);
+    EXPECT_EQ(o.chart->Palettes().Table(), table);
+    EXPECT_EQ(o.chart->Palettes().SelectedSlot(), 2);
 }
 
 TEST(ThumbnailSize, LargerThanTheChartUsesEveryPixel) {

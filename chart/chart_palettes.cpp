@@ -1,0 +1,94 @@
+#include "chart/chart_palettes.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "chart/number_scan.h"
+
+const char* const kPaletteTags[kPaletteSlotCount] = {"RGB", "DAY", "DSK", "NGT",
+                                                     "NGR", "GRY", "PRC", "PRG"};
+
+bool ChartPalette::GrowTo(int index) {
+    if (index < 0 || index == std::numeric_limits<int>::max()) return false;
+    const size_t wanted = static_cast<size_t>(index) + 1;
+    if (wanted <= rgb_table.size() && wanted <= bgr_table.size()) return true;
+    // Both tables or neither: the room is found first, then both grow.
+    try {
+        rgb_table.reserve(std::max(wanted, rgb_table.size()));
+        bgr_table.reserve(std::max(wanted, bgr_table.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (rgb_table.size() < wanted) rgb_table.resize(wanted, 0u);
+    if (bgr_table.size() < wanted) bgr_table.resize(wanted, 0u);
+    return true;
+}
+
+void ChartPalettes::AddEntry(const char* line, int slot) {
+    if (slot < 0 || slot >= kPaletteSlotCount) return;
+    std::optional<ChartPalette>& palette = m_slots[static_cast<size_t>(slot)];
+    if (!palette) {
+        try {
+            palette.emplace();
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+
+    int values[4] = {0, 0, 0, 0};
+    const char* fields = line;
+    for (int i = 0; i < 4 && *fields; i++) fields++;
+    const bool parsed = ScanPositional(fields, "dddd", values, nullptr) == 4;
+    const int index = values[0];
+    // A pixel names at most 256 colours: a larger index needs no entry.
+    const bool addressable = parsed && index >= 0 && index < kPaletteIndexLimit;
+
+    // Every record adds one entry, and the tables reach the index it names,
+    // so that the order of the records never loses a colour.
+    const int count = static_cast<int>(std::max(palette->rgb_table.size(), palette->bgr_table.size()));
+    if (!palette->GrowTo(addressable ? std::max(count, index) : count)) return;
+    if (!addressable) return;
+    // Channels outside 0..255 would bleed into their neighbours.
+    const uint32_t red = static_cast<uint32_t>(std::clamp(values[1], 0, 255));
+    const uint32_t green = static_cast<uint32_t>(std::clamp(values[2], 0, 255));
+    const uint32_t blue = static_cast<uint32_t>(std::clamp(values[3], 0, 255));
+    palette->rgb_table[static_cast<size_t>(index)] = red + green * 256 + blue * 65536;
+    palette->bgr_table[static_cast<size_t>(index)] = blue + green * 256 + red * 65536;
+}
+
+const ChartPalette* ChartPalettes::Slot(int slot) const {
+    if (slot < 0 || slot >= kPaletteSlotCount) return nullptr;
+    const std::optional<ChartPalette>& palette = m_slots[static_cast<size_t>(slot)];
+    return palette ? &*palette : nullptr;
+}
+
+bool ChartPalettes::FillEmptySlots() {
+    if (!m_slots[0]) return false;
+    try {
+        for (std::optional<ChartPalette>& palette : m_slots) {
+            if (!palette) palette = m_slots[0];
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void ChartPalettes::SelectScheme(int scheme) { m_slot = (scheme >= 0 && scheme <= 3) ? scheme : 1; }
+
+const std::vector<uint32_t>* ChartPalettes::SelectedTable() const {
+    const ChartPalette* palette = Slot(m_slot);
+    if (!palette) return nullptr;
+    return m_bgr_order ? &palette->bgr_table : &palette->rgb_table;
+}
+
+const uint32_t* ChartPalettes::Table() const {
+    const std::vector<uint32_t>* table = SelectedTable();
+    return table ? table->data() : nullptr;
+}
+
+int ChartPalettes::TableCount() const {
+    const std::vector<uint32_t>* table = SelectedTable();
+    return table ? static_cast<int>(table->size()) : 0;
+}

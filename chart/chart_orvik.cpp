@@ -1,8 +1,6 @@
 // Construction, destruction and the plain accessors of ChartOrvik.
 #include "chart/chart_orvik.h"
 
-#include <wx/wfstream.h>
-
 #include "chart/chart_log.h"
 #include "chart/header_stream.h"
 #include "render/pixel_cache.h"
@@ -11,20 +9,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(ChartOrvik, wxObject);
 
 ChartOrvik::ChartOrvik()
     : m_header_stream(nullptr),
-      m_raster_file(nullptr),
-      m_raster_stream(nullptr),
-      ifs_buf(nullptr),
-      ifs_bufsize(0),
       m_size_x(0),
       m_size_y(0),
-      m_color_bit_depth(0),
       m_region3_offset(0),
       m_region3_length(0),
-      m_line_index(nullptr),
-      m_line_head_size(0),
-      m_line_heads(nullptr),
-      m_line_cache(nullptr),
-      m_use_line_cache(true),
       m_color_scheme(0),
       m_ref_count(0),
       m_ref_points(nullptr),
@@ -74,23 +62,16 @@ ChartOrvik::ChartOrvik()
 ChartOrvik::~ChartOrvik() {
     ReleaseCoverage();
 
-    delete[] m_line_heads;
     delete m_thumbnail;
 
     if (!m_full_path.IsEmpty()) LogChartMessage("ORVIK_PI:  Closing chart ", m_full_path);
 
-    delete[] m_line_index;
-    delete[] ifs_buf;
     delete[] m_ref_points;
 
-    // The buffered stream reads from the file stream, so it goes first.
-    delete m_raster_stream;
     delete m_header_stream;
-    delete m_raster_file;
 
     ReleaseGeorefFit(m_georef_fit);
 
-    delete[] m_line_cache;
 
     delete m_pixel_cache;
 }

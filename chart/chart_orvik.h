@@ -10,16 +10,14 @@
 #include <wx/region.h>
 #include <wx/string.h>
 
-#include "chart/cached_line.h"
 #include "chart/chart_palettes.h"
 #include "chart/reference_point.h"
 #include "georef/georef_fit.h"
+#include "raster/chart_raster.h"
 #include "tolvar_plugin.h"
 
 class HeaderStream;
 class PixelCache;
-class wxBufferedInputStream;
-class wxFileInputStream;
 
 // Size of the logical-line buffer of the header reader.
 constexpr int kHeaderLineCapacity = 4000;
@@ -83,25 +81,9 @@ public:
     // (and always end − 1) at 3 bytes each. False when the line cannot be
     // read; out is then untouched.
     bool DecodeScanLine(unsigned char* out, int y, int first, int end, int step);
-    // The palette indices of line y, from the line cache or decoded into
-    // temporary (a row of m_size_x bytes, allocated when empty); null when
-    // the line cannot be read. The pointer stays valid until the current
-    // call (LineCacheCall) returns, or, outside any call, until the next
-    // line is decoded.
-    const unsigned char* DecodeLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
-    const unsigned char* ReadLineIndices(int y, std::unique_ptr<unsigned char[]>& temporary);
-    // Reads the stored bytes of line y into ifs_buf, its head bytes in
-    // place; false when the line cannot be read.
-    bool ReadStoredLine(int y, int64_t* stored_length);
-    // Sets how many bytes of decoded lines the chart keeps and releases the
-    // least recently used lines beyond it.
-    void SetLineCacheBudget(size_t bytes);
-    // True while no line that decoded has been released, and none will be:
-    // the whole decoded raster fits the budget, so each line is read from
-    // the file at most once.
-    bool KeepsEveryLine() const;
-    // Writes the colours of columns first, first + step, … and end − 1.
-    void MapLineIndices(const unsigned char* indices, unsigned char* out, int first, int end, int step) const;
+    // The file, line index, line reader and line cache.
+    ChartRaster& Raster() { return m_raster; }
+    const ChartRaster& Raster() const { return m_raster; }
     // Pixels of rect (outside the chart 0,0,0), every step-th row and column.
     bool GetRectPixels(const wxRect& rect, unsigned char* out, int step);
     // Scales source into the destination image (stride pixels a row) where
@@ -148,54 +130,16 @@ protected:
 
     void ReleaseCoverage();
 
-    // Line cache bookkeeping: where line y's indices go when it is decoded
-    // now (null: the budget is full of lines the current call uses, so it
-    // goes to a scratch row), and the list of kept lines in order of use.
-    unsigned char* ClaimCachedLine(int y);
-    void MarkLineUsed(int y);
-    void UnlinkCachedLine(int y);
-    void ReleaseCachedLine(int y);
-    // Releases the least recently used lines, not used by the current call,
-    // until at most `keep` lines are kept.
-    void ReleaseOldestLines(size_t keep);
-    size_t CachedLineCapacity() const;
-
-    friend class LineCacheCall;
-
 public:
     // File access.
     HeaderStream* m_header_stream;
-    wxFileInputStream* m_raster_file;
-    wxBufferedInputStream* m_raster_stream;
-    unsigned char* ifs_buf;
-    int ifs_bufsize;
 
     // Raster layout.
     int m_size_x;
     int m_size_y;
-    int m_color_bit_depth;
     int m_region3_offset;
     int m_region3_length;
-    int* m_line_index;
-    int m_line_head_size;
-    unsigned char* m_line_heads;
-    CachedLine* m_line_cache;
-    bool m_use_line_cache;
-    // Bytes of decoded lines kept at most (each line is m_size_x bytes), set
-    // when the cache table is made; lines beyond it are released least
-    // recently used first and decoded again when needed.
-    size_t m_line_cache_budget = 0;
-    size_t m_cached_lines = 0;
-    int m_newest_line = -1;
-    int m_oldest_line = -1;
-    // Numbers calls on the chart (LineCacheCall) and their nesting.
-    unsigned m_line_call = 0;
-    int m_line_call_depth = 0;
-    // A row for lines decoded outside the cache by DecodeScanLine.
-    std::unique_ptr<unsigned char[]> m_scratch_line;
-    // Set once a line that decoded was released, or went to a scratch row:
-    // it may be read from the file again.
-    bool m_lines_not_kept = false;
+    ChartRaster m_raster;
 
     // Colour.
     ChartPalettes m_palettes;
@@ -251,8 +195,6 @@ public:
     bool m_cache_exact = false;
     const uint32_t* m_cache_color_table = nullptr;
     int m_cache_scale_type = -1;
-    // Lines that could not be read, counted so that a fill can tell.
-    unsigned m_decode_failures = 0;
 
     // Coverage polygon points collected while the header is read.
     std::vector<float> m_ply_points;

@@ -47,12 +47,6 @@ public:
     const uint32_t* Table() const;
     int TableCount() const;
 
-    // The packed colour of a palette index in a table of count entries; an
-    // index the palette has no entry for is drawn black.
-    static uint32_t ColourOf(const uint32_t* table, int count, int index) {
-        return index < count ? table[index] : 0;
-    }
-
 private:
     const std::vector<uint32_t>* SelectedTable() const;
 

@@ -34,11 +34,7 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     m_full_path = full_path;
     m_description = full_path;
 
-    {
-        wxLogNull silence;
-        m_raster_file = new (std::nothrow) wxFileInputStream(full_path);
-        if (m_raster_file) m_raster_stream = new (std::nothrow) wxBufferedInputStream(*m_raster_file);
-    }
+    m_raster.OpenFile(full_path);
 
     std::fill(std::begin(m_wpx), std::end(m_wpx), 0.0);
     std::fill(std::begin(m_wpy), std::end(m_wpy), 0.0);

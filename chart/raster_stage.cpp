@@ -8,18 +8,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
-
-#include <wx/log.h>
-#include <wx/wfstream.h>
+#include <vector>
 
 #include "chart/chart_log.h"
 #include "chart/chart_orvik.h"
 #include "chart/header_stream.h"
-#include "chart/line_cache_budget.h"
 #include "georef/datum_table.h"
 #include "plugin/translate.h"
+#include "raster/line_cache_budget.h"
 
 namespace {
 
@@ -47,10 +44,11 @@ int ChartOrvik::OpenRaster() {
         return 2;
     }
 
-    m_color_bit_depth = static_cast<signed char>(m_header_stream->ReadHeaderByte());
+    const int depth = static_cast<signed char>(m_header_stream->ReadHeaderByte());
+    m_raster.SetLayout(m_size_x, m_size_y, depth);
     // Run bytes carry 1 to 7 bits of palette index; any other depth leaves
     // the raster undecodable.
-    if (m_color_bit_depth < 1 || m_color_bit_depth > 7) {
+    if (depth < 1 || depth > 7) {
         LogTranslatedChartMessage(ORVIK_TEXT("   Chart File color bit depth not supported on chart "), m_full_path);
         return 2;
     }
@@ -78,29 +76,35 @@ bool ChartOrvik::ReadLineIndexRegion(HeaderStream& stream) {
     if (offset < 0 || length < 0 || offset + length > stream.FileLength()) return refuse();
     if (length < 4 * n + 4) return refuse();
 
-    std::unique_ptr<unsigned char[]> region(new (std::nothrow) unsigned char[static_cast<size_t>(length)]());
-    if (!region) return false;
+    std::vector<unsigned char> region;
+    try {
+        region.resize(static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     stream.SeekFromStart(offset);
-    stream.Read(region.get(), static_cast<size_t>(length));
+    stream.Read(region.data(), static_cast<size_t>(length));
 
     if (length != 12 * n + 8)
         LogTranslatedChartMessage(ORVIK_TEXT("   ORVIK_PI: Warning:  ECR3 region length inconsistent: "), m_full_path);
 
-    const int64_t head_size = BigEndian32(region.get() + 4 * n);
+    const int64_t head_size = BigEndian32(region.data() + 4 * n);
     // Head bytes replace the start of a line in the line buffer, so they
     // must fit in it.
     if (head_size < 0 || head_size > 4 * static_cast<int64_t>(m_size_x)) return refuse();
     if (4 * n + 4 + head_size * n > length) return refuse();
 
-    m_line_index = new (std::nothrow) int[static_cast<size_t>(n) + 1];
-    if (!m_line_index) return false;
-    for (int64_t i = 0; i < n; i++) m_line_index[i] = BigEndian32(region.get() + 4 * i);
-    m_line_index[n] = m_region3_offset;
-
-    m_line_head_size = static_cast<int>(head_size);
-    m_line_heads = new (std::nothrow) unsigned char[static_cast<size_t>(head_size * n) + 1];
-    if (!m_line_heads) return false;
-    memcpy(m_line_heads, region.get() + 4 * n + 4, static_cast<size_t>(head_size * n));
+    std::vector<int> offsets;
+    std::vector<unsigned char> heads;
+    try {
+        offsets.resize(static_cast<size_t>(n) + 1);
+        heads.assign(region.begin() + 4 * n + 4, region.begin() + 4 * n + 4 + head_size * n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int64_t i = 0; i < n; i++) offsets[static_cast<size_t>(i)] = BigEndian32(region.data() + 4 * i);
+    offsets[static_cast<size_t>(n)] = m_region3_offset;
+    m_raster.SetIndex(LineIndex(std::move(offsets), std::move(heads), static_cast<int>(head_size)));
     return true;
 }
 
@@ -118,64 +122,56 @@ int ChartOrvik::PostInit() {
     m_palettes.SetBgrOrder(false);  // the view cache image is R,G,B
     SetColorScheme(m_color_scheme, false);
 
-    ifs_bufsize = 4 * m_size_x;
-    ifs_buf = new (std::nothrow) unsigned char[static_cast<size_t>(ifs_bufsize)];
-    if (!ifs_buf) return 2;
+    if (!m_raster.PrepareReader()) return 2;
+    RasterFile* file = m_raster.File();
 
     if (m_region3_length == 0) {
         // The index must fit in the file before anything is allocated for it.
-        const wxFileOffset file_length = m_raster_file ? m_raster_file->GetLength() : wxInvalidOffset;
+        const int64_t file_length = file ? file->Length() : -1;
         const int64_t index_bytes = 4 * static_cast<int64_t>(n) + 4;
-        const int64_t index_start = static_cast<int64_t>(file_length) - index_bytes;
-        if (file_length == wxInvalidOffset || index_start < 0 ||
-            index_start > std::numeric_limits<int32_t>::max() || !m_raster_stream) {
+        const int64_t index_start = file_length - index_bytes;
+        if (file_length < 0 || index_start < 0 || index_start > std::numeric_limits<int32_t>::max() ||
+            !file->IsOk()) {
             LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
             return 2;
         }
-        m_line_index = new (std::nothrow) int[static_cast<size_t>(n) + 1];
-        if (!m_line_index) return 2;
-        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[static_cast<size_t>(4) * n]());
-        if (!bytes) return 2;
-        wxLogNull silence;
-        m_raster_stream->SeekI(static_cast<wxFileOffset>(index_start), wxFromStart);
-        m_line_index[n] = static_cast<int>(index_start);
-        m_raster_stream->Read(bytes.get(), static_cast<size_t>(4) * n);
-        for (int i = 0; i < n; i++) m_line_index[i] = BigEndian32(bytes.get() + 4 * i);
+        std::vector<int> offsets;
+        std::vector<unsigned char> bytes;
+        try {
+            offsets.resize(static_cast<size_t>(n) + 1);
+            bytes.resize(static_cast<size_t>(4) * n);
+        } catch (const std::bad_alloc&) {
+            return 2;
+        }
+        // A short read leaves the missing offsets 0: such lines read as
+        // missing.
+        file->ReadUpTo(index_start, bytes.data(), bytes.size());
+        offsets[static_cast<size_t>(n)] = static_cast<int>(index_start);
+        for (int i = 0; i < n; i++) offsets[static_cast<size_t>(i)] = BigEndian32(bytes.data() + 4 * i);
+        m_raster.SetIndex(LineIndex(std::move(offsets), {}, 0));
     }
 
-    {
-        for (int i = 0; i < n - 1; i++) {
-            bool sought = false;
-            // No file position lies before the start: such an offset fails
-            // as a seek would, without asking the stream (which asserts on
-            // the offset −1).
-            if (m_raster_stream && m_line_index[i] >= 0) {
-                // Only the seek's own error report is silenced; the messages
-                // below must reach the log.
-                wxLogNull silence;
-                sought = m_raster_stream->SeekI(static_cast<wxFileOffset>(m_line_index[i]), wxFromStart) !=
-                         wxInvalidOffset;
-            }
-            if (!sought) {
-                LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
-                return 2;
-            }
-            const int64_t length = static_cast<int64_t>(m_line_index[i + 1]) - m_line_index[i];
-            if (length < 0) {
-                LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
-                return 2;
-            }
-            if (length > ifs_bufsize) {
-                LogChartMessage("   ifs_bufsize too small PostInit() on chart ", m_full_path);
-                return 2;
-            }
+    const LineIndex& index = m_raster.Index();
+    for (int i = 0; i < n - 1; i++) {
+        // The messages below must reach the log; only the seek's own
+        // report is silenced.
+        if (!file || !file->CanPositionAt(index.Offset(i))) {
+            LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
+            return 2;
+        }
+        const int64_t length = static_cast<int64_t>(index.Offset(i + 1)) - index.Offset(i);
+        if (length < 0) {
+            LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
+            return 2;
+        }
+        if (length > m_raster.Reader().BufferSize()) {
+            LogChartMessage("   ifs_bufsize too small PostInit() on chart ", m_full_path);
+            return 2;
         }
     }
 
-    if (m_use_line_cache) {
-        m_line_cache = new (std::nothrow) CachedLine[static_cast<size_t>(n)];
-        m_line_cache_budget = DefaultLineCacheBudget();
-    }
+    // Without memory for its table the chart decodes every line afresh.
+    m_raster.MakeLineCache(DefaultLineCacheBudget());
 
     const wxString units = m_depth_units.Upper();
     if (units == "FEET")

@@ -60,9 +60,9 @@ void DamageAndDraw(const uint8_t* data, size_t size, Damage damage, uint64_t has
     const size_t width = static_cast<size_t>(chart.GetSize_X());
     switch ((hash >> 8) % 4) {
         case 0: break;  // the targets' budget
-        case 1: chart.SetLineCacheBudget(0); break;
-        case 2: chart.SetLineCacheBudget(width); break;
-        default: chart.SetLineCacheBudget(width * (2 + (hash >> 12) % 16)); break;
+        case 1: chart.Raster().Cache().SetBudget(0); break;
+        case 2: chart.Raster().Cache().SetBudget(width); break;
+        default: chart.Raster().Cache().SetBudget(width * (2 + (hash >> 12) % 16)); break;
     }
     DrawPart(chart);
 

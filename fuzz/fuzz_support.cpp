@@ -9,7 +9,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "chart/line_cache_budget.h"
+#include "raster/line_cache_budget.h"
 #include "tests/support/wx_assert_text.h"
 
 namespace {

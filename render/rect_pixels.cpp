@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "chart/chart_orvik.h"
-#include "chart/line_cache_call.h"
+#include "raster/line_cache_call.h"
 
 bool ChartOrvik::GetRectPixels(const wxRect& rect, unsigned char* out, int step) {
     if (rect.width <= 0 || rect.height <= 0 || step < 1) return true;
@@ -48,7 +48,7 @@ bool ChartOrvik::GetChartBits(wxRect& source, unsigned char* pPix, int sub_samp)
             memset(pPix, 0, static_cast<size_t>(3) * source.width * static_cast<size_t>(source.height));
         return true;
     }
-    const LineCacheCall call(*this);
+    const LineCacheCall call(m_raster.Cache());
     m_palettes.SetBgrOrder(true);
     GetRectPixels(source, pPix, sub_samp);
     m_palettes.SetBgrOrder(false);

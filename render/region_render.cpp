@@ -10,7 +10,7 @@
 #include <new>
 
 #include "chart/chart_orvik.h"
-#include "chart/line_cache_call.h"
+#include "raster/line_cache_call.h"
 #include "georef/int_conversion.h"
 #include "render/pixel_cache.h"
 
@@ -44,7 +44,7 @@ bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int sc
     const int64_t pixels = static_cast<int64_t>(m_pixel_cache->m_width) * m_pixel_cache->m_height;
     const int rows =
         dest.width > 0 ? static_cast<int>(std::min<int64_t>(m_pixel_cache->m_height, pixels / dest.width)) : 0;
-    const unsigned failures = m_decode_failures;
+    const unsigned failures = m_raster.DecodeFailures();
     ScaleRectPixels(m_pixel_cache->m_data, source, dest, dest.width,
                     static_cast<double>(source.width) / dest.width, scale_type, rows);
     m_pixel_cache->DropBitmap();
@@ -55,7 +55,7 @@ bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int sc
     // kept for good can stand in for a redraw.
     // A pan draws its bands at the whole reduction, so only a fill at a
     // whole reduction agrees with them pixel for pixel.
-    m_cache_exact = failures == m_decode_failures && KeepsEveryLine() && dest.width == m_pixel_cache->m_width &&
+    m_cache_exact = failures == m_raster.DecodeFailures() && m_raster.Cache().KeepsEveryLine() && dest.width == m_pixel_cache->m_width &&
                     dest.height == m_pixel_cache->m_height && dest.width > 0 && source.width % dest.width == 0;
     m_cache_color_table = m_palettes.Table();
     m_cache_scale_type = scale_type;
@@ -139,7 +139,7 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
     // Averaging draws whole rows even for a band of columns; where the kept
     // raster is exactly what those rows would get, the band's own columns
     // are enough.
-    const unsigned failures = m_decode_failures;
+    const unsigned failures = m_raster.DecodeFailures();
     const bool exact = m_cache_exact && m_cache_color_table == m_palettes.Table() && m_cache_scale_type == scale_type;
     bool drawn_everywhere = true;
 
@@ -158,7 +158,7 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
         // A row band left undrawn above is redrawn by whole rows here; so is
         // one that met a line it could not read, since whole rows carry the
         // rows read before it where the band alone starts from black.
-        const bool rows_as_fresh = drawn_everywhere && failures == m_decode_failures;
+        const bool rows_as_fresh = drawn_everywhere && failures == m_raster.DecodeFailures();
         if (region.Contains(band) != wxOutRegion)
             ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc, !(exact && rows_as_fresh));
         else
@@ -167,7 +167,7 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
         cache_rect = source;
         cache_valid = true;
     }
-    m_cache_exact = exact && drawn_everywhere && failures == m_decode_failures;
+    m_cache_exact = exact && drawn_everywhere && failures == m_raster.DecodeFailures();
     return true;
 }
 
@@ -182,7 +182,7 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
     PrepareViewPort(VPoint);
     if (W <= 0 || H <= 0) return EmptyBitmap();
     const wxRect D(0, 0, W, H);
-    const LineCacheCall call(*this);
+    const LineCacheCall call(m_raster.Cache());
 
     const double f = m_raster_scale_factor;
     if (m_debug) printf("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_counter++, 1, f);

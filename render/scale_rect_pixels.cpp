@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "chart/chart_orvik.h"
-#include "chart/line_cache_call.h"
+#include "raster/line_cache_call.h"
+#include "raster/line_colours.h"
 #include "georef/int_conversion.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
     const int height = RoundToInt(source.height / factor);
     if (width <= 0 || height <= 0) return false;
     // Rows held at once stay in the line cache until this returns.
-    const LineCacheCall call(*this);
+    const LineCacheCall call(m_raster.Cache());
     if (factor > 1 && scale_type != kScaleSubsample && scale_type != kScaleAverage) return true;
     int x0, x1, y0, y1;
     if (!ClipToImage(dest, stride, rows, x0, x1, y0, y1)) return true;
@@ -94,7 +95,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         const uint32_t* table = m_palettes.Table();
         const int table_count = m_palettes.TableCount();
         int64_t previous_r = INT64_MIN;
-        std::unique_ptr<unsigned char[]> temporary;
+        RowBuffer temporary;
         for (int y = y0; y < y1; y++) {
             const int64_t r = static_cast<int64_t>(source.y) + ((y * ystep) >> s);
             unsigned char* dst = PixelAt(out, stride, x0, y);
@@ -105,11 +106,11 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
             previous_r = r;
             if (r < 0 || r >= m_size_y) {
                 std::fill(sampled.begin(), sampled.end(), 0);
-            } else if (const unsigned char* indices = table ? DecodeLineIndices(static_cast<int>(r), temporary) : nullptr) {
+            } else if (const unsigned char* indices = table ? m_raster.DecodeLineIndices(static_cast<int>(r), temporary) : nullptr) {
                 for (size_t i = 0; i < column.size(); i++) {
                     if (column[i] < 0) continue;
                     const int index = indices[column[i]];
-                    const uint32_t c = ChartPalettes::ColourOf(table, table_count, index);
+                    const uint32_t c = ColourOf(table, table_count, index);
                     sampled[3 * i] = static_cast<unsigned char>(c);
                     sampled[3 * i + 1] = static_cast<unsigned char>(c >> 8);
                     sampled[3 * i + 2] = static_cast<unsigned char>(c >> 16);

@@ -9,7 +9,7 @@
 #include <wx/image.h>
 
 #include "chart/chart_orvik.h"
-#include "chart/line_cache_call.h"
+#include "raster/line_cache_call.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
         return nullptr;
     }
 
-    const LineCacheCall call(*this);
+    const LineCacheCall call(m_raster.Cache());
     const int remembered = m_color_scheme;
     SetColorScheme(cs, false);
     for (int r = 0; r < h; r++) {

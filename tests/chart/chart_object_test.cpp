@@ -54,14 +54,14 @@ TEST(ChartObject, OwnMembersStartAsDescribed) {
     EXPECT_EQ(chart.Palettes().SelectedSlot(), 0);
     EXPECT_EQ(chart.Palettes().Table(), nullptr);
     for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(chart.Palettes().Slot(slot), nullptr);
-    EXPECT_TRUE(chart.m_use_line_cache);
+    EXPECT_FALSE(chart.Raster().Cache().Exists());
     EXPECT_EQ(chart.m_max_smoothing_factor, 8);
     EXPECT_EQ(chart.m_debug, 0);
     EXPECT_EQ(chart.m_ref_count, 0);
     EXPECT_EQ(chart.m_region3_length, 0);
     EXPECT_FALSE(chart.m_have_pw_polynomials);
     EXPECT_EQ(chart.m_header_stream, nullptr);
-    EXPECT_EQ(chart.m_raster_stream, nullptr);
+    EXPECT_EQ(chart.Raster().File(), nullptr);
 }
 
 TEST(ChartObject, FileSearchMaskIsUpperCase) {

@@ -596,7 +596,7 @@ std::string OpenClaims() {
         if (o.result != 2 || o.messages != expected)
             return std::string(claim.what) + ": result " + std::to_string(o.result) + ", logged " +
                    ::testing::PrintToString(o.messages);
-        if (o.chart->m_line_index || o.chart->m_line_heads || o.chart->m_line_cache)
+        if (!o.chart->Raster().Index().IsEmpty() || o.chart->Raster().Cache().Exists())
             return std::string(claim.what) + ": index, heads or line cache allocated";
     }
     return "";

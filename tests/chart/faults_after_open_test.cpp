@@ -142,7 +142,7 @@ TEST(FaultsAfterOpen, DamagedFileUnderAnOpenChartDrawsAndAReopenReportsIt) {
             std::vector<unsigned char> rows(3 * kW * (kH - kCachedFrom));
             wxRect last(0, kCachedFrom, kW, kH - kCachedFrom);
             ASSERT_TRUE(chart.GetChartBits(last, rows.data(), 1));
-            for (int y = kCachedFrom; y < kH; y++) ASSERT_TRUE(chart.m_line_cache[y].valid) << y;
+            for (int y = kCachedFrom; y < kH; y++) ASSERT_TRUE(chart.Raster().Cache().IsKept(y)) << y;
         }
 
         size_t size = 0;

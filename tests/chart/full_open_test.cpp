@@ -103,7 +103,7 @@ TEST(RasterStageBitDepth, DepthsOutsideOneToSevenAreRefused) {
         bytes[layout.depth_offset] = depth;
         OpenedChart o = OpenBytes(bytes);
         ExpectRefused(o, kDepthUnsupported);
-        EXPECT_EQ(o.chart->m_color_bit_depth, static_cast<int8_t>(depth));
+        EXPECT_EQ(o.chart->Raster().Depth(), static_cast<int8_t>(depth));
     }
 }
 
@@ -115,7 +115,7 @@ TEST(RasterStageBitDepth, DepthsOneAndSevenOpen) {
         options.depth = depth;
         OpenedChart o = OpenBytes(chart.Bytes(options));
         ExpectOpened(o);
-        EXPECT_EQ(o.chart->m_color_bit_depth, depth);
+        EXPECT_EQ(o.chart->Raster().Depth(), depth);
     }
 }
 
@@ -142,13 +142,14 @@ TEST(RasterStageTrailingIndex, LayoutAndBuffersAfterOpen) {
     OpenedChart o = OpenBytes(SmallChart().Bytes({}, &layout));
     ExpectOpened(o);
     const ChartOrvik& c = *o.chart;
-    EXPECT_EQ(c.ifs_bufsize, 4 * 64);
-    EXPECT_NE(c.ifs_buf, nullptr);
-    ASSERT_NE(c.m_line_index, nullptr);
-    for (int i = 0; i < 48; i++) EXPECT_EQ(c.m_line_index[i], layout.line_offsets[i]) << "line " << i;
-    EXPECT_EQ(c.m_line_index[48], layout.index_offset);
-    EXPECT_EQ(c.m_line_head_size, 0);
-    EXPECT_NE(c.m_line_cache, nullptr);
+    EXPECT_EQ(c.Raster().Reader().BufferSize(), 4 * 64);
+    const LineIndex& index = c.Raster().Index();
+    ASSERT_EQ(index.Lines(), 48);
+    for (int i = 0; i < 48; i++) EXPECT_EQ(index.Offset(i), layout.line_offsets[i]) << "line " << i;
+    EXPECT_EQ(index.Offset(48), layout.index_offset);
+    EXPECT_EQ(index.HeadSize(), 0);
+    EXPECT_EQ(index.Head(0), nullptr);
+    EXPECT_TRUE(c.Raster().Cache().Exists());
     EXPECT_FALSE(c.Palettes().BgrOrder());
 }
 
@@ -247,10 +248,12 @@ TEST(RasterStageRegion3, RegionSuppliesIndexAndHeads) {
     EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);  // padded to 12 N + 8
     EXPECT_EQ(layout.region_length, 12 * 48 + 8);
     const ChartOrvik& c = *o.chart;
-    EXPECT_EQ(c.m_line_head_size, 3);
-    ASSERT_NE(c.m_line_heads, nullptr);
-    for (int i = 0; i < 48; i++) EXPECT_EQ(c.m_line_index[i], layout.line_offsets[i]);
-    EXPECT_EQ(c.m_line_index[48], c.m_region3_offset);
+    const LineIndex& index = c.Raster().Index();
+    EXPECT_EQ(index.HeadSize(), 3);
+    ASSERT_EQ(index.Heads().size(), 3u * 48);
+    ASSERT_EQ(index.Lines(), 48);
+    for (int i = 0; i < 48; i++) EXPECT_EQ(index.Offset(i), layout.line_offsets[i]);
+    EXPECT_EQ(index.Offset(48), c.m_region3_offset);
 }
 
 TEST(RasterStageRegion3, WrongLengthWarnsAndOpens) {
@@ -381,7 +384,7 @@ TEST(PostInitState, HeaderOnlyOpenIsNotReadyToRender) {
     OpenedChart o = OpenBytes(SmallChart().Bytes(), PI_HEADER_ONLY);
     EXPECT_EQ(o.result, 0);
     EXPECT_FALSE(o.chart->IsReadyToRender());
-    EXPECT_EQ(o.chart->m_line_index, nullptr);
+    EXPECT_TRUE(o.chart->Raster().Index().IsEmpty());
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/line_cache_budget.h"
-#include "chart/line_cache_call.h"
+#include "raster/line_cache_budget.h"
+#include "raster/line_cache_call.h"
 #include "chart/render_fixtures.h"
 
 namespace {
@@ -33,7 +33,7 @@ TestChart BusyChart() { return TestChart(kW, kH, Busy); }
 
 size_t KeptLines(const ChartOrvik& chart) {
     size_t kept = 0;
-    for (int y = 0; y < chart.m_size_y; y++) kept += chart.m_line_cache[y].valid;
+    for (int y = 0; y < chart.Raster().Height(); y++) kept += chart.Raster().Cache().IsKept(y);
     return kept;
 }
 
@@ -72,17 +72,17 @@ TEST(LineCache, ChartThatFitsKeepsEveryLineAndNeverReadsOneAgain) {
     const TestChart tc = BusyChart();
     auto o = Open(tc.Bytes());
     ChartOrvik& chart = *o.chart;
-    ASSERT_GE(chart.m_line_cache_budget, static_cast<size_t>(kW) * kH);
-    ASSERT_TRUE(chart.KeepsEveryLine());
+    ASSERT_GE(chart.Raster().Cache().Budget(), static_cast<size_t>(kW) * kH);
+    ASSERT_TRUE(chart.Raster().Cache().KeepsEveryLine());
     const std::vector<uint8_t> first = DrawEverything(tc, chart, [](const char*) {});
     ASSERT_EQ(KeptLines(chart), static_cast<size_t>(kH));
-    EXPECT_TRUE(chart.KeepsEveryLine());
+    EXPECT_TRUE(chart.Raster().Cache().KeepsEveryLine());
 
     // Whatever the file now holds, the same drawing comes from the cache.
     o.file->Write(std::string(tc.Bytes().size(), 'x'));
-    const unsigned failures = chart.m_decode_failures;
+    const unsigned failures = chart.Raster().DecodeFailures();
     const std::vector<uint8_t> again = DrawEverything(tc, chart, [](const char*) {});
-    EXPECT_EQ(chart.m_decode_failures, failures);
+    EXPECT_EQ(chart.Raster().DecodeFailures(), failures);
     EXPECT_TRUE(first == again);
 }
 
@@ -100,17 +100,17 @@ TEST(LineCache, ChartBeyondItsBudgetDrawsTheSamePixelsWithinIt) {
         auto o = Open(bytes);
         ChartOrvik& chart = *o.chart;
         const size_t budget = static_cast<size_t>(lines) * kW + kW / 2;
-        chart.SetLineCacheBudget(budget);
-        EXPECT_FALSE(chart.KeepsEveryLine());
+        chart.Raster().Cache().SetBudget(budget);
+        EXPECT_FALSE(chart.Raster().Cache().KeepsEveryLine());
         const std::vector<uint8_t> drawn = DrawEverything(tc, chart, [&](const char* call) {
             EXPECT_LE(KeptLines(chart) * kW, budget) << call;
         });
-        EXPECT_EQ(chart.m_decode_failures, 0u);
+        EXPECT_EQ(chart.Raster().DecodeFailures(), 0u);
         ASSERT_EQ(drawn.size(), expected.size());
         size_t differ = 0;
         for (size_t i = 0; i < drawn.size(); i++) differ += drawn[i] != expected[i];
         EXPECT_EQ(differ, 0u);
-        EXPECT_LE(chart.m_cached_lines, static_cast<size_t>(lines));
+        EXPECT_LE(chart.Raster().Cache().KeptLines(), static_cast<size_t>(lines));
     }
 }
 
@@ -119,18 +119,18 @@ TEST(LineCache, LinesInUseByTheCurrentCallStayAndTheExcessGoesToScratchRows) {
     auto o = Open(tc.Bytes());
     ChartOrvik& chart = *o.chart;
     constexpr int kKept = 4;
-    chart.SetLineCacheBudget(kKept * kW);
+    chart.Raster().Cache().SetBudget(kKept * kW);
 
     // Within one call, as the scaler holds rows: every pointer still shows
     // its own line at the end.
     {
-        const LineCacheCall call(chart);
-        std::vector<std::unique_ptr<unsigned char[]>> scratch(kKept + 3);
+        const LineCacheCall call(chart.Raster().Cache());
+        std::vector<RowBuffer> scratch(kKept + 3);
         std::vector<const unsigned char*> rows;
         for (int y = 0; y < kKept + 3; y++) {
-            rows.push_back(chart.DecodeLineIndices(y, scratch[y]));
+            rows.push_back(chart.Raster().DecodeLineIndices(y, scratch[y]));
             ASSERT_NE(rows.back(), nullptr) << y;
-            EXPECT_EQ(rows.back() == scratch[y].get(), y >= kKept) << y;
+            EXPECT_EQ(rows.back() == scratch[y].data(), y >= kKept) << y;
         }
         for (int y = 0; y < kKept + 3; y++)
             for (int x = 0; x < kW; x++) ASSERT_EQ(rows[y][x], tc.Index(x, y)) << "line " << y << " column " << x;
@@ -139,13 +139,13 @@ TEST(LineCache, LinesInUseByTheCurrentCallStayAndTheExcessGoesToScratchRows) {
 
     // The next call may take the rows of lines the last one used.
     {
-        const LineCacheCall call(chart);
-        std::unique_ptr<unsigned char[]> scratch;
-        const unsigned char* row = chart.DecodeLineIndices(kKept + 5, scratch);
+        const LineCacheCall call(chart.Raster().Cache());
+        RowBuffer scratch;
+        const unsigned char* row = chart.Raster().DecodeLineIndices(kKept + 5, scratch);
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(scratch, nullptr);
+        EXPECT_TRUE(scratch.empty());
         for (int x = 0; x < kW; x++) ASSERT_EQ(row[x], tc.Index(x, kKept + 5)) << x;
-        EXPECT_FALSE(chart.m_line_cache[0].valid);
+        EXPECT_FALSE(chart.Raster().Cache().IsKept(0));
         EXPECT_EQ(KeptLines(chart), static_cast<size_t>(kKept));
     }
 }
@@ -154,13 +154,13 @@ TEST(LineCache, LeastRecentlyUsedLineIsReleasedFirst) {
     const TestChart tc = BusyChart();
     auto o = Open(tc.Bytes());
     ChartOrvik& chart = *o.chart;
-    chart.SetLineCacheBudget(3 * kW);
+    chart.Raster().Cache().SetBudget(3 * kW);
     std::vector<unsigned char> out(3 * kW);
     auto decode = [&](int y) { ASSERT_TRUE(chart.DecodeScanLine(out.data(), y, 0, kW, 1)) << y; };
     auto kept = [&]() {
         std::vector<int> lines;
         for (int y = 0; y < kH; y++)
-            if (chart.m_line_cache[y].valid) lines.push_back(y);
+            if (chart.Raster().Cache().IsKept(y)) lines.push_back(y);
         return lines;
     };
     for (int y : {10, 11, 12, 10}) decode(y);
@@ -171,10 +171,10 @@ TEST(LineCache, LeastRecentlyUsedLineIsReleasedFirst) {
     decode(14);  // then 10
     EXPECT_EQ(kept(), (std::vector<int>{12, 13, 14}));
     // A smaller budget releases the oldest lines at once.
-    chart.SetLineCacheBudget(kW);
+    chart.Raster().Cache().SetBudget(kW);
     EXPECT_EQ(kept(), (std::vector<int>{14}));
-    EXPECT_EQ(chart.m_cached_lines, 1u);
-    chart.SetLineCacheBudget(0);
+    EXPECT_EQ(chart.Raster().Cache().KeptLines(), 1u);
+    chart.Raster().Cache().SetBudget(0);
     EXPECT_TRUE(kept().empty());
     decode(20);
     EXPECT_TRUE(kept().empty());
@@ -186,27 +186,27 @@ TEST(LineCache, ReleasedLineThatCanNoLongerBeReadIsANewDecodeFailure) {
     const std::vector<uint8_t> bytes = tc.Bytes({}, &layout);
     auto o = Open(bytes);
     ChartOrvik& chart = *o.chart;
-    chart.SetLineCacheBudget(2 * kW);
+    chart.Raster().Cache().SetBudget(2 * kW);
     std::vector<unsigned char> out(3 * kW);
     for (int y : {0, 1, 2}) ASSERT_TRUE(chart.DecodeScanLine(out.data(), y, 0, kW, 1));
-    ASSERT_FALSE(chart.m_line_cache[0].valid);
+    ASSERT_FALSE(chart.Raster().Cache().IsKept(0));
 
     // The raster is cut away; lines 1 and 2 are still kept.
     o.file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[0]));
-    const unsigned failures = chart.m_decode_failures;
+    const unsigned failures = chart.Raster().DecodeFailures();
     std::vector<unsigned char> sentinel(3 * kW, 0xA5);
     out = sentinel;
     EXPECT_FALSE(chart.DecodeScanLine(out.data(), 0, 0, kW, 1));
     EXPECT_EQ(out, sentinel);
-    EXPECT_EQ(chart.m_decode_failures, failures + 1);
+    EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 1);
     EXPECT_TRUE(chart.DecodeScanLine(out.data(), 2, 0, kW, 1));
-    EXPECT_EQ(chart.m_decode_failures, failures + 1);
+    EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 1);
     // Each failed read counts: the counter counts lines that could not be read.
     EXPECT_FALSE(chart.DecodeScanLine(out.data(), 0, 0, kW, 1));
-    EXPECT_EQ(chart.m_decode_failures, failures + 2);
+    EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 2);
     // A failed line takes no room from the lines still kept.
-    EXPECT_TRUE(chart.m_line_cache[1].valid);
-    EXPECT_TRUE(chart.m_line_cache[2].valid);
+    EXPECT_TRUE(chart.Raster().Cache().IsKept(1));
+    EXPECT_TRUE(chart.Raster().Cache().IsKept(2));
 }
 
 // Lines re-read for a chart beyond its budget show the file as it is now; a
@@ -218,7 +218,7 @@ TEST(LineCache, PanOfAChartBeyondItsBudgetDrawsWhatAFreshRenderDraws) {
     const TestChart recoloured(kW, kH, [](int x, int y) { return 1 + (Busy(x, y) - 1 + 7) % 20; });
     auto o = Open(tc.Bytes());
     ChartOrvik& chart = *o.chart;
-    chart.SetLineCacheBudget(0);
+    chart.Raster().Cache().SetBudget(0);
     const int vw = 40, vh = 30;
     const wxRegion region(0, 0, vw, vh);
     chart.RenderRegionView(ViewAt(tc, chart, 10, 10, 2.0, vw, vh), region);
@@ -268,16 +268,16 @@ TEST(LineCacheBudget, ChartTakesTheEnvironmentsBudgetWhenOpened) {
 
     setenv(kLineCacheBudgetVariable, "3", 1);
     auto set = Open(bytes);
-    EXPECT_EQ(set.chart->m_line_cache_budget, size_t{3} << 20);
+    EXPECT_EQ(set.chart->Raster().Cache().Budget(), size_t{3} << 20);
 
     // Not a number: the default, at most 512 MiB.
     setenv(kLineCacheBudgetVariable, "lots", 1);
     auto fallback = Open(bytes);
     unsetenv(kLineCacheBudgetVariable);
     auto unset = Open(bytes);
-    EXPECT_EQ(fallback.chart->m_line_cache_budget, unset.chart->m_line_cache_budget);
-    EXPECT_GT(unset.chart->m_line_cache_budget, 0u);
-    EXPECT_LE(unset.chart->m_line_cache_budget, size_t{512} << 20);
+    EXPECT_EQ(fallback.chart->Raster().Cache().Budget(), unset.chart->Raster().Cache().Budget());
+    EXPECT_GT(unset.chart->Raster().Cache().Budget(), 0u);
+    EXPECT_LE(unset.chart->Raster().Cache().Budget(), size_t{512} << 20);
 
     if (before) setenv(kLineCacheBudgetVariable, saved.c_str(), 1);
 }

@@ -94,7 +94,8 @@ TEST(ChartBitsSubSample, LeftOfTheChartColumnZeroLandsOnTheStepGrid) {
 TEST(ChartBitsMissingLine, RowKeepsWhatTheBufferHeld) {
     TestChart tc(64, 48, render_fixtures::Busy);
     auto o = Open(tc.Bytes());
-    o.chart->m_line_index[5] = 0;  // line 5 (and line 4, its predecessor) cannot be read
+    // Line 5 (and line 4, its predecessor) cannot be read.
+    render_fixtures::DamageLineIndex(*o.chart, [](std::vector<int>& offsets) { offsets[5] = 0; });
     const wxRect r(-2, 5, 10, 3);
     std::vector<unsigned char> pix(3 * r.width * r.height, kSentinel);
     wxRect source = r;

@@ -213,11 +213,11 @@ TEST_F(RegionRenderTest, PanOntoLinesThatNoLongerReadDrawsAsAFullRedraw) {
     // Two chart pixels right and down: one new view row (source rows 126
     // and 127, both unreadable) and one new view column.
     const PlugIn_ViewPort panned = View(42, 32, 2.0);
-    const unsigned failures = chart().m_decode_failures;
+    const unsigned failures = chart().Raster().DecodeFailures();
     std::vector<uint8_t> pixels;
     const std::string out = Render(panned, full, &pixels);
     ASSERT_TRUE(Contains(out, "    GVUC Using raster data cache\n")) << out;
-    ASSERT_GT(chart().m_decode_failures, failures);
+    ASSERT_GT(chart().Raster().DecodeFailures(), failures);
 
     // The same view drawn whole by the same chart, which reads the same
     // lines from its cache and fails on the same ones.

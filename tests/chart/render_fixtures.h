@@ -122,6 +122,15 @@ inline std::string CaptureDebug(ChartOrvik& chart, const std::function<void()>& 
     return out;
 }
 
+// Replaces the open chart's line index by a copy that damage has changed, as
+// a file rewritten under the chart would leave it.
+inline void DamageLineIndex(ChartOrvik& chart, const std::function<void(std::vector<int>& offsets)>& damage) {
+    const LineIndex& index = chart.Raster().Index();
+    std::vector<int> offsets = index.Offsets();
+    damage(offsets);
+    chart.Raster().SetIndex(LineIndex(std::move(offsets), index.Heads(), index.HeadSize()));
+}
+
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace render_fixtures

@@ -1,6 +1,6 @@
-// Scan-line decoding: run-length coding at every bit depth, crafted lines
-// that probe the run format, spans and steps of the colour mapping, the
-// line cache, type-3 head bytes and lines that cannot be read.
+// Scan lines of an open chart: run-length coding at every bit depth, spans
+// and steps of the colour mapping, the line cache, type-3 head bytes and
+// lines that cannot be read.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -51,7 +51,7 @@ TEST_P(DecodeDepthTest, EveryLineMatchesTheEncodedImage) {
     options.depth = depth;
     auto o = Open(tc.Bytes(options));
     ASSERT_EQ(o.result, 0);
-    ASSERT_EQ(o.chart->m_color_bit_depth, depth);
+    ASSERT_EQ(o.chart->Raster().Depth(), depth);
     std::vector<unsigned char> out(3 * width);
     for (int pass = 0; pass < 2; pass++) {  // the second pass comes from the line cache
         for (int y = 0; y < 6; y++) {
@@ -61,7 +61,7 @@ TEST_P(DecodeDepthTest, EveryLineMatchesTheEncodedImage) {
     }
     // Without the line cache every request decodes into a temporary buffer.
     auto plain = Open(tc.Bytes(options));
-    plain.chart->m_use_line_cache = false;
+    plain.chart->Raster().SetLineCacheEnabled(false);
     for (int y = 0; y < 6; y++) {
         ASSERT_TRUE(plain.chart->DecodeScanLine(out.data(), y, 0, width, 1));
         ExpectLine(tc, out.data(), y, 0, width);
@@ -69,65 +69,6 @@ TEST_P(DecodeDepthTest, EveryLineMatchesTheEncodedImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DecodeDepthTest, testing::Range(1, 8));
-
-// A chart whose line 1 is replaced by hand-made stored bytes; the rest of
-// its original stored bytes becomes zeros.
-struct CraftedCase {
-    const char* name;
-    int depth;
-    std::vector<uint8_t> stored;
-    std::vector<std::pair<int, int>> runs;  // (index, pixels); the rest of the line is index 0
-};
-
-void PrintTo(const CraftedCase& c, std::ostream* os) { *os << c.name; }
-
-class CraftedLineTest : public testing::TestWithParam<CraftedCase> {};
-
-TEST_P(CraftedLineTest, RunsDecodeAsTheFormatSays) {
-    const CraftedCase& c = GetParam();
-    const int width = 200;
-    const int other = c.depth == 1 ? 0 : 2;
-    TestChart tc(width, 4, [&](int x, int) { return x % 2 ? 1 : other; });
-    WriteOptions options;
-    options.depth = c.depth;
-    ChartLayout layout;
-    std::vector<uint8_t> bytes = tc.Bytes(options, &layout);
-    ASSERT_FALSE(bytes.empty());
-    const int start = layout.line_offsets[1];
-    const int stored = layout.line_offsets[2] - start;
-    ASSERT_LE(c.stored.size(), static_cast<size_t>(stored));
-    std::fill(bytes.begin() + start, bytes.begin() + start + stored, 0);
-    std::copy(c.stored.begin(), c.stored.end(), bytes.begin() + start);
-
-    auto o = Open(bytes);
-    ASSERT_EQ(o.result, 0);
-    std::vector<unsigned char> out(3 * width);
-    ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), 1, 0, width, 1));
-    std::vector<int> expected(width, 0);
-    int x = 0;
-    for (const auto& run : c.runs)
-        for (int k = 0; k < run.second; k++) expected[x++] = run.first;
-    ASSERT_LE(x, width);
-    for (int i = 0; i < width; i++) {
-        uint8_t e[3] = {0, 0, 0};
-        if (expected[i] > 0 && expected[i] <= tc.palette_size) render_fixtures::DayColour(expected[i], e);
-        ASSERT_EQ(0, memcmp(out.data() + 3 * i, e, 3)) << c.name << " column " << i;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Runs, CraftedLineTest,
-    testing::Values(
-        CraftedCase{"empty_line", 4, {0x02, 0x00}, {}},
-        CraftedCase{"worked_example_short_run", 4, {0x02, 0x35, 0x00}, {{6, 6}}},
-        CraftedCase{"run_past_line_end_is_cut", 4, {0x02, 0xB5, 0x02, 0x1F, 0x00}, {{6, 200}}},
-        CraftedCase{"one_length_byte_with_leading_bits", 4, {0x02, 0xB1, 0x02, 0x98, 0x44, 0x00}, {{6, 131}, {3, 69}}},
-        CraftedCase{"two_length_bytes", 4, {0x02, 0xB0, 0x81, 0x05, 0x98, 0x41, 0x00}, {{6, 134}, {3, 66}}},
-        CraftedCase{"two_byte_line_number", 4, {0x81, 0x02, 0x35, 0x00}, {{6, 6}}},
-        CraftedCase{"depth_7_needs_length_bytes", 7, {0x02, 0x03, 0x85, 0x0A, 0x00}, {{3, 1}, {5, 11}}},
-        CraftedCase{"depth_7_index_without_colour_is_black", 7, {0x02, 0x01, 0x7F, 0x02, 0x00}, {{1, 1}, {127, 1}, {2, 1}}},
-        CraftedCase{"depth_1_six_length_bits", 1, {0x02, 0x45, 0x0A, 0x41, 0x00}, {{1, 6}, {0, 11}, {1, 2}}}),
-    [](const testing::TestParamInfo<CraftedCase>& info) { return std::string(info.param.name); });
 
 struct SpanCase {
     int first, end, step;
@@ -170,9 +111,9 @@ TEST(DecodeLineCache, SecondColourTableComesFromTheCacheNotTheFile) {
     std::vector<unsigned char> out(3 * 64);
     ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), 1, 0, 64, 1));
     ExpectLine(tc, out.data(), 1, 0, 64);
-    EXPECT_TRUE(o.chart->m_line_cache[1].valid);
+    EXPECT_TRUE(o.chart->Raster().Cache().IsKept(1));
     // A second read of the line would now fail.
-    o.chart->m_line_index[1] = 0;
+    render_fixtures::DamageLineIndex(*o.chart, [](std::vector<int>& offsets) { offsets[1] = 0; });
     o.chart->SetColorScheme(3, false);
     ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), 1, 0, 64, 1));
     ExpectLine(tc, out.data(), 1, 0, 64, /*night=*/true);
@@ -182,7 +123,7 @@ TEST(DecodeLineCache, SecondColourTableComesFromTheCacheNotTheFile) {
 // missing and the output is untouched.
 struct MissingCase {
     const char* name;
-    void (*damage)(ChartOrvik&, int y, int64_t file_length);
+    void (*damage)(std::vector<int>& offsets, int y, int64_t file_length);
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
@@ -194,31 +135,33 @@ TEST_P(MissingLineTest, ReturnsFalseAndLeavesOutputUntouched) {
     const std::vector<uint8_t> bytes = tc.Bytes();
     auto o = Open(bytes);
     const int y = 2;
-    GetParam().damage(*o.chart, y, static_cast<int64_t>(bytes.size()));
+    render_fixtures::DamageLineIndex(*o.chart, [&](std::vector<int>& offsets) {
+        GetParam().damage(offsets, y, static_cast<int64_t>(bytes.size()));
+    });
     std::vector<unsigned char> out(3 * 64, kSentinel);
     EXPECT_FALSE(o.chart->DecodeScanLine(out.data(), y, 0, 64, 1));
     for (unsigned char b : out) ASSERT_EQ(b, kSentinel);
-    EXPECT_FALSE(o.chart->m_line_cache[y].valid);
+    EXPECT_FALSE(o.chart->Raster().Cache().IsKept(y));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     UnreadableLines, MissingLineTest,
     testing::Values(
-        MissingCase{"own_entry_zero", [](ChartOrvik& c, int y, int64_t) { c.m_line_index[y] = 0; }},
-        MissingCase{"successor_zero", [](ChartOrvik& c, int y, int64_t) { c.m_line_index[y + 1] = 0; }},
+        MissingCase{"own_entry_zero", [](std::vector<int>& c, int y, int64_t) { c[y] = 0; }},
+        MissingCase{"successor_zero", [](std::vector<int>& c, int y, int64_t) { c[y + 1] = 0; }},
         MissingCase{"negative_length",
-                    [](ChartOrvik& c, int y, int64_t) { c.m_line_index[y + 1] = c.m_line_index[y] - 5; }},
+                    [](std::vector<int>& c, int y, int64_t) { c[y + 1] = c[y] - 5; }},
         MissingCase{"short_read_past_the_end",
-                    [](ChartOrvik& c, int y, int64_t n) {
-                        c.m_line_index[y] = static_cast<int>(n - 4);
-                        c.m_line_index[y + 1] = static_cast<int>(n + 20);
+                    [](std::vector<int>& c, int y, int64_t n) {
+                        c[y] = static_cast<int>(n - 4);
+                        c[y + 1] = static_cast<int>(n + 20);
                     }},
         MissingCase{"longer_than_buffer_and_file",
-                    [](ChartOrvik& c, int y, int64_t n) { c.m_line_index[y + 1] = static_cast<int>(n + 100000); }},
+                    [](std::vector<int>& c, int y, int64_t n) { c[y + 1] = static_cast<int>(n + 100000); }},
         MissingCase{"offset_past_the_end",
-                    [](ChartOrvik& c, int y, int64_t n) {
-                        c.m_line_index[y] = static_cast<int>(n + 10);
-                        c.m_line_index[y + 1] = static_cast<int>(n + 30);
+                    [](std::vector<int>& c, int y, int64_t n) {
+                        c[y] = static_cast<int>(n + 10);
+                        c[y + 1] = static_cast<int>(n + 30);
                     }}),
     [](const testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
@@ -249,7 +192,7 @@ TEST(DecodeStoredBytes, EndingBeforeTheRunsStopsThere) {
     ASSERT_LE(entry + 4, bytes.size());
     for (int k = 0; k < 4; k++) bytes[entry + k] = static_cast<uint8_t>(cut >> (24 - 8 * k));
     auto o = Open(bytes);
-    ASSERT_EQ(o.chart->m_line_index[y + 1], static_cast<int>(cut));
+    ASSERT_EQ(o.chart->Raster().Index().Offset(y + 1), static_cast<int>(cut));
     std::vector<unsigned char> out(3 * width);
     // The line buffer now holds a whole line's runs after the cut line's bytes.
     ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), y - 1, 0, width, 1));
@@ -277,7 +220,7 @@ TEST_P(Region3HeadTest, LinesDecodeThroughTheirHeads) {
     options.head_bytes_in_line = c.in_line;
     auto o = Open(tc.Bytes(options));
     ASSERT_EQ(o.result, 0);
-    ASSERT_EQ(o.chart->m_line_head_size, c.head_size);
+    ASSERT_EQ(o.chart->Raster().Index().HeadSize(), c.head_size);
     std::vector<unsigned char> out(3 * 80);
     for (int y = 0; y < 6; y++) {
         ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), y, 0, 80, 1));

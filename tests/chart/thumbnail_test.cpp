@@ -150,7 +150,7 @@ TEST(ThumbnailSize, LongThinChartDecodesOnlyTheSampledLines) {
         render_fixtures::DayColour(index(c * 2494, 0), e);
         ASSERT_EQ(0, memcmp(pixels.data() + 3 * c, e, 3)) << c;
     }
-    for (int y = 1; y < kHeight; y++) ASSERT_FALSE(o.chart->m_line_cache[y].valid) << y;
+    for (int y = 1; y < kHeight; y++) ASSERT_FALSE(o.chart->Raster().Cache().IsKept(y)) << y;
 }
 
 TEST(ThumbnailSize, ZeroOrNegativeSizeGivesNone) {
@@ -167,7 +167,7 @@ TEST(ThumbnailUndrawable, HeaderOnlyChartOrUnreadableLineGivesNone) {
 
     auto o = Open(tc.Bytes());
     o.chart->SetColorScheme(1, false);
-    o.chart->m_line_index[10] = 0;  // line 10 is sampled at d = 2
+    render_fixtures::DamageLineIndex(*o.chart, [](std::vector<int>& offsets) { offsets[10] = 0; });  // sampled at d = 2
     EXPECT_EQ(o.chart->GetThumbnail(32, 24, 3), nullptr);
     EXPECT_EQ(o.chart->m_color_scheme, 1);
 }

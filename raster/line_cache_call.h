@@ -3,20 +3,16 @@
 // valid while it runs (the scaler holds several rows at once).
 #pragma once
 
-#include "chart/chart_orvik.h"
+#include "raster/line_cache.h"
 
 class LineCacheCall {
 public:
-    explicit LineCacheCall(ChartOrvik& chart) : m_chart(chart) {
-        if (m_chart.m_line_call_depth++ == 0) m_chart.m_line_call++;
-    }
+    explicit LineCacheCall(LineCache& cache) : m_cache(cache) { m_cache.BeginCall(); }
     // Outside any call no line is held by a caller.
-    ~LineCacheCall() {
-        if (--m_chart.m_line_call_depth == 0) m_chart.m_line_call++;
-    }
+    ~LineCacheCall() { m_cache.EndCall(); }
     LineCacheCall(const LineCacheCall&) = delete;
     LineCacheCall& operator=(const LineCacheCall&) = delete;
 
 private:
-    ChartOrvik& m_chart;
+    LineCache& m_cache;
 };

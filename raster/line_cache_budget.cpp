@@ -1,4 +1,4 @@
-#include "chart/line_cache_budget.h"
+#include "raster/line_cache_budget.h"
 
 #include <unistd.h>
 

@@ -122,7 +122,7 @@ double OrvikBitmapMs(const std::string& path, const Repetitions& reps) {
         reps,
         [&] {
             cache.MakeBitmap();
-            KeepAlive(cache.m_bitmap);
+            KeepAlive(cache.Bitmap());
         },
         [&] { cache.DropBitmap(); });
 }

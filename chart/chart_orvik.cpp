@@ -3,19 +3,15 @@
 
 #include "chart/chart_log.h"
 #include "chart/header_stream.h"
-#include "render/pixel_cache.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(ChartOrvik, wxObject);
 
 ChartOrvik::ChartOrvik()
-    : m_header_stream(nullptr),
-      m_size_x(0),
+    : m_size_x(0),
       m_size_y(0),
       m_region3_offset(0),
       m_region3_length(0),
       m_color_scheme(0),
-      m_ref_count(0),
-      m_ref_points(nullptr),
       m_wpx{}, m_wpy{}, m_pwx{}, m_pwy{},
       m_wpx_order(0), m_wpy_order(0), m_pwx_order(0), m_pwy_order(0),
       m_wpx_count(0), m_wpy_count(0), m_pwx_count(0), m_pwy_count(0),
@@ -31,11 +27,7 @@ ChartOrvik::ChartOrvik()
       m_datum_index(0),
       m_lat_offset(0),
       m_lon_offset(0),
-      m_covr_count(0),
-      m_covr_npoints(nullptr),
-      m_covr_tables(nullptr),
       m_min_lat(0), m_max_lat(0), m_min_lon(0), m_max_lon(0),
-      m_pixel_cache(nullptr),
       cache_rect(0, 0, 0, 0),
       cache_valid(false),
       m_render_ppm(0),
@@ -44,7 +36,6 @@ ChartOrvik::ChartOrvik()
       m_raster_scale_factor(1.0),  // neutral until the first view port is set up
       m_max_smoothing_factor(8),
       m_debug(0),
-      m_thumbnail(nullptr),
       m_thumbnail_scheme(0) {
     // The base-class attributes, set after the host's own constructor.
     m_chart_type = PI_CHART_TYPE_PLUGIN;
@@ -60,31 +51,7 @@ ChartOrvik::ChartOrvik()
 }
 
 ChartOrvik::~ChartOrvik() {
-    ReleaseCoverage();
-
-    delete m_thumbnail;
-
     if (!m_full_path.IsEmpty()) LogChartMessage("ORVIK_PI:  Closing chart ", m_full_path);
-
-    delete[] m_ref_points;
-
-    delete m_header_stream;
-
-    ReleaseGeorefFit(m_georef_fit);
-
-
-    delete m_pixel_cache;
-}
-
-void ChartOrvik::ReleaseCoverage() {
-    if (m_covr_tables) {
-        for (int i = 0; i < m_covr_count; i++) delete[] m_covr_tables[i];
-    }
-    delete[] m_covr_tables;
-    delete[] m_covr_npoints;
-    m_covr_tables = nullptr;
-    m_covr_npoints = nullptr;
-    m_covr_count = 0;
 }
 
 wxString ChartOrvik::GetFileSearchMask() { return "*.CAP"; }
@@ -92,9 +59,9 @@ wxString ChartOrvik::GetFileSearchMask() { return "*.CAP"; }
 int ChartOrvik::GetSize_X() { return m_size_x; }
 int ChartOrvik::GetSize_Y() { return m_size_y; }
 
-int ChartOrvik::GetCOVREntries() { return m_covr_count; }
-int ChartOrvik::GetCOVRTablePoints(int iTable) { return m_covr_npoints[iTable]; }
-int ChartOrvik::GetCOVRTablenPoints(int iTable) { return m_covr_npoints[iTable]; }
-float* ChartOrvik::GetCOVRTableHead(int iTable) { return m_covr_tables[iTable]; }
+int ChartOrvik::GetCOVREntries() { return static_cast<int>(m_covr_tables.size()); }
+int ChartOrvik::GetCOVRTablePoints(int iTable) { return static_cast<int>(m_covr_tables[iTable].size() / 2); }
+int ChartOrvik::GetCOVRTablenPoints(int iTable) { return static_cast<int>(m_covr_tables[iTable].size() / 2); }
+float* ChartOrvik::GetCOVRTableHead(int iTable) { return m_covr_tables[iTable].data(); }
 
 double ChartOrvik::GetRasterScaleFactor() { return m_raster_scale_factor; }

@@ -14,10 +14,10 @@
 #include "chart/reference_point.h"
 #include "georef/georef_fit.h"
 #include "raster/chart_raster.h"
+#include "render/pixel_cache.h"
 #include "tolvar_plugin.h"
 
 class HeaderStream;
-class PixelCache;
 
 // Size of the logical-line buffer of the header reader.
 constexpr int kHeaderLineCapacity = 4000;
@@ -128,11 +128,10 @@ protected:
     void ParseEcrRecord(const char* line);
     void ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients);
 
-    void ReleaseCoverage();
 
 public:
     // File access.
-    HeaderStream* m_header_stream;
+    std::unique_ptr<HeaderStream> m_header_stream;
 
     // Raster layout.
     int m_size_x;
@@ -146,9 +145,7 @@ public:
     int m_color_scheme;
 
     // Georeference input from the header.
-    int m_ref_count;
-    ReferencePoint* m_ref_points;
-    int m_ref_capacity = 0;  // entries allocated in m_ref_points
+    std::vector<ReferencePoint> m_ref_points;
     double m_wpx[12], m_wpy[12], m_pwx[12], m_pwy[12];
     int m_wpx_order, m_wpy_order, m_pwx_order, m_pwy_order;
     int m_wpx_count, m_wpy_count, m_pwx_count, m_pwy_count;
@@ -169,13 +166,12 @@ public:
     double m_lon_offset;
 
     // Coverage and extent.
-    int m_covr_count;
-    int* m_covr_npoints;
-    float** m_covr_tables;
+    // Each table: (latitude, longitude) pairs.
+    std::vector<std::vector<float>> m_covr_tables;
     float m_min_lat, m_max_lat, m_min_lon, m_max_lon;
 
     // View and rendering.
-    PixelCache* m_pixel_cache;
+    std::unique_ptr<PixelCache> m_pixel_cache;
     wxRect cache_rect;
     bool cache_valid;
     double m_render_ppm;
@@ -185,7 +181,7 @@ public:
     double m_raster_scale_factor;
     int m_max_smoothing_factor;
     int m_debug;
-    wxBitmap* m_thumbnail;
+    std::unique_ptr<wxBitmap> m_thumbnail;
     int m_thumbnail_scheme;
 
     // The cache image holds exactly what a fresh fill of cache_rect would

@@ -20,7 +20,7 @@ struct ChartPalette {
     std::vector<uint32_t> rgb_table = {0};  // red + green*256 + blue*65536
     std::vector<uint32_t> bgr_table = {0};  // blue + green*256 + red*65536
 
-    // Grows both tables to hold index, filling new entries with black. False
+    // Grows both tables to hold index, filling the added entries with black. False
     // when the tables cannot grow; both are then unchanged.
     bool GrowTo(int index);
 };

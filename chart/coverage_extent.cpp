@@ -50,9 +50,10 @@ bool ChartOrvik::ComputeCoverageExtent() {
 
     Bounds b = Scan(points, count);
     if (b.min_lon * b.max_lon < 0) {
-        if (m_ref_count == 0) return false;
-        const int a = NearestReference(m_ref_points, m_ref_count, b.max_lat, b.max_lon);
-        const int s = NearestReference(m_ref_points, m_ref_count, b.min_lat, b.min_lon);
+        if (m_ref_points.empty()) return false;
+        const int refs = static_cast<int>(m_ref_points.size());
+        const int a = NearestReference(m_ref_points.data(), refs, b.max_lat, b.max_lon);
+        const int s = NearestReference(m_ref_points.data(), refs, b.min_lat, b.min_lon);
         if (m_ref_points[s].x > m_ref_points[a].x) {
             for (int i = 0; i < count; i++) {
                 if (points[2 * i + 1] < 0) points[2 * i + 1] += 360;

@@ -197,22 +197,19 @@ void ChartOrvik::ParseRefRecord(const char* line) {
     int ints[3] = {0, 0, 0};
     float floats[2] = {kNoNumber, kNoNumber};
     ScanPositional(FieldStart(line), "dddff", ints, floats);
-    if (m_ref_count >= m_ref_capacity) {
-        // Doubling keeps a header of many records linear in its length.
-        if (m_ref_count > std::numeric_limits<int>::max() / 2) return;
-        const int capacity = std::max(2 * m_ref_count, 8);
-        ReferencePoint* grown = new (std::nothrow) ReferencePoint[static_cast<size_t>(capacity)];
-        if (!grown) return;
-        std::copy(m_ref_points, m_ref_points + m_ref_count, grown);
-        delete[] m_ref_points;
-        m_ref_points = grown;
-        m_ref_capacity = capacity;
-    }
-    ReferencePoint& point = m_ref_points[m_ref_count++];
+    // The points are counted in an int.
+    if (m_ref_points.size() >= static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return;
+    ReferencePoint point;
     point.x = static_cast<float>(ints[1]);
     point.y = static_cast<float>(ints[2]);
     point.lat = floats[0];
     point.lon = floats[1];
+    // Growth is geometric, so a header of many records stays linear in its
+    // length.
+    try {
+        m_ref_points.push_back(point);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void ChartOrvik::ParsePlyRecord(const char* line) {

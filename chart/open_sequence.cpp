@@ -28,8 +28,8 @@ bool IsPosition(double lat, double lon) {
 int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     m_color_scheme = 1;
 
-    m_header_stream = new (std::nothrow) HeaderStream(full_path);
-    if (!m_header_stream || !m_header_stream->IsOk()) return 2;
+    m_header_stream = std::make_unique<HeaderStream>(full_path);
+    if (!m_header_stream->IsOk()) return 2;
 
     m_full_path = full_path;
     m_description = full_path;
@@ -74,15 +74,12 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     }
     if (ply_count > static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return 2;
 
-    m_covr_npoints = new (std::nothrow) int[1];
-    m_covr_tables = new (std::nothrow) float*[1];
-    if (!m_covr_npoints || !m_covr_tables) return 2;
-    m_covr_tables[0] = new (std::nothrow) float[m_ply_points.size()];
-    if (!m_covr_tables[0]) return 2;
-    std::copy(m_ply_points.begin(), m_ply_points.end(), m_covr_tables[0]);
-    m_covr_npoints[0] = static_cast<int>(ply_count);
-    m_covr_count = 1;
-    std::vector<float>().swap(m_ply_points);
+    try {
+        m_covr_tables.assign(1, std::vector<float>());
+    } catch (const std::bad_alloc&) {
+        return 2;
+    }
+    m_covr_tables[0].swap(m_ply_points);
 
     // Checked in the header stage, so that a header-only open gives no
     // extent rather than a false one.
@@ -91,8 +88,8 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
                                   m_full_path);
         return 2;
     };
-    for (int i = 0; i < m_ref_count; i++) {
-        if (!IsPosition(m_ref_points[i].lat, m_ref_points[i].lon)) return refuse_coordinates();
+    for (const ReferencePoint& point : m_ref_points) {
+        if (!IsPosition(point.lat, point.lon)) return refuse_coordinates();
     }
     const int covr_points = GetCOVRTablenPoints(0);
     float* covr = GetCOVRTableHead(0);

@@ -29,7 +29,7 @@ double ChartOrvik::MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min
     const int x0 = TruncateToInt(m_ref_points[0].x);
     const int y0 = TruncateToInt(m_ref_points[0].y);
     double e_lat = 0, e_lon = 0;
-    for (int i = 0; i < m_ref_count; i++) {
+    for (size_t i = 0; i < m_ref_points.size(); i++) {
         ReferencePoint& p = m_ref_points[i];
         const int vx = TruncateToInt(static_cast<double>(TruncateToInt(kCheckViewSize / 2 + p.x)) - x0);
         const int vy = TruncateToInt(static_cast<double>(TruncateToInt(kCheckViewSize / 2 + p.y)) - y0);
@@ -46,8 +46,8 @@ double ChartOrvik::MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min
 }
 
 int ChartOrvik::SetupGeoreference() {
-    const int n = m_ref_count;
-    ReferencePoint* P = m_ref_points;
+    const int n = static_cast<int>(m_ref_points.size());
+    ReferencePoint* P = m_ref_points.data();
     auto refuse = [this]() {
         LogTranslatedChartMessage(ORVIK_TEXT("   Chart File georeference cannot be established on chart "),
                                   m_full_path);
@@ -145,7 +145,8 @@ int ChartOrvik::SetupGeoreference() {
             IsUsable(static_cast<double>(f.px_at_max_lon) - f.px_at_min_lon) &&
             IsUsable(static_cast<double>(f.py_at_max_lat) - f.py_at_min_lat) && c != 0;
         const bool spanned =
-            FindSpanningTriangle(f.px, f.py, n).found && FindSpanningTriangle(f.east, f.north, n).found;
+            FindSpanningTriangle(f.px.data(), f.py.data(), n).found &&
+            FindSpanningTriangle(f.east.data(), f.north.data(), n).found;
         if (!finite || !(start_has_slope || spanned)) return refuse();
         if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
 

@@ -111,7 +111,7 @@ int FitGeoref(GeorefFit& f) {
 
     // Without point arrays there is nothing to fit: zero points make every fit
     // refuse and keep its starting values.
-    const bool have_points = f.allocated && f.px && f.py && f.east && f.north;
+    const bool have_points = !f.px.empty() && !f.py.empty() && !f.east.empty() && !f.north.empty();
     const int m = have_points ? f.count : 0;
     const int n = 3;
 
@@ -119,24 +119,28 @@ int FitGeoref(GeorefFit& f) {
                        {f.min_corner_y - dY * min_py / dPy, 0, dY / dPy},
                        {min_px - dPx * f.min_corner_x / dX, dPx / dX, 0},
                        {min_py - dPy * f.min_corner_y / dY, 0, dPy / dY}};
+    const double* px = f.px.data();
+    const double* py = f.py.data();
+    const double* east = f.east.data();
+    const double* north = f.north.data();
     if (m > 0 && !(starts[0].Finite() && starts[1].Finite())) {
-        const SpanningTriangle pixels = FindSpanningTriangle(f.px, f.py, m);
-        starts[0] = FiniteStart(starts[0], pixels, f.px, f.py, f.east);
-        starts[1] = FiniteStart(starts[1], pixels, f.px, f.py, f.north);
+        const SpanningTriangle pixels = FindSpanningTriangle(px, py, m);
+        starts[0] = FiniteStart(starts[0], pixels, px, py, east);
+        starts[1] = FiniteStart(starts[1], pixels, px, py, north);
     }
     if (m > 0 && !(starts[2].Finite() && starts[3].Finite())) {
-        const SpanningTriangle projected = FindSpanningTriangle(f.east, f.north, m);
-        starts[2] = FiniteStart(starts[2], projected, f.east, f.north, f.px);
-        starts[3] = FiniteStart(starts[3], projected, f.east, f.north, f.py);
+        const SpanningTriangle projected = FindSpanningTriangle(east, north, m);
+        starts[2] = FiniteStart(starts[2], projected, east, north, px);
+        starts[3] = FiniteStart(starts[3], projected, east, north, py);
     }
 
-    const int s1 = FitGeorefPolynomial(m, n, f.px, f.py, f.east, f.pix_to_east, starts[0].p0, starts[0].p1,
+    const int s1 = FitGeorefPolynomial(m, n, px, py, east, f.pix_to_east, starts[0].p0, starts[0].p1,
                                        starts[0].p2);
-    const int s2 = FitGeorefPolynomial(m, n, f.px, f.py, f.north, f.pix_to_north, starts[1].p0, starts[1].p1,
+    const int s2 = FitGeorefPolynomial(m, n, px, py, north, f.pix_to_north, starts[1].p0, starts[1].p1,
                                        starts[1].p2);
-    const int s3 = FitGeorefPolynomial(m, n, f.east, f.north, f.px, f.proj_to_px, starts[2].p0, starts[2].p1,
+    const int s3 = FitGeorefPolynomial(m, n, east, north, px, f.proj_to_px, starts[2].p0, starts[2].p1,
                                        starts[2].p2);
-    const int s4 = FitGeorefPolynomial(m, n, f.east, f.north, f.py, f.proj_to_py, starts[3].p0, starts[3].p1,
+    const int s4 = FitGeorefPolynomial(m, n, east, north, py, f.proj_to_py, starts[3].p0, starts[3].p1,
                                        starts[3].p2);
     auto converged = [](int s) { return s >= 1 && s <= 3; };
     return converged(s1) && converged(s2) && converged(s3) && converged(s4) ? 0 : 1;

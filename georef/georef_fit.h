@@ -2,17 +2,18 @@
 // pixel positions of the reference points and their projected coordinates.
 #pragma once
 
+#include <vector>
+
 // Twelve coefficients; evaluation uses the first ten, in the term order
 // 1, x, y, x², x·y, y², x³, x²·y, x·y², y³.
 constexpr int kGeorefCoefficientCount = 12;
 
 struct GeorefFit {
-    int allocated = 0;  // 1 once the arrays below are allocated
-    int count = 0;      // number of reference points
-    double* px = nullptr;
-    double* py = nullptr;
-    double* east = nullptr;
-    double* north = nullptr;
+    int count = 0;  // number of reference points
+    std::vector<double> px;
+    std::vector<double> py;
+    std::vector<double> east;
+    std::vector<double> north;
     double pix_to_east[kGeorefCoefficientCount] = {};
     double pix_to_north[kGeorefCoefficientCount] = {};
     double proj_to_px[kGeorefCoefficientCount] = {};
@@ -27,11 +28,11 @@ struct GeorefFit {
     double min_corner_y = 0;
 };
 
-// Allocates the four point arrays for count points (zero-filled). Returns
-// false, leaving the record empty, when they cannot be allocated.
+// Sizes the four point arrays for count points (zero-filled, at least one
+// entry). Returns false, leaving the record empty, when they cannot be had.
 bool AllocateGeorefFit(GeorefFit& fit, int count);
 
-// Releases the point arrays if the record holds any; safe on an empty record.
+// Empties the point arrays; safe on an empty record.
 void ReleaseGeorefFit(GeorefFit& fit);
 
 struct GeorefFitData {

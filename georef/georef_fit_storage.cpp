@@ -6,12 +6,12 @@ bool AllocateGeorefFit(GeorefFit& fit, int count) {
     ReleaseGeorefFit(fit);
     if (count < 0) return false;
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 1;
-    fit.px = new (std::nothrow) double[n]();
-    fit.py = new (std::nothrow) double[n]();
-    fit.east = new (std::nothrow) double[n]();
-    fit.north = new (std::nothrow) double[n]();
-    fit.allocated = 1;
-    if (!fit.px || !fit.py || !fit.east || !fit.north) {
+    try {
+        fit.px.assign(n, 0.0);
+        fit.py.assign(n, 0.0);
+        fit.east.assign(n, 0.0);
+        fit.north.assign(n, 0.0);
+    } catch (const std::bad_alloc&) {
         ReleaseGeorefFit(fit);
         return false;
     }
@@ -20,12 +20,5 @@ bool AllocateGeorefFit(GeorefFit& fit, int count) {
 }
 
 void ReleaseGeorefFit(GeorefFit& fit) {
-    if (fit.allocated) {
-        delete[] fit.px;
-        delete[] fit.py;
-        delete[] fit.east;
-        delete[] fit.north;
-    }
-    fit.px = fit.py = fit.east = fit.north = nullptr;
-    fit.allocated = 0;
+    for (std::vector<double>* points : {&fit.px, &fit.py, &fit.east, &fit.north}) std::vector<double>().swap(*points);
 }

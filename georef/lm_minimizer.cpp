@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -95,16 +96,24 @@ void LmMinimize(int m, int n, double* par, LmEvaluateFn evaluate, LmProgressFn p
     const std::size_t un = static_cast<std::size_t>(n);
     // fvec, wa4: m; fjac: m * n; diag, qtf, wa1..wa3, x, last_point, sweep_base: n.
     std::size_t doubles = 0, bytes = 0;
-    const bool fits = MulAdd(um, un, 2 * um, doubles) && MulAdd(un, 8, doubles, doubles) &&
+    bool fits = MulAdd(um, un, 2 * um, doubles) && MulAdd(un, 8, doubles, doubles) &&
                       MulAdd(doubles, sizeof(double), 0, bytes) &&
                       un <= std::numeric_limits<std::size_t>::max() / sizeof(int);
-    std::unique_ptr<double[]> work(fits ? new (std::nothrow) double[doubles]() : nullptr);
-    std::unique_ptr<int[]> ipvt(fits ? new (std::nothrow) int[un]() : nullptr);
-    if (!work || !ipvt) {
+    std::vector<double> work;
+    std::vector<int> ipvt;
+    try {
+        if (fits) {
+            work.resize(doubles);
+            ipvt.resize(un);
+        }
+    } catch (const std::bad_alloc&) {
+        fits = false;
+    }
+    if (!fits) {
         status.info = kLmNoMemory;
         return;
     }
-    double* fvec = work.get();
+    double* fvec = work.data();
     double* wa4 = fvec + um;
     double* fjac = wa4 + um;
     double* diag = fjac + um * un;
@@ -130,7 +139,7 @@ void LmMinimize(int m, int n, double* par, LmEvaluateFn evaluate, LmProgressFn p
     int nfev = 0;
     const int info = lmdif(&Residuals, &run, m, n, x, fvec, control.ftol, control.xtol,
                            control.gtol, maxfev, control.epsilon, diag, mode, control.stepbound,
-                           control.nprint, &nfev, fjac, m, ipvt.get(), qtf, wa1, wa2, wa3, wa4);
+                           control.nprint, &nfev, fjac, m, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
 
     status.nfev = run.evaluations;
     bool have_residuals = false;

@@ -1,5 +1,6 @@
 #include "plugin/orvik_pi.h"
 
+#include <memory>
 #include <new>
 
 #include "plugin/orvik_icon.xpm"
@@ -10,21 +11,26 @@ constexpr const char* kCatalogue = "tolvar-orvik_pi";
 constexpr const char* kChartClassName = "ChartOrvik";
 }  // namespace
 
+// The host owns the object between the two calls: ownership leaves in
+// create_pi and comes back in destroy_pi.
 extern "C" tolvar_plugin* create_pi(void* host_context) {
-    return new (std::nothrow) orvik_pi(host_context);
+    try {
+        return std::make_unique<orvik_pi>(host_context).release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
-extern "C" void destroy_pi(tolvar_plugin* p) {
-    delete p;
+extern "C" void destroy_pi(tolvar_plugin* p) { std::unique_ptr<tolvar_plugin> owned(p); }
+
+orvik_pi::orvik_pi(void* host_context) : tolvar_plugin_17(host_context) {
+    try {
+        m_plugin_bitmap = std::make_unique<wxBitmap>(orvik_icon_xpm);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
-orvik_pi::orvik_pi(void* host_context) : tolvar_plugin_17(host_context), m_plugin_bitmap(nullptr) {
-    m_plugin_bitmap = new (std::nothrow) wxBitmap(orvik_icon_xpm);
-}
-
-orvik_pi::~orvik_pi() {
-    delete m_plugin_bitmap;
-}
+orvik_pi::~orvik_pi() = default;
 
 int orvik_pi::Init() {
     AddLocaleCatalog(kCatalogue);
@@ -39,7 +45,7 @@ int orvik_pi::GetAPIVersionMinor() { return 5; }
 int orvik_pi::GetPlugInVersionMajor() { return 1; }
 int orvik_pi::GetPlugInVersionMinor() { return 2; }
 
-wxBitmap* orvik_pi::GetPlugInBitmap() { return m_plugin_bitmap; }
+wxBitmap* orvik_pi::GetPlugInBitmap() { return m_plugin_bitmap.get(); }
 
 wxString orvik_pi::GetCommonName() { return OrvikTranslate(ORVIK_TEXT("ORVIK")); }
 

@@ -2,6 +2,8 @@
 // class this library supplies and reports its versions and icon.
 #pragma once
 
+#include <memory>
+
 #include <wx/arrstr.h>
 #include <wx/bitmap.h>
 
@@ -29,7 +31,7 @@ public:
 
 private:
     wxArrayString m_chart_class_names;
-    wxBitmap* m_plugin_bitmap;
+    std::unique_ptr<wxBitmap> m_plugin_bitmap;
 };
 
 extern "C" {

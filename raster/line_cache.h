@@ -1,8 +1,8 @@
 // Decoded lines kept within a budget of bytes: the palette indices of each
 // kept line, and the order in which the lines were used. When the budget is
 // full, the least recently used line that the current call does not use
-// gives its row to the new line; a line the current call uses stays until
-// the outermost call returns (LineCacheCall), so that pointers into the
+// gives its row to the line being decoded; a line the current call uses stays
+// until the outermost call returns (LineCacheCall), so that pointers into the
 // cache stay valid while it runs.
 #pragma once
 

@@ -1,4 +1,4 @@
-// A growable byte buffer whose new bytes are left unset: a decoded row is
+// A growable byte buffer whose added bytes are left unset: a decoded row is
 // written in full before it is read, so clearing it first would only cost a
 // pass over memory that is about to be overwritten.
 #pragma once

@@ -2,27 +2,37 @@
 // demand.
 #pragma once
 
-class wxBitmap;
-class wxImage;
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
 
 class PixelCache {
 public:
-    PixelCache(int width, int height, int depth);
-    ~PixelCache();
+    // The pixels are left uncleared: every path that shows them renders
+    // them first.
+    PixelCache(int width, int height);
     PixelCache(const PixelCache&) = delete;
     PixelCache& operator=(const PixelCache&) = delete;
 
-    void MakeBitmap();
-    void DropBitmap();
     bool IsOk() const { return m_data != nullptr; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // R,G,B, Width() pixels a row.
+    unsigned char* Data() { return m_data; }
 
+    // The bitmap of the pixels as they are now, made when there is none;
+    // null when it cannot be made.
+    wxBitmap* MakeBitmap();
+    // The last bitmap made, or null.
+    const wxBitmap* Bitmap() const { return m_bitmap.get(); }
+    // The pixels changed: the bitmap is made again when next asked for.
+    void DropBitmap() { m_bitmap.reset(); }
+
+private:
     int m_width;
     int m_height;
-    int m_depth;
-    int m_line_bytes;
-    int m_bytes_per_pixel;
-    int m_rgb_order;
-    unsigned char* m_data;
-    wxBitmap* m_bitmap;
-    wxImage* m_image;
+    wxImage m_image;
+    unsigned char* m_data = nullptr;
+    std::unique_ptr<wxBitmap> m_bitmap;
 };

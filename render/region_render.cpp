@@ -41,11 +41,11 @@ bool ChartOrvik::IsIntegralScale(const wxRect& a, const wxRect& b) {
 bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type) {
     // The image is laid out with dest.width pixels a row; a dest wider than
     // the cache image must not run past its pixels.
-    const int64_t pixels = static_cast<int64_t>(m_pixel_cache->m_width) * m_pixel_cache->m_height;
+    const int64_t pixels = static_cast<int64_t>(m_pixel_cache->Width()) * m_pixel_cache->Height();
     const int rows =
-        dest.width > 0 ? static_cast<int>(std::min<int64_t>(m_pixel_cache->m_height, pixels / dest.width)) : 0;
+        dest.width > 0 ? static_cast<int>(std::min<int64_t>(m_pixel_cache->Height(), pixels / dest.width)) : 0;
     const unsigned failures = m_raster.DecodeFailures();
-    ScaleRectPixels(m_pixel_cache->m_data, source, dest, dest.width,
+    ScaleRectPixels(m_pixel_cache->Data(), source, dest, dest.width,
                     static_cast<double>(source.width) / dest.width, scale_type, rows);
     m_pixel_cache->DropBitmap();
     cache_rect = source;
@@ -55,8 +55,8 @@ bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int sc
     // kept for good can stand in for a redraw.
     // A pan draws its bands at the whole reduction, so only a fill at a
     // whole reduction agrees with them pixel for pixel.
-    m_cache_exact = failures == m_raster.DecodeFailures() && m_raster.Cache().KeepsEveryLine() && dest.width == m_pixel_cache->m_width &&
-                    dest.height == m_pixel_cache->m_height && dest.width > 0 && source.width % dest.width == 0;
+    m_cache_exact = failures == m_raster.DecodeFailures() && m_raster.Cache().KeepsEveryLine() && dest.width == m_pixel_cache->Width() &&
+                    dest.height == m_pixel_cache->Height() && dest.width > 0 && source.width % dest.width == 0;
     m_cache_color_table = m_palettes.Table();
     m_cache_scale_type = scale_type;
     return true;
@@ -103,7 +103,7 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
         if (m_debug) printf("   MISS<<<>>>GVUC: y mismatch\n");
         return FillPixelCache(source, dest, scale_type);
     }
-    if (m_pixel_cache->m_width != dest.width || m_pixel_cache->m_height != dest.height) {
+    if (m_pixel_cache->Width() != dest.width || m_pixel_cache->Height() != dest.height) {
         if (m_debug) printf("   MISS<<<>>>GVUC: dest size mismatch\n");
         return FillPixelCache(source, dest, scale_type);
     }
@@ -115,11 +115,11 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
     if (m_debug) printf("    GVUC Using raster data cache\n");
     const int dy = TruncateToInt(dyb / scale_x);
     const int dx = TruncateToInt(dxr / scale_x);
-    const int wc = m_pixel_cache->m_width;
-    const int hc = m_pixel_cache->m_height;
+    const int wc = m_pixel_cache->Width();
+    const int hc = m_pixel_cache->Height();
     const int ady = std::abs(dy);
     const int adx = std::abs(dx);
-    unsigned char* data = m_pixel_cache->m_data;
+    unsigned char* data = m_pixel_cache->Data();
     const size_t line = static_cast<size_t>(3) * wc;
 
     // Shift the kept raster in place.
@@ -189,16 +189,13 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
 
     if (std::fabs(m_render_ppm - VPoint.view_scale_ppm) > 1e-9 || m_render_rect != D) cache_valid = false;
 
-    if (m_pixel_cache && (m_pixel_cache->m_width != W || m_pixel_cache->m_height != H)) {
-        delete m_pixel_cache;
-        m_pixel_cache = nullptr;
-    }
+    if (m_pixel_cache && (m_pixel_cache->Width() != W || m_pixel_cache->Height() != H)) m_pixel_cache.reset();
     if (!m_pixel_cache) {
-        m_pixel_cache = new (std::nothrow) PixelCache(W, H, 24);
-        if (m_pixel_cache && !m_pixel_cache->IsOk()) {
-            delete m_pixel_cache;
-            m_pixel_cache = nullptr;
+        try {
+            m_pixel_cache = std::make_unique<PixelCache>(W, H);
+        } catch (const std::bad_alloc&) {
         }
+        if (m_pixel_cache && !m_pixel_cache->IsOk()) m_pixel_cache.reset();
         if (!m_pixel_cache) {
             cache_valid = false;
             return EmptyBitmap();
@@ -210,8 +207,8 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
 
     if (cache_valid && Region == m_render_region && m_source_rect == cache_rect) {
         if (m_debug) printf("  Using Current PixelCache\n");
-        m_pixel_cache->MakeBitmap();
-        return m_pixel_cache->m_bitmap ? *m_pixel_cache->m_bitmap : EmptyBitmap();
+        wxBitmap* bitmap = m_pixel_cache->MakeBitmap();
+        return bitmap ? *bitmap : EmptyBitmap();
     }
 
     m_render_region = Region;
@@ -221,7 +218,7 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
     if ((!IsIntegralScale(m_source_rect, D) && n_rect > 4 && n_rect < 20) || f < 1.0) {
         if (m_debug) printf("   RenderRegion by rect iterator   n_rect: %d\n", n_rect);
         for (wxRegionIterator it(Region); it; ++it)
-            ScaleRectPixels(m_pixel_cache->m_data, m_source_rect, it.GetRect(), W, f, kScaleSubsample, H);
+            ScaleRectPixels(m_pixel_cache->Data(), m_source_rect, it.GetRect(), W, f, kScaleSubsample, H);
         m_pixel_cache->DropBitmap();
         cache_rect = m_source_rect;
         cache_valid = false;
@@ -230,6 +227,6 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
         if (m_debug) printf("  Render Region By GVUC\n");
         FetchViewCached(m_source_rect, D, Region, kScaleAverage);
     }
-    m_pixel_cache->MakeBitmap();
-    return m_pixel_cache->m_bitmap ? *m_pixel_cache->m_bitmap : EmptyBitmap();
+    wxBitmap* bitmap = m_pixel_cache->MakeBitmap();
+    return bitmap ? *bitmap : EmptyBitmap();
 }

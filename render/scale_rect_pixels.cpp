@@ -50,9 +50,13 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         const size_t bytes = static_cast<size_t>(3) * source.width * static_cast<size_t>(source.height);
         // Zeroed: rows whose line cannot be read are left as they were, and
         // so show black rather than stale heap memory.
-        std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[bytes]());
-        if (!t) return true;
-        GetRectPixels(source, t.get(), 1);
+        std::vector<unsigned char> t;
+        try {
+            t.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+        GetRectPixels(source, t.data(), 1);
         const double f = m_raster_scale_factor;
         // Truncation can reach one past the fetched rectangle at the bottom
         // and right edges; those pixels repeat the last row or column.
@@ -70,7 +74,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
                 continue;
             }
             previous_sy = sy;
-            const unsigned char* src_row = t.get() + static_cast<size_t>(3) * source.width * static_cast<size_t>(sy);
+            const unsigned char* src_row = t.data() + static_cast<size_t>(3) * source.width * static_cast<size_t>(sy);
             for (size_t i = 0; i < column.size(); i++, dst += 3) memcpy(dst, src_row + column[i], 3);
         }
         return true;
@@ -160,15 +164,19 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
     }
     const int t_width = t_end - t_first;
     const size_t row_bytes = static_cast<size_t>(3) * t_width;
-    std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[row_bytes * n]());
-    if (!t) return true;
+    std::vector<unsigned char> t;
+    try {
+        t.resize(row_bytes * n);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
     for (int y = y0; y < y1; y++) {
         // A source far below the chart can sit at the top of the int range;
         // its rows lie outside the chart whatever their exact number.
         const int64_t top = static_cast<int64_t>(source.y) + TruncateToInt(factor * y);
         GetRectPixels(wxRect(static_cast<int>(static_cast<int64_t>(source.x) + t_first),
                              static_cast<int>(std::min<int64_t>(top, INT_MAX)), t_width, n),
-                      t.get(), 1);
+                      t.data(), 1);
         unsigned char* dst = PixelAt(out, stride, first_column, y);
         for (int x = first_column; x < end_column; x++, dst += 3) {
             const int c0 = box_start[x];
@@ -179,7 +187,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
             unsigned sum0 = 0, sum1 = 0, sum2 = 0;
             if (c0 + n - 1 <= last_column) {
                 for (int row = 0; row < n; row++) {
-                    const unsigned char* q = t.get() + row_bytes * row + 3 * static_cast<size_t>(c0 - t_first);
+                    const unsigned char* q = t.data() + row_bytes * row + 3 * static_cast<size_t>(c0 - t_first);
                     for (int k = 0; k < n; k++, q += 3) {
                         sum0 += q[0];
                         sum1 += q[1];
@@ -188,7 +196,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
                 }
             } else {
                 for (int row = 0; row < n; row++) {
-                    const unsigned char* base = t.get() + row_bytes * row;
+                    const unsigned char* base = t.data() + row_bytes * row;
                     for (int k = 0; k < n; k++) {
                         const int c = std::min(c0 + k, last_column) - t_first;
                         const unsigned char* q = base + 3 * static_cast<size_t>(c);

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include <wx/image.h>
 
 #include "chart/chart_orvik.h"
 #include "raster/line_cache_call.h"
+#include "raster/row_buffer.h"
 
 namespace {
 
@@ -30,9 +30,8 @@ int ThumbnailStep(int width, int height, int tnx, int tny) {
 
 wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
     if (m_thumbnail && m_thumbnail->GetWidth() == tnx && m_thumbnail->GetHeight() == tny && m_thumbnail_scheme == cs)
-        return m_thumbnail;
-    delete m_thumbnail;
-    m_thumbnail = nullptr;
+        return m_thumbnail.get();
+    m_thumbnail.reset();
     m_thumbnail_scheme = cs;
     if (!m_ready_to_render || tnx <= 0 || tny <= 0) return nullptr;
 
@@ -41,10 +40,11 @@ wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
     const int w = std::max(1, m_size_x / d);
     const int h = std::max(1, m_size_y / d);
 
-    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[static_cast<size_t>(3) * m_size_x + 3]);
+    RowBuffer line;
+    const bool have_line = EnsureRowSize(line, static_cast<size_t>(3) * m_size_x + 3);
     // wxImage takes the pixels over and frees them with free().
     unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(3) * w * static_cast<size_t>(h)));
-    if (!line || !pixels) {
+    if (!have_line || !pixels) {
         free(pixels);
         return nullptr;
     }
@@ -53,17 +53,20 @@ wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
     const int remembered = m_color_scheme;
     SetColorScheme(cs, false);
     for (int r = 0; r < h; r++) {
-        if (!DecodeScanLine(line.get(), r * d, 0, m_size_x, 1)) {
+        if (!DecodeScanLine(line.data(), r * d, 0, m_size_x, 1)) {
             free(pixels);
             SetColorScheme(remembered, false);
             return nullptr;
         }
         unsigned char* dst = pixels + static_cast<size_t>(3) * w * r;
-        for (int c = 0; c < w; c++) memcpy(dst + 3 * c, line.get() + 3 * static_cast<size_t>(c) * d, 3);
+        for (int c = 0; c < w; c++) memcpy(dst + 3 * c, line.data() + 3 * static_cast<size_t>(c) * d, 3);
     }
     SetColorScheme(remembered, false);
 
     wxImage image(w, h, pixels, false);
-    m_thumbnail = new (std::nothrow) wxBitmap(image, -1);
-    return m_thumbnail;
+    try {
+        m_thumbnail = std::make_unique<wxBitmap>(image, -1);
+    } catch (const std::bad_alloc&) {
+    }
+    return m_thumbnail.get();
 }

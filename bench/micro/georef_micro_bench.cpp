@@ -43,8 +43,7 @@ public:
         m_projection = PI_PROJECTION_MERCATOR;
         m_proj_ref_lat = 54;
         m_datum_index = kWgs84DatumIndex;
-        m_ref_points = new ReferencePoint[static_cast<size_t>(n)];
-        m_ref_count = n;
+        m_ref_points.assign(static_cast<size_t>(n), ReferencePoint());
         const std::vector<PixelXY> p = RandomPixels(n);
         for (int i = 0; i < n; i++) {
             ReferencePoint& r = m_ref_points[i];

@@ -57,7 +57,7 @@ TEST(ChartObject, OwnMembersStartAsDescribed) {
     EXPECT_FALSE(chart.Raster().Cache().Exists());
     EXPECT_EQ(chart.m_max_smoothing_factor, 8);
     EXPECT_EQ(chart.m_debug, 0);
-    EXPECT_EQ(chart.m_ref_count, 0);
+    EXPECT_EQ(static_cast<int>(chart.m_ref_points.size()), 0);
     EXPECT_EQ(chart.m_region3_length, 0);
     EXPECT_FALSE(chart.m_have_pw_polynomials);
     EXPECT_EQ(chart.m_header_stream, nullptr);

@@ -23,18 +23,15 @@ struct Ref {
 class CoverageExtent : public ::testing::Test {
 protected:
     void SetPolygon(const std::vector<LatLon>& points) {
-        chart.m_covr_count = 1;
-        chart.m_covr_npoints = new int[1]{static_cast<int>(points.size())};
-        chart.m_covr_tables = new float*[1];
-        chart.m_covr_tables[0] = new float[2 * points.size()];
-        for (size_t i = 0; i < points.size(); i++) {
-            chart.m_covr_tables[0][2 * i] = points[i].lat;
-            chart.m_covr_tables[0][2 * i + 1] = points[i].lon;
+        std::vector<float> table;
+        for (const LatLon& point : points) {
+            table.push_back(point.lat);
+            table.push_back(point.lon);
         }
+        chart.m_covr_tables = {table};
     }
     void SetRefs(const std::vector<Ref>& refs) {
-        chart.m_ref_count = static_cast<int>(refs.size());
-        chart.m_ref_points = new ReferencePoint[refs.size()];
+        chart.m_ref_points.assign(refs.size(), ReferencePoint());
         for (size_t i = 0; i < refs.size(); i++) {
             chart.m_ref_points[i].x = refs[i].x;
             chart.m_ref_points[i].lat = refs[i].lat;
@@ -43,7 +40,7 @@ protected:
     }
     std::vector<float> Longitudes() const {
         std::vector<float> out;
-        for (int i = 0; i < chart.m_covr_npoints[0]; i++) out.push_back(chart.m_covr_tables[0][2 * i + 1]);
+        for (size_t i = 1; i < chart.m_covr_tables[0].size(); i += 2) out.push_back(chart.m_covr_tables[0][i]);
         return out;
     }
     void ExpectBounds(float min_lat, float min_lon, float max_lat, float max_lon) const {

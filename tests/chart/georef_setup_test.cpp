@@ -86,9 +86,9 @@ TEST(GeorefSetupExact, ProjectedChartsMeasureNoError) {
         EXPECT_EQ(ch.CurrentConversionMode(), c.mode);
         EXPECT_NEAR(ch.m_chart_ppm, chart.PixelsPerMetre(), 1e-4 * chart.PixelsPerMetre());
         EXPECT_FALSE(ch.m_crosses_180);
-        EXPECT_EQ(ch.m_georef_fit.allocated, 1);
-        EXPECT_EQ(ch.m_georef_fit.count, ch.m_ref_count);
-        for (int i = 0; i < ch.m_ref_count; i++) {
+        EXPECT_EQ(ch.m_georef_fit.px.size(), ch.m_ref_points.size());
+        EXPECT_EQ(ch.m_georef_fit.count, static_cast<int>(ch.m_ref_points.size()));
+        for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
             EXPECT_LT(std::fabs(ch.m_ref_points[i].lat_error), 1e-5) << i;
             EXPECT_LT(std::fabs(ch.m_ref_points[i].lon_error), 1e-5) << i;
         }
@@ -163,7 +163,7 @@ TEST(GeorefSetupAntimeridian, ChartAcross180IsMadeContinuous) {
         ASSERT_EQ(o.result, 0);
         ChartOrvik& ch = *o.chart;
         EXPECT_TRUE(ch.m_crosses_180);
-        for (int i = 0; i < ch.m_ref_count; i++) {
+        for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
             const double given = refs[i].lon;
             const double expected = given < 0 ? static_cast<float>(given) + 360.0f : static_cast<float>(given);
             EXPECT_FLOAT_EQ(ch.m_ref_points[i].lon, static_cast<float>(expected)) << i;
@@ -207,7 +207,7 @@ TEST(GeorefSetupAntimeridian, ChartAcrossPrimeMeridianIsUnchanged) {
     ChartOrvik& ch = *o.chart;
     EXPECT_FALSE(ch.m_crosses_180);
     bool negative = false;
-    for (int i = 0; i < ch.m_ref_count; i++) {
+    for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
         EXPECT_FLOAT_EQ(ch.m_ref_points[i].lon, static_cast<float>(chart.description().references[i].lon));
         negative = negative || ch.m_ref_points[i].lon < 0;
     }

@@ -279,8 +279,8 @@ TEST(ProjectionKey, UnknownProjectionKeepsAnEarlierValue) {
 TEST(ReferenceRecord, AppendsPointsInFileOrder) {
     ChartOrvik chart;
     Parse(chart, {"REF/2,639,0,54.5,10.25", "REF/1, 100, 200, -33.75, -70.5", "REF/9,5"});
-    ASSERT_EQ(chart.m_ref_count, 3);
-    const ReferencePoint* p = chart.m_ref_points;
+    ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 3);
+    const ReferencePoint* p = chart.m_ref_points.data();
     EXPECT_EQ(p[0].x, 639.0f);
     EXPECT_EQ(p[0].y, 0.0f);
     EXPECT_EQ(p[0].lat, 54.5f);
@@ -307,12 +307,12 @@ TEST(ReferenceRecord, ManyRecordsMoveTheTableOnlyLogarithmicallyOften) {
     const ReferencePoint* last = nullptr;
     for (int i = 0; i < kRecords; i++) {
         chart.ParseHeaderRecord(("REF/" + std::to_string(i) + "," + std::to_string(i) + ",7,1.5,2.5").c_str());
-        if (chart.m_ref_points != last) {
+        if (chart.m_ref_points.data() != last) {
             moves++;
-            last = chart.m_ref_points;
+            last = chart.m_ref_points.data();
         }
     }
-    ASSERT_EQ(chart.m_ref_count, kRecords);
+    ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), kRecords);
     EXPECT_LE(moves, 20);
     for (int i = 0; i < kRecords; i++) ASSERT_EQ(chart.m_ref_points[i].x, static_cast<float>(i)) << i;
     EXPECT_EQ(chart.m_ref_points[kRecords - 1].lon, 2.5f);
@@ -321,7 +321,7 @@ TEST(ReferenceRecord, ManyRecordsMoveTheTableOnlyLogarithmicallyOften) {
 TEST(ReferenceRecord, KeepsSinglePrecisionCoordinates) {
     ChartOrvik chart;
     chart.ParseHeaderRecord("REF/1,0,0,54.123456789,10.987654321");
-    ASSERT_EQ(chart.m_ref_count, 1);
+    ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 1);
     EXPECT_EQ(chart.m_ref_points[0].lat, 54.123456789f);
     EXPECT_EQ(chart.m_ref_points[0].lon, 10.987654321f);
 }
@@ -380,7 +380,7 @@ TEST(PositionalRecords, OnlyFiniteDecimalNumbers) {
 TEST(PositionalRecords, NoNumberLeavesTheDefaultOfEachRecord) {
     ChartOrvik chart;
     Parse(chart, {"REF/1,10,20,inf,5", "DTM/inf,-inf", "CPH/nan"});
-    ASSERT_EQ(chart.m_ref_count, 1);
+    ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 1);
     EXPECT_EQ(chart.m_ref_points[0].x, 10.0f);
     EXPECT_TRUE(std::isnan(chart.m_ref_points[0].lat));
     EXPECT_TRUE(std::isnan(chart.m_ref_points[0].lon));
@@ -514,7 +514,7 @@ TEST(UnknownRecords, ChangeNothing) {
     Parse(chart, {"VER/3.0", "OST/1", "XYZ/RA=5,5", "!Comment NA=x", "", "B", "BS"});
     EXPECT_EQ(chart.m_size_x, 0);
     EXPECT_EQ(chart.GetName(), "");
-    EXPECT_EQ(chart.m_ref_count, 0);
+    EXPECT_EQ(static_cast<int>(chart.m_ref_points.size()), 0);
     EXPECT_TRUE(chart.m_ply_points.empty());
     for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(chart.Palettes().Slot(slot), nullptr);
 }
@@ -540,7 +540,7 @@ TEST(DecimalPoint, NumbersParseWithDotUnderGermanLocale) {
                       "DTM/3.5,-7.25", "CPH/0.5", "WPX/2,1.5,-0.25e-2,3.75"});
         EXPECT_EQ(chart.GetChartSkew(), 2.5);
         EXPECT_EQ(chart.m_projection_parameter, 45.5);
-        ASSERT_EQ(chart.m_ref_count, 1);
+        ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 1);
         EXPECT_EQ(chart.m_ref_points[0].lat, 54.25f);
         EXPECT_EQ(chart.m_ref_points[0].lon, 10.75f);
         EXPECT_EQ(chart.m_ply_points, (std::vector<float>{54.5f, -10.125f}));

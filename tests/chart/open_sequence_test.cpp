@@ -95,7 +95,7 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(c.GetSE(), "12");
     EXPECT_EQ(c.m_color_scheme, 1);
     EXPECT_FALSE(c.IsReadyToRender());
-    EXPECT_EQ(c.m_ref_count, 4);
+    EXPECT_EQ(static_cast<int>(c.m_ref_points.size()), 4);
     EXPECT_EQ(c.m_proj_ref_lat, 54.0);
 
     ASSERT_EQ(c.GetCOVREntries(), 1);

@@ -94,8 +94,8 @@ TEST_F(RegionRenderTest, FirstViewIsAveragedAndTheSameViewReusesTheBitmap) {
             ASSERT_EQ(0, memcmp(pixels.data() + 3 * (y * kW + x), e, 3)) << x << ", " << y;
         }
 
-    const wxBitmap kept = *chart().m_pixel_cache->m_bitmap;
-    const wxBitmap* address = chart().m_pixel_cache->m_bitmap;
+    const wxBitmap kept = *chart().m_pixel_cache->Bitmap();
+    const wxBitmap* address = chart().m_pixel_cache->Bitmap();
     const wxBitmap* again = nullptr;
     const std::string second = CaptureDebug(chart(), [&] { again = &chart().RenderRegionView(vp, full); });
     EXPECT_TRUE(Contains(second, "  Using Current PixelCache\n"));
@@ -324,7 +324,7 @@ TEST_F(RegionRenderTest, ScaleOrSizeChangeClearsTheCache) {
     Render(View(40, 30, 2.0), full);
     out = Render(View(40, 30, 2.0, kW + 2, kH), wxRegion(wxRect(0, 0, kW + 2, kH)));
     EXPECT_TRUE(Contains(out, "Cache NOk")) << out;
-    EXPECT_EQ(chart().m_pixel_cache->m_width, kW + 2);
+    EXPECT_EQ(chart().m_pixel_cache->Width(), kW + 2);
 }
 
 TEST_F(RegionRenderTest, ColourSchemeAppliedNowRedraws) {
@@ -390,7 +390,7 @@ TEST_F(RegionRenderTest, ZeroSizedViewSetsTheViewUpAndDrawsNothing) {
     for (const Size s : {Size{0, kH}, Size{kW, 0}, Size{0, 0}, Size{-4, 10}}) {
         SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
         Render(drawn, full);
-        const PixelCache* image = chart().m_pixel_cache;
+        const PixelCache* image = chart().m_pixel_cache.get();
         // Another place and scale: the centre lands on chart pixel (100, 80).
         const PlugIn_ViewPort empty = View(100, 80, 3.0, s.w, s.h);
         const wxBitmap* bitmap = nullptr;
@@ -400,9 +400,9 @@ TEST_F(RegionRenderTest, ZeroSizedViewSetsTheViewUpAndDrawsNothing) {
         EXPECT_TRUE(Contains(out, " ComputeSourceRect... ")) << out;
         EXPECT_NEAR(chart().GetRasterScaleFactor(), 3.0, 1e-5);
         EXPECT_EQ(chart().m_source_rect, wxRect(100, 80, 3 * s.w, 3 * s.h));
-        EXPECT_EQ(chart().m_pixel_cache, image);
-        EXPECT_EQ(chart().m_pixel_cache->m_width, kW);
-        EXPECT_EQ(chart().m_pixel_cache->m_height, kH);
+        EXPECT_EQ(chart().m_pixel_cache.get(), image);
+        EXPECT_EQ(chart().m_pixel_cache->Width(), kW);
+        EXPECT_EQ(chart().m_pixel_cache->Height(), kH);
         EXPECT_TRUE(Contains(Render(drawn, full), "  Using Current PixelCache\n"));
     }
 }

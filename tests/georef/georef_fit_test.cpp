@@ -187,14 +187,14 @@ TEST(FitGeoref, StatusOfOneFit) {
         double p0, p1, p2;
         int lowest, highest;
     } cases[] = {
-        {"pixels to east", 12, f.px, f.py, f.east, 5.1e5, 10, 0, 1, 3},
-        {"pixels to north", 12, f.px, f.py, f.north, 6.0e6, 0, -10, 1, 3},
-        {"east/north to column", 12, f.east, f.north, f.px, -5.5e4, 0.1, 0, 1, 3},
-        {"east/north to row", 12, f.east, f.north, f.py, 6.0e5, 0, -0.1, 1, 3},
+        {"pixels to east", 12, f.px.data(), f.py.data(), f.east.data(), 5.1e5, 10, 0, 1, 3},
+        {"pixels to north", 12, f.px.data(), f.py.data(), f.north.data(), 6.0e6, 0, -10, 1, 3},
+        {"east/north to column", 12, f.east.data(), f.north.data(), f.px.data(), -5.5e4, 0.1, 0, 1, 3},
+        {"east/north to row", 12, f.east.data(), f.north.data(), f.py.data(), 6.0e5, 0, -0.1, 1, 3},
         {"exact start", 4, rx, ry, rv, 1, 2, 3, 4, 4},
-        {"two points", 2, f.px, f.py, f.east, 5.1e5, 10, 0, 0, 0},
-        {"infinite start", 12, f.px, f.py, f.east, -inf, inf, 0, 5, 5},
-        {"NaN start", 12, f.px, f.py, f.east, inf - inf, inf - inf, 0, 5, 5},
+        {"two points", 2, f.px.data(), f.py.data(), f.east.data(), 5.1e5, 10, 0, 0, 0},
+        {"infinite start", 12, f.px.data(), f.py.data(), f.east.data(), -inf, inf, 0, 5, 5},
+        {"NaN start", 12, f.px.data(), f.py.data(), f.east.data(), inf - inf, inf - inf, 0, 5, 5},
     };
     for (const auto& t : cases) {
         double c[kGeorefCoefficientCount];
@@ -253,10 +253,10 @@ TEST(FitGeoref, TooFewPointsKeepTheStraightLineStart) {
     }
     // Each of the four fits refused with status 0.
     double c[kGeorefCoefficientCount];
-    EXPECT_EQ(FitGeorefPolynomial(2, 3, f.px, f.py, f.east, c, 800, 2, 0), 0);
-    EXPECT_EQ(FitGeorefPolynomial(2, 3, f.px, f.py, f.north, c, 9400, 0, -2), 0);
-    EXPECT_EQ(FitGeorefPolynomial(2, 3, f.east, f.north, f.px, c, -400, 0.5, 0), 0);
-    EXPECT_EQ(FitGeorefPolynomial(2, 3, f.east, f.north, f.py, c, 4700, 0, -0.5), 0);
+    EXPECT_EQ(FitGeorefPolynomial(2, 3, f.px.data(), f.py.data(), f.east.data(), c, 800, 2, 0), 0);
+    EXPECT_EQ(FitGeorefPolynomial(2, 3, f.px.data(), f.py.data(), f.north.data(), c, 9400, 0, -2), 0);
+    EXPECT_EQ(FitGeorefPolynomial(2, 3, f.east.data(), f.north.data(), f.px.data(), c, -400, 0.5, 0), 0);
+    EXPECT_EQ(FitGeorefPolynomial(2, 3, f.east.data(), f.north.data(), f.py.data(), c, 4700, 0, -0.5), 0);
     ReleaseGeorefFit(f);
 }
 

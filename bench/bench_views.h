@@ -25,7 +25,7 @@ inline PlugIn_ViewPort CentreView(ChartOrvik& chart, double reduction, int width
     PlugIn_ViewPort vp;
     vp.clat = (extent.SLAT + extent.NLAT) / 2;
     vp.clon = (extent.WLON + extent.ELON) / 2;
-    vp.view_scale_ppm = chart.m_chart_ppm / reduction;
+    vp.view_scale_ppm = chart.Georef().PixelsPerMetre() / reduction;
     vp.pix_width = width;
     vp.pix_height = height;
     vp.bValid = true;

@@ -1,7 +1,7 @@
 // Construction, destruction and the plain accessors of ChartOrvik.
 #include "chart/chart_orvik.h"
 
-#include "chart/chart_log.h"
+#include "messages/chart_log.h"
 #include "chart/header_stream.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(ChartOrvik, wxObject);
@@ -12,21 +12,6 @@ ChartOrvik::ChartOrvik()
       m_region3_offset(0),
       m_region3_length(0),
       m_color_scheme(0),
-      m_wpx{}, m_wpy{}, m_pwx{}, m_pwy{},
-      m_wpx_order(0), m_wpy_order(0), m_pwx_order(0), m_pwy_order(0),
-      m_wpx_count(0), m_wpy_count(0), m_pwx_count(0), m_pwy_count(0),
-      m_have_pw_polynomials(false),
-      m_projection_parameter(0),
-      m_proj_ref_lat(0),
-      m_proj_ref_lon(0),
-      m_cph(0),
-      m_dtm_lat(0),
-      m_dtm_lon(0),
-      m_crosses_180(false),
-      m_chart_ppm(0),
-      m_datum_index(0),
-      m_lat_offset(0),
-      m_lon_offset(0),
       m_min_lat(0), m_max_lat(0), m_min_lon(0), m_max_lon(0),
       cache_rect(0, 0, 0, 0),
       cache_valid(false),

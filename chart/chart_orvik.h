@@ -11,8 +11,8 @@
 #include <wx/string.h>
 
 #include "chart/chart_palettes.h"
-#include "chart/reference_point.h"
-#include "georef/georef_fit.h"
+#include "georef/chart_georeference.h"
+#include "georef/reference_point.h"
 #include "raster/chart_raster.h"
 #include "render/pixel_cache.h"
 #include "tolvar_plugin.h"
@@ -99,23 +99,16 @@ public:
     // The palette slots, the selected scheme's slot and byte order.
     const ChartPalettes& Palettes() const { return m_palettes; }
 
-    enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kViewPortMercator };
-    ConversionMode CurrentConversionMode() const;
+    // The header's georeference records, the fit, the datum offsets and the
+    // conversions.
+    ChartGeoreference& Georef() { return m_georef; }
+    const ChartGeoreference& Georef() const { return m_georef; }
 
 protected:
     // Raster stage of a full open.
     int OpenRaster();
     bool ReadLineIndexRegion(HeaderStream& stream);
     int PostInit();
-    int SetupGeoreference();
-    // One pass of the accuracy check over every reference point; returns the
-    // chart error factor.
-    double MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min_lat, float max_lat, float min_lon,
-                                    float max_lon);
-
-    // Georeference internals.
-    double PolynomialLongitude(double lon) const;
-    void ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const;
 
     // Header record handlers.
     void ParseBsbRecord(const char* line);
@@ -126,7 +119,7 @@ protected:
     void ParseDtmRecord(const char* line);
     void ParseCphRecord(const char* line);
     void ParseEcrRecord(const char* line);
-    void ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients);
+    static void ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients);
 
 
 public:
@@ -146,24 +139,9 @@ public:
 
     // Georeference input from the header.
     std::vector<ReferencePoint> m_ref_points;
-    double m_wpx[12], m_wpy[12], m_pwx[12], m_pwy[12];
-    int m_wpx_order, m_wpy_order, m_pwx_order, m_pwy_order;
-    int m_wpx_count, m_wpy_count, m_pwx_count, m_pwy_count;
-    bool m_have_pw_polynomials;
-    double m_projection_parameter;
-    double m_proj_ref_lat;
-    double m_proj_ref_lon;
-    double m_cph;
-    double m_dtm_lat;
-    double m_dtm_lon;
 
-    // Georeference results.
-    GeorefFit m_georef_fit;
-    bool m_crosses_180;
-    double m_chart_ppm;
-    int m_datum_index;
-    double m_lat_offset;
-    double m_lon_offset;
+    // Georeference.
+    ChartGeoreference m_georef;
 
     // Coverage and extent.
     // Each table: (latitude, longitude) pairs.

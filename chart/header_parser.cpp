@@ -8,10 +8,10 @@
 #include <wx/datetime.h>
 #include <wx/tokenzr.h>
 
-#include "chart/chart_log.h"
+#include "messages/chart_log.h"
 #include "chart/chart_orvik.h"
 #include "chart/number_scan.h"
-#include "plugin/translate.h"
+#include "messages/translate.h"
 
 namespace {
 
@@ -78,6 +78,7 @@ wxString TextToComma(const char* line, size_t position, size_t raw_length) {
 }  // namespace
 
 void ChartOrvik::ParseHeaderRecord(const char* line) {
+    GeorefRecords& records = m_georef.Records();
     if (strncmp(line, "BSB", 3) == 0) return ParseBsbRecord(line);
     if (strncmp(line, "KNP", 3) == 0) return ParseKnpRecord(line);
     if (strncmp(line, "CED", 3) == 0) return ParseCedRecord(line);
@@ -89,10 +90,10 @@ void ChartOrvik::ParseHeaderRecord(const char* line) {
     if (strncmp(line, "DTM", 3) == 0) return ParseDtmRecord(line);
     if (strncmp(line, "CPH", 3) == 0) return ParseCphRecord(line);
     if (strncmp(line, "ECR", 3) == 0) return ParseEcrRecord(line);
-    if (strncmp(line, "WPX", 3) == 0) return ParsePolynomialRecord(line, &m_wpx_order, &m_wpx_count, m_wpx);
-    if (strncmp(line, "WPY", 3) == 0) return ParsePolynomialRecord(line, &m_wpy_order, &m_wpy_count, m_wpy);
-    if (strncmp(line, "PWX", 3) == 0) return ParsePolynomialRecord(line, &m_pwx_order, &m_pwx_count, m_pwx);
-    if (strncmp(line, "PWY", 3) == 0) return ParsePolynomialRecord(line, &m_pwy_order, &m_pwy_count, m_pwy);
+    if (strncmp(line, "WPX", 3) == 0) return ParsePolynomialRecord(line, &records.wpx_order, &records.wpx_count, records.wpx);
+    if (strncmp(line, "WPY", 3) == 0) return ParsePolynomialRecord(line, &records.wpy_order, &records.wpy_count, records.wpy);
+    if (strncmp(line, "PWX", 3) == 0) return ParsePolynomialRecord(line, &records.pwx_order, &records.pwx_count, records.pwx);
+    if (strncmp(line, "PWY", 3) == 0) return ParsePolynomialRecord(line, &records.pwy_order, &records.pwy_count, records.pwy);
 }
 
 void ChartOrvik::ParseBsbRecord(const char* line) {
@@ -143,7 +144,7 @@ void ChartOrvik::ParseKnpRecord(const char* line) {
             wxString text = TextToComma(line, position, raw_length);
             text.Trim(true);
             double value = 0;
-            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_projection_parameter = value;
+            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_georef.Records().projection_parameter = value;
         } else if (token == "PR") {
             const wxString projection = FromLatin1(line + position, raw_length - position).Upper();
             bool known = false;
@@ -227,14 +228,14 @@ void ChartOrvik::ParsePlyRecord(const char* line) {
 void ChartOrvik::ParseDtmRecord(const char* line) {
     float floats[2] = {0, 0};
     ScanPositional(FieldStart(line), "ff", nullptr, floats);
-    m_dtm_lat = floats[0];
-    m_dtm_lon = floats[1];
+    m_georef.Records().dtm_lat = floats[0];
+    m_georef.Records().dtm_lon = floats[1];
 }
 
 void ChartOrvik::ParseCphRecord(const char* line) {
     float value = 0;
     ScanPositional(FieldStart(line), "f", nullptr, &value);
-    m_cph = value;
+    m_georef.Records().cph = value;
 }
 
 void ChartOrvik::ParseEcrRecord(const char* line) {

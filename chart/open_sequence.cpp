@@ -9,10 +9,10 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
-#include "chart/chart_log.h"
+#include "messages/chart_log.h"
 #include "chart/chart_orvik.h"
 #include "chart/header_stream.h"
-#include "plugin/translate.h"
+#include "messages/translate.h"
 
 namespace {
 constexpr unsigned char kEndOfHeader = 0x1A;
@@ -36,10 +36,9 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
 
     m_raster.OpenFile(full_path);
 
-    std::fill(std::begin(m_wpx), std::end(m_wpx), 0.0);
-    std::fill(std::begin(m_wpy), std::end(m_wpy), 0.0);
-    std::fill(std::begin(m_pwx), std::end(m_pwx), 0.0);
-    std::fill(std::begin(m_pwy), std::end(m_pwy), 0.0);
+    GeorefRecords& records = m_georef.Records();
+    for (double* coefficients : {records.wpx, records.wpy, records.pwx, records.pwy})
+        std::fill(coefficients, coefficients + kGeorefCoefficientCount, 0.0);
     m_header_stream->SeekFromStart(0);
     m_size_x = m_size_y = 0;
     m_ply_points.clear();
@@ -53,16 +52,13 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
 
     char line[kHeaderLineCapacity];
     while (ReadHeaderLine(*m_header_stream, line, kHeaderLineCapacity) != 0) ParseHeaderRecord(line);
+    records.projection = m_projection;
 
     const unsigned char next = m_header_stream->ReadHeaderByte();
     m_header_stream->UnreadHeaderByte(next);
     if (next != kEndOfHeader) return 2;
 
-    if (m_pwx_count != 0 && m_pwy_count != 0) m_have_pw_polynomials = true;
-
-    if (m_projection == PI_PROJECTION_MERCATOR) m_proj_ref_lat = m_projection_parameter;
-    if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR || m_projection == PI_PROJECTION_POLYCONIC)
-        m_proj_ref_lon = m_projection_parameter;
+    m_georef.FinishHeader(m_projection);
 
     // A negative size is as unusable as none, and would reach allocations.
     if (m_size_x <= 0 || m_size_y <= 0) return 2;
@@ -94,8 +90,8 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     const int covr_points = GetCOVRTablenPoints(0);
     float* covr = GetCOVRTableHead(0);
     for (int i = 0; i < covr_points; i++) {
-        const double lat = covr[2 * i] + m_dtm_lat / 3600.0;
-        const double lon = covr[2 * i + 1] + m_dtm_lon / 3600.0;
+        const double lat = covr[2 * i] + records.dtm_lat / 3600.0;
+        const double lon = covr[2 * i + 1] + records.dtm_lon / 3600.0;
         if (!IsPosition(lat, lon)) return refuse_coordinates();
         covr[2 * i] = static_cast<float>(lat);
         covr[2 * i + 1] = static_cast<float>(lon);

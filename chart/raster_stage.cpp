@@ -11,11 +11,11 @@
 #include <new>
 #include <vector>
 
-#include "chart/chart_log.h"
+#include "messages/chart_log.h"
 #include "chart/chart_orvik.h"
 #include "chart/header_stream.h"
 #include "georef/datum_table.h"
-#include "plugin/translate.h"
+#include "messages/translate.h"
 #include "raster/line_cache_budget.h"
 
 namespace {
@@ -187,12 +187,19 @@ int ChartOrvik::PostInit() {
         const wxCharBuffer narrow = m_datum_name.mb_str(wxConvLibc);
         char name[100] = {};
         if (narrow.data()) strncpy(name, narrow.data(), sizeof name - 1);
-        m_datum_index = FindDatumIndex(name);
+        m_georef.SetDatumIndex(FindDatumIndex(name));
     }
 
-    if (SetupGeoreference() != 0) return 2;
+    GeorefSetupReport report;
+    const int placed = m_georef.Setup(m_ref_points, m_full_path, report);
+    if (!report.extra_info.empty()) m_extra_info = report.extra_info;
+    if (report.checked) {
+        m_chart_error_factor = report.error_factor;
+        // The check leaves the view it ran on set up, as any view is.
+        PrepareViewPort(report.checked_view);
+    }
+    if (placed != 0) return 2;
     m_ready_to_render = true;
-    m_lon_offset = -m_dtm_lon / 3600.0;
-    m_lat_offset = -m_dtm_lat / 3600.0;
+    m_georef.UseHeaderOffsets();
     return 0;
 }

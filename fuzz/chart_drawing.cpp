@@ -27,7 +27,7 @@ void DrawViews(ChartOrvik& chart) {
     const double whole_chart =
         std::max(1.0, std::max(chart.GetSize_X() / 96.0, chart.GetSize_Y() / 64.0));
     for (double reduction : {0.5, 1.0, 2.0, 2.5, 10.0, whole_chart}) {
-        vp.view_scale_ppm = chart.m_chart_ppm / reduction;
+        vp.view_scale_ppm = chart.Georef().PixelsPerMetre() / reduction;
         wxRegion valid;
         chart.GetValidCanvasRegion(vp, &valid);
         chart.RenderRegionView(vp, whole);

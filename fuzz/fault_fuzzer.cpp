@@ -48,7 +48,7 @@ void DrawPart(ChartOrvik& chart) {
     vp.clon = (extent.WLON + extent.ELON) / 2;
     vp.pix_width = 48;
     vp.pix_height = 32;
-    vp.view_scale_ppm = chart.m_chart_ppm / 2;
+    vp.view_scale_ppm = chart.Georef().PixelsPerMetre() / 2;
     vp.bValid = true;
     chart.RenderRegionView(vp, wxRegion(0, 0, vp.pix_width, vp.pix_height));
 }

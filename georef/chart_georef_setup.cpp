@@ -6,13 +6,13 @@
 
 #include <wx/log.h>
 
-#include "chart/chart_log.h"
-#include "chart/chart_orvik.h"
+#include "georef/chart_georeference.h"
+#include "messages/chart_log.h"
 #include "georef/farthest_pair.h"
 #include "georef/int_conversion.h"
 #include "georef/projections.h"
 #include "georef/spanning_triangle.h"
-#include "plugin/translate.h"
+#include "messages/translate.h"
 
 namespace {
 
@@ -23,18 +23,20 @@ bool IsUsable(double v) { return std::isfinite(v) && v != 0; }
 
 }  // namespace
 
-double ChartOrvik::MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min_lat, float max_lat, float min_lon,
-                                            float max_lon) {
-    PrepareViewPort(vp);
-    const int x0 = TruncateToInt(m_ref_points[0].x);
-    const int y0 = TruncateToInt(m_ref_points[0].y);
+double ChartGeoreference::MeasureError(const PlugIn_ViewPort& vp, std::vector<ReferencePoint>& points,
+                                       float min_lat, float max_lat, float min_lon, float max_lon) {
+    SetOffsetsFor(vp);
+    double factor = 0;
+    const wxPoint origin = SourceRectangle(vp, &factor).GetPosition();
+    const int x0 = TruncateToInt(points[0].x);
+    const int y0 = TruncateToInt(points[0].y);
     double e_lat = 0, e_lon = 0;
-    for (size_t i = 0; i < m_ref_points.size(); i++) {
-        ReferencePoint& p = m_ref_points[i];
+    for (size_t i = 0; i < points.size(); i++) {
+        ReferencePoint& p = points[i];
         const int vx = TruncateToInt(static_cast<double>(TruncateToInt(kCheckViewSize / 2 + p.x)) - x0);
         const int vy = TruncateToInt(static_cast<double>(TruncateToInt(kCheckViewSize / 2 + p.y)) - y0);
         double lat = 0, lon = 0;
-        viewpix_to_latlong(vp, vx, vy, &lat, &lon);
+        ToPosition(vp, origin, vx, vy, &lat, &lon);
         p.lat_error = static_cast<float>(lat - p.lat);
         double d = lon - p.lon;
         if (std::fabs(d) > 180) d = d > 0 ? d - 360 : d + 360;
@@ -45,12 +47,11 @@ double ChartOrvik::MeasureGeoreferenceError(const PlugIn_ViewPort& vp, float min
     return std::max(std::fabs(e_lat / (max_lat - min_lat)), std::fabs(e_lon / (max_lon - min_lon)));
 }
 
-int ChartOrvik::SetupGeoreference() {
-    const int n = static_cast<int>(m_ref_points.size());
-    ReferencePoint* P = m_ref_points.data();
-    auto refuse = [this]() {
-        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File georeference cannot be established on chart "),
-                                  m_full_path);
+int ChartGeoreference::Setup(std::vector<ReferencePoint>& points, const wxString& path, GeorefSetupReport& report) {
+    const int n = static_cast<int>(points.size());
+    ReferencePoint* P = points.data();
+    auto refuse = [&path]() {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File georeference cannot be established on chart "), path);
         return 2;
     };
     // With fewer than two reference points there is no resolution to
@@ -104,10 +105,10 @@ int ChartOrvik::SetupGeoreference() {
     const double pixel_dy = static_cast<double>(P[c].y) - P[b].y;
 
     // Step 5: resolution and internal solution.
-    const bool fitted = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR || m_projection == PI_PROJECTION_MERCATOR;
+    const bool fitted = m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR || m_records.projection == PI_PROJECTION_MERCATOR;
     if (fitted) {
         auto project = [this](float lat, float lon, double& x, double& y) {
-            if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR) {
+            if (m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR) {
                 const float meridian = static_cast<float>(m_proj_ref_lon);
                 TransverseMercatorForward(lat, static_cast<float>(LongitudeNear(lon, meridian)), meridian, x, y);
             } else
@@ -156,7 +157,7 @@ int ChartOrvik::SetupGeoreference() {
         MercatorForward(P[b].lat, P[b].lon, m_proj_ref_lat, m_proj_ref_lon, xb, yb);
         MercatorForward(P[c].lat, P[c].lon, m_proj_ref_lat, m_proj_ref_lon, xc, yc);
         m_chart_ppm = std::fabs(pixel_dx / (xc - xb));
-        m_extra_info = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart georef accuracy may be poor. >>>---"));
+        report.extra_info = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart georef accuracy may be poor. >>>---"));
         if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
     } else {
         m_chart_ppm = 1;
@@ -173,15 +174,17 @@ int ChartOrvik::SetupGeoreference() {
     vp.pix_height = kCheckViewSize;
     vp.bValid = false;
 
-    double factor = MeasureGeoreferenceError(vp, min_lat, max_lat, min_lon, max_lon);
-    m_chart_error_factor = factor;
+    report.checked = true;
+    report.checked_view = vp;
+    double factor = MeasureError(vp, points, min_lat, max_lat, min_lon, max_lon);
+    report.error_factor = factor;
     const wxString poor = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart georef accuracy is poor. >>>---"));
     if (factor > kPoorAccuracy) {
         const wxString message = OrvikTranslate(
                                      ORVIK_TEXT("   VP Final Check: Georeference Chart_Error_Factor on chart ")) +
-                                 m_full_path + wxString::Format(" is %5g", factor);
+                                 path + wxString::Format(" is %5g", factor);
         wxLogMessage("%s", message);
-        m_extra_info = poor;
+        report.extra_info = poor;
     }
 
     // Step 7: a poor result with the header's polynomials: try the internal
@@ -189,15 +192,15 @@ int ChartOrvik::SetupGeoreference() {
     if (factor > kPoorAccuracy && m_have_pw_polynomials) {
         wxLogMessage("%s", OrvikTranslate(ORVIK_TEXT("   Trying again with internally calculated georef solution ")));
         m_have_pw_polynomials = false;
-        factor = MeasureGeoreferenceError(vp, min_lat, max_lat, min_lon, max_lon);
-        m_chart_error_factor = factor;
+        factor = MeasureError(vp, points, min_lat, max_lat, min_lon, max_lon);
+        report.error_factor = factor;
         if (factor > kPoorAccuracy) {
             const wxString message =
                 OrvikTranslate(ORVIK_TEXT(
                     "   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ")) +
-                m_full_path + wxString::Format(OrvikTranslate(ORVIK_TEXT(" is %5g")), factor);
+                path + wxString::Format(OrvikTranslate(ORVIK_TEXT(" is %5g")), factor);
             wxLogMessage("%s", message);
-            m_extra_info = poor;
+            report.extra_info = poor;
         } else {
             wxLogMessage("%s", OrvikTranslate(ORVIK_TEXT("   Result: OK, Internal georef solution used.")));
         }

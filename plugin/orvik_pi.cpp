@@ -4,7 +4,7 @@
 #include <new>
 
 #include "plugin/orvik_icon.xpm"
-#include "plugin/translate.h"
+#include "messages/translate.h"
 
 namespace {
 constexpr const char* kCatalogue = "tolvar-orvik_pi";

@@ -15,7 +15,7 @@ bool ChartOrvik::AdjustVP(PlugIn_ViewPort& vp_last, PlugIn_ViewPort& vp_proposed
         return false;
     if (!vp_last.bValid) return false;
     if (!(vp_proposed.view_scale_ppm > 0)) return false;
-    const double f = m_chart_ppm / vp_proposed.view_scale_ppm;
+    const double f = m_georef.PixelsPerMetre() / vp_proposed.view_scale_ppm;
     if (m_debug) printf(" Adjust VP dscale: %g\n", std::fabs(f - RoundHalfAway(f)));
     if (!cache_valid) return false;
     if (!(f > 1.0)) return false;

@@ -5,12 +5,12 @@
 #include "chart/chart_orvik.h"
 
 double ChartOrvik::GetNormalScaleMin(double canvas_scale_factor, bool b_allow_overzoom) {
-    const double native = canvas_scale_factor / m_chart_ppm;
+    const double native = canvas_scale_factor / m_georef.PixelsPerMetre();
     return b_allow_overzoom ? native * 0.03125 : native * 0.5;
 }
 
 double ChartOrvik::GetNormalScaleMax(double canvas_scale_factor, int) {
-    return canvas_scale_factor / m_chart_ppm * 4.0;
+    return canvas_scale_factor / m_georef.PixelsPerMetre() * 4.0;
 }
 
 double ChartOrvik::GetNearestPreferredScalePPM(double target_scale_ppm) {
@@ -18,7 +18,7 @@ double ChartOrvik::GetNearestPreferredScalePPM(double target_scale_ppm) {
 }
 
 double ChartOrvik::NearestPowerOfTwoPPM(double target, double min_fraction, double max_magnification) const {
-    const double e = m_chart_ppm;
+    const double e = m_georef.PixelsPerMetre();
     const double tol = 0.05 * target;
     if (target < e) {
         // Reduction: e, e/2, e/4, ... down to the smallest fraction allowed.

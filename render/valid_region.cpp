@@ -7,7 +7,7 @@ void ChartOrvik::GetValidCanvasRegion(const PlugIn_ViewPort& VPoint, wxRegion* p
     pValidRegion->Clear();
     if (!m_ready_to_render || !(VPoint.view_scale_ppm > 0)) return;
     PrepareViewPort(VPoint);
-    const double s = VPoint.view_scale_ppm / m_chart_ppm;
+    const double s = VPoint.view_scale_ppm / m_georef.PixelsPerMetre();
     const int left = m_source_rect.x < 0 ? TruncateToInt(-static_cast<double>(m_source_rect.x) * s) : 0;
     double v = (m_size_x - static_cast<double>(m_source_rect.x)) * s;
     const int right = VPoint.pix_width > v ? TruncateToInt(v) : VPoint.pix_width;

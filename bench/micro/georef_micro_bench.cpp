@@ -37,12 +37,12 @@ BENCHMARK(BM_FarthestPairAllPairs)->Arg(1000)->Arg(40000)->Unit(benchmark::kMill
 
 // A Mercator chart object holding n reference points that follow the
 // projection at 20 m a pixel, set up as a full open does.
-class ManyReferencePoints : public ChartOrvik {
+class ManyReferencePoints {
 public:
     explicit ManyReferencePoints(int n) {
-        m_projection = PI_PROJECTION_MERCATOR;
-        m_proj_ref_lat = 54;
-        m_datum_index = kWgs84DatumIndex;
+        m_georef.Records().projection_parameter = 54;
+        m_georef.FinishHeader(PI_PROJECTION_MERCATOR);
+        m_georef.SetDatumIndex(kWgs84DatumIndex);
         m_ref_points.assign(static_cast<size_t>(n), ReferencePoint());
         const std::vector<PixelXY> p = RandomPixels(n);
         for (int i = 0; i < n; i++) {
@@ -55,7 +55,14 @@ public:
             r.lon = static_cast<float>(lon + 10);
         }
     }
-    int Setup() { return SetupGeoreference(); }
+    int Setup() {
+        GeorefSetupReport report;
+        return m_georef.Setup(m_ref_points, wxString(), report);
+    }
+
+private:
+    ChartGeoreference m_georef;
+    std::vector<ReferencePoint> m_ref_points;
 };
 
 // The set-up keeps nothing from an earlier run that changes the next one.

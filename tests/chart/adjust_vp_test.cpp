@@ -23,7 +23,7 @@ protected:
         o = Open(tc.Bytes());
     }
     void SetUp() override {
-        ASSERT_EQ(o.chart->m_have_pw_polynomials, GetParam());
+        ASSERT_EQ(o.chart->Georef().UsesHeaderPolynomials(), GetParam());
         // A complete raster at reduction 3.
         current = ViewAt(tc, *o.chart, 40, 30, 3.0, 64, 48);
         o.chart->RenderRegionView(current, wxRegion(wxRect(0, 0, 64, 48)));

@@ -59,7 +59,7 @@ TEST(ChartObject, OwnMembersStartAsDescribed) {
     EXPECT_EQ(chart.m_debug, 0);
     EXPECT_EQ(static_cast<int>(chart.m_ref_points.size()), 0);
     EXPECT_EQ(chart.m_region3_length, 0);
-    EXPECT_FALSE(chart.m_have_pw_polynomials);
+    EXPECT_FALSE(chart.Georef().UsesHeaderPolynomials());
     EXPECT_EQ(chart.m_header_stream, nullptr);
     EXPECT_EQ(chart.Raster().File(), nullptr);
 }

@@ -25,18 +25,18 @@ using synthetic::ViewAt;
 struct IdentityPolynomialChart : ::testing::Test {
     ChartOrvik chart;
     void SetUp() override {
-        chart.m_have_pw_polynomials = true;
-        chart.m_wpx[1] = 1;  // px = lon'
-        chart.m_wpy[2] = 1;  // py = lat'
-        chart.m_pwx[1] = 1;  // lon = X
-        chart.m_pwy[2] = 1;  // lat = Y
-        chart.m_chart_ppm = 1;
-        chart.m_lat_offset = chart.m_lon_offset = 0;
+        chart.Georef().UseHeaderPolynomials(true);
+        chart.Georef().Records().wpx[1] = 1;  // px = lon'
+        chart.Georef().Records().wpy[2] = 1;  // py = lat'
+        chart.Georef().Records().pwx[1] = 1;  // lon = X
+        chart.Georef().Records().pwy[2] = 1;  // lat = Y
+        chart.Georef().SetPixelsPerMetre(1);
+        chart.Georef().SetOffsets(0, 0);
     }
 };
 
 TEST_F(IdentityPolynomialChart, CphShiftsTheLongitudeBothWays) {
-    chart.m_cph = 180;
+    chart.Georef().Records().cph = 180;
     struct Case {
         double lon, px;
     };
@@ -60,9 +60,9 @@ TEST_F(IdentityPolynomialChart, CphShiftsTheLongitudeBothWays) {
 }
 
 TEST_F(IdentityPolynomialChart, CrossingChartTakesWesternLongitudesPast180) {
-    chart.m_crosses_180 = true;
+    chart.Georef().SetCrosses180(true);
     for (double cph : {0.0, 10.0}) {
-        chart.m_cph = cph;
+        chart.Georef().Records().cph = cph;
         double px = 0, py = 0;
         chart.latlong_to_chartpix(0, -179, px, py);
         EXPECT_DOUBLE_EQ(px, 181 - cph);
@@ -70,8 +70,8 @@ TEST_F(IdentityPolynomialChart, CrossingChartTakesWesternLongitudesPast180) {
 }
 
 TEST_F(IdentityPolynomialChart, LongitudeIsNotWrapped) {
-    chart.m_pwx[0] = 185;  // lon = 185 + X
-    chart.m_pwx[1] = 0;
+    chart.Georef().Records().pwx[0] = 185;  // lon = 185 + X
+    chart.Georef().Records().pwx[1] = 0;
     double lat = 0, lon = 0;
     chart.viewpix_to_latlong(ViewAt(0, 0, 1, 100, 100), 0, 0, &lat, &lon);
     EXPECT_DOUBLE_EQ(lon, 185);
@@ -90,8 +90,7 @@ TEST_F(IdentityPolynomialChart, ViewPixelsCountFromTheLastSourceRectangle) {
     EXPECT_DOUBLE_EQ(lon, 150);
     EXPECT_DOUBLE_EQ(lat, 50);
     // Datum offsets enter on the way in and leave on the way out.
-    chart.m_lat_offset = 2;
-    chart.m_lon_offset = -4;
+    chart.Georef().SetOffsets(2, -4);
     chart.viewpix_to_latlong(vp, 25, 5, &lat, &lon);
     EXPECT_DOUBLE_EQ(lon, 154);
     EXPECT_DOUBLE_EQ(lat, 48);
@@ -154,7 +153,7 @@ TEST(ConversionsMercator, ViewCentredOnAWholePixelHasItAtTheMiddleViewPixel) {
     OpenedChart o = OpenBytes(chart.Bytes());
     ASSERT_EQ(o.result, 0);
     ChartOrvik& ch = *o.chart;
-    ASSERT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kMercator);
+    ASSERT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kMercator);
     // The corners as the chart holds them (single precision) place it: the
     // longitude is linear in the column and the Mercator northing in the row.
     const double west = ch.m_ref_points[0].lon, east = ch.m_ref_points[3].lon;
@@ -169,7 +168,7 @@ TEST(ConversionsMercator, ViewCentredOnAWholePixelHasItAtTheMiddleViewPixel) {
         for (int x : {1, 333, 999, 1000, 1001, 1500, 1998}) {
             SCOPED_TRACE(::testing::Message() << "centre pixel " << x << "," << y);
             const auto centre = position(x, y);
-            const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.m_chart_ppm, 640, 480);
+            const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre(), 640, 480);
             ch.PrepareViewPort(vp);
             double px = 0, py = 0;
             ch.latlong_to_chartpix(centre.first, centre.second, px, py);
@@ -188,11 +187,11 @@ TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {
     OpenedChart o = OpenBytes(chart.Bytes());
     ASSERT_EQ(o.result, 0);
     ChartOrvik& ch = *o.chart;
-    ASSERT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kMercator);
+    ASSERT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kMercator);
     // A fifth of a pixel past (1000, 800), so that the fit's last bits cannot
     // tip a truncation at a whole pixel.
     const auto centre = chart.LatLonAt(1000.2, 800.2);
-    const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.m_chart_ppm, 640, 480);
+    const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre(), 640, 480);
     ch.PrepareViewPort(vp);
     double px = 0, py = 0;
     ch.latlong_to_chartpix(centre.first, centre.second, px, py);
@@ -207,8 +206,7 @@ TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {
     EXPECT_NEAR(lat, centre.first, 1e-6);
     EXPECT_NEAR(lon, centre.second, 1e-6);
     // Datum offsets: a shift of the offsets moves the result by the same.
-    ch.m_lat_offset = 0.001;
-    ch.m_lon_offset = -0.002;
+    ch.Georef().SetOffsets(0.001, -0.002);
     double lat2 = 0, lon2 = 0;
     ch.viewpix_to_latlong(vp, 320, 240, &lat2, &lon2);
     EXPECT_NEAR(lat2, lat, 1e-6);
@@ -238,13 +236,13 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         const char* what;
         Projection projection;
         double central_meridian;
-        ChartOrvik::ConversionMode mode;
+        ChartGeoreference::ConversionMode mode;
     };
     const Case cases[] = {
-        {"Mercator", Projection::kMercator, 0, ChartOrvik::ConversionMode::kMercator},
-        {"Transverse Mercator, 180", Projection::kTransverseMercator, 180, ChartOrvik::ConversionMode::kTransverseMercator},
+        {"Mercator", Projection::kMercator, 0, ChartGeoreference::ConversionMode::kMercator},
+        {"Transverse Mercator, 180", Projection::kTransverseMercator, 180, ChartGeoreference::ConversionMode::kTransverseMercator},
         {"Transverse Mercator, -180", Projection::kTransverseMercator, -180,
-         ChartOrvik::ConversionMode::kTransverseMercator},
+         ChartGeoreference::ConversionMode::kTransverseMercator},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,8 +255,8 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         OpenedChart o = OpenBytes(chart.Bytes());
         ASSERT_EQ(o.result, 0);
         ChartOrvik& ch = *o.chart;
-        ASSERT_TRUE(ch.m_crosses_180);
-        ASSERT_EQ(ch.CurrentConversionMode(), c.mode);
+        ASSERT_TRUE(ch.Georef().Crosses180());
+        ASSERT_EQ(ch.Georef().Mode(), c.mode);
         EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         ch.latlong_to_chartpix(10.0, -179.5, x1, y1);
@@ -271,8 +269,8 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         // A view centred east of 180° as the host gives it, and its centre
         // continued past 180: the same source rectangle, on the chart, and the
         // same view pixel for a point west of 180°.
-        const PlugIn_ViewPort host_view = ViewAt(10.0, -179.5, ch.m_chart_ppm, 100, 80);
-        const PlugIn_ViewPort past_view = ViewAt(10.0, 180.5, ch.m_chart_ppm, 100, 80);
+        const PlugIn_ViewPort host_view = ViewAt(10.0, -179.5, ch.Georef().PixelsPerMetre(), 100, 80);
+        const PlugIn_ViewPort past_view = ViewAt(10.0, 180.5, ch.Georef().PixelsPerMetre(), 100, 80);
         ch.PrepareViewPort(past_view);
         const wxRect past = ch.m_source_rect;
         int pvx = 0, pvy = 0;
@@ -290,7 +288,7 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         EXPECT_GT(x2, 200);
         EXPECT_LT(x2, 400);
         // Back from a pixel east of 180°: wrapped into [-180, 180].
-        const PlugIn_ViewPort vp = ViewAt(10.0, 180.0, ch.m_chart_ppm, 400, 300);
+        const PlugIn_ViewPort vp = ViewAt(10.0, 180.0, ch.Georef().PixelsPerMetre(), 400, 300);
         ch.PrepareViewPort(vp);
         double lat = 0, lon = 0;
         ch.viewpix_to_latlong(vp, 350, 150, &lat, &lon);
@@ -302,20 +300,23 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
     }
 }
 
-// The projection is a protected member of the host's base class.
+// The projection is a protected member of the host's base class; the
+// georeference keeps its own from the header.
 class PolyconicChartObject : public ChartOrvik {
 public:
-    PolyconicChartObject() { m_projection = PI_PROJECTION_POLYCONIC; }
+    PolyconicChartObject() {
+        m_projection = PI_PROJECTION_POLYCONIC;
+        Georef().FinishHeader(PI_PROJECTION_POLYCONIC);
+    }
 };
 
 // Mode D: no georeference of the chart's own.
 struct ViewPortMercatorChart : ::testing::Test {
     PolyconicChartObject chart;
     void SetUp() override {
-        chart.m_have_pw_polynomials = false;
-        chart.m_lat_offset = 0.5;  // not applied in this mode
-        chart.m_lon_offset = 0.5;
-        ASSERT_EQ(chart.CurrentConversionMode(), ChartOrvik::ConversionMode::kViewPortMercator);
+        chart.Georef().UseHeaderPolynomials(false);
+        chart.Georef().SetOffsets(0.5, 0.5);  // not applied in this mode
+        ASSERT_EQ(chart.Georef().Mode(), ChartGeoreference::ConversionMode::kViewPortMercator);
     }
 };
 

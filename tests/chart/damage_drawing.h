@@ -89,7 +89,7 @@ inline PlugIn_ViewPort ViewOver(const synthetic::Chart& chart, const ChartOrvik&
     const auto ll = chart.LatLonAt(w / 2.0, h / 2.0);
     vp.clat = ll.first;
     vp.clon = synthetic::NormaliseLongitude(ll.second);
-    vp.view_scale_ppm = c.m_chart_ppm / f;
+    vp.view_scale_ppm = c.Georef().PixelsPerMetre() / f;
     vp.pix_width = static_cast<int>(w / f);
     vp.pix_height = static_cast<int>(h / f);
     vp.bValid = true;

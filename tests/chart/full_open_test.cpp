@@ -364,7 +364,7 @@ TEST(PostInitDatum, DatumNameGivesRow) {
         chart.description().datum = c.name;
         OpenedChart o = OpenBytes(chart.Bytes());
         ASSERT_EQ(o.result, 0) << c.name;
-        EXPECT_EQ(o.chart->m_datum_index, c.row) << '"' << c.name << '"';
+        EXPECT_EQ(o.chart->Georef().DatumIndex(), c.row) << '"' << c.name << '"';
     }
 }
 
@@ -375,8 +375,8 @@ TEST(PostInitOffsets, OffsetsAfterOpenComeFromDtmWhateverTheDatum) {
         chart.description().dtm = orvik::writer::DatumShift{1.5, -3.75};
         OpenedChart o = OpenBytes(chart.Bytes());
         ExpectOpened(o);
-        EXPECT_DOUBLE_EQ(o.chart->m_lat_offset, -1.5 / 3600) << datum;
-        EXPECT_DOUBLE_EQ(o.chart->m_lon_offset, 3.75 / 3600) << datum;
+        EXPECT_DOUBLE_EQ(o.chart->Georef().LatOffset(), -1.5 / 3600) << datum;
+        EXPECT_DOUBLE_EQ(o.chart->Georef().LonOffset(), 3.75 / 3600) << datum;
     }
 }
 

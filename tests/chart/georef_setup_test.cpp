@@ -70,10 +70,10 @@ TEST(GeorefSetupExact, ProjectedChartsMeasureNoError) {
     struct Case {
         const char* what;
         Layout layout;
-        ChartOrvik::ConversionMode mode;
+        ChartGeoreference::ConversionMode mode;
     };
-    const Case cases[] = {{"Mercator", MercatorLayout(), ChartOrvik::ConversionMode::kMercator},
-                          {"Transverse Mercator", TransverseLayout(), ChartOrvik::ConversionMode::kTransverseMercator}};
+    const Case cases[] = {{"Mercator", MercatorLayout(), ChartGeoreference::ConversionMode::kMercator},
+                          {"Transverse Mercator", TransverseLayout(), ChartGeoreference::ConversionMode::kTransverseMercator}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Chart chart(c.layout);
@@ -83,11 +83,11 @@ TEST(GeorefSetupExact, ProjectedChartsMeasureNoError) {
         EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
         EXPECT_TRUE(ch.GetExtraInfo().empty());
         EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
-        EXPECT_EQ(ch.CurrentConversionMode(), c.mode);
-        EXPECT_NEAR(ch.m_chart_ppm, chart.PixelsPerMetre(), 1e-4 * chart.PixelsPerMetre());
-        EXPECT_FALSE(ch.m_crosses_180);
-        EXPECT_EQ(ch.m_georef_fit.px.size(), ch.m_ref_points.size());
-        EXPECT_EQ(ch.m_georef_fit.count, static_cast<int>(ch.m_ref_points.size()));
+        EXPECT_EQ(ch.Georef().Mode(), c.mode);
+        EXPECT_NEAR(ch.Georef().PixelsPerMetre(), chart.PixelsPerMetre(), 1e-4 * chart.PixelsPerMetre());
+        EXPECT_FALSE(ch.Georef().Crosses180());
+        EXPECT_EQ(ch.Georef().Fit().px.size(), ch.m_ref_points.size());
+        EXPECT_EQ(ch.Georef().Fit().count, static_cast<int>(ch.m_ref_points.size()));
         for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
             EXPECT_LT(std::fabs(ch.m_ref_points[i].lat_error), 1e-5) << i;
             EXPECT_LT(std::fabs(ch.m_ref_points[i].lon_error), 1e-5) << i;
@@ -122,7 +122,7 @@ TEST(GeorefSetupRoundTrip, ViewPixelToLatLonAndBack) {
                               {2, 640, 480, true},  {3, 500, 300, true},    {4, 800, 600, true}};
         for (const View& v : views) {
             SCOPED_TRACE(::testing::Message() << "reduction " << v.reduction << " view " << v.w << "x" << v.h);
-            const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.m_chart_ppm / v.reduction, v.w, v.h);
+            const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre() / v.reduction, v.w, v.h);
             ch.PrepareViewPort(vp);
             int worst = 0;
             for (int vy = 0; vy < v.h; vy += 37) {
@@ -162,7 +162,7 @@ TEST(GeorefSetupAntimeridian, ChartAcross180IsMadeContinuous) {
         OpenedChart o = OpenBytes(chart.Bytes());
         ASSERT_EQ(o.result, 0);
         ChartOrvik& ch = *o.chart;
-        EXPECT_TRUE(ch.m_crosses_180);
+        EXPECT_TRUE(ch.Georef().Crosses180());
         for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
             const double given = refs[i].lon;
             const double expected = given < 0 ? static_cast<float>(given) + 360.0f : static_cast<float>(given);
@@ -184,7 +184,7 @@ TEST(GeorefSetupAntimeridian, ChartAcross180IsMadeContinuous) {
             EXPECT_NEAR(py, 120, 0.05);
         }
         // The view straddles 180°: longitudes come back in [-180, 180].
-        const PlugIn_ViewPort vp = ViewAt(chart.LatLonAt(200, 150).first, 180.0, ch.m_chart_ppm, 400, 300);
+        const PlugIn_ViewPort vp = ViewAt(chart.LatLonAt(200, 150).first, 180.0, ch.Georef().PixelsPerMetre(), 400, 300);
         ch.PrepareViewPort(vp);
         double lat = 0, left = 0, right = 0;
         ch.viewpix_to_latlong(vp, 20, 150, &lat, &left);
@@ -205,7 +205,7 @@ TEST(GeorefSetupAntimeridian, ChartAcrossPrimeMeridianIsUnchanged) {
     OpenedChart o = OpenBytes(chart.Bytes());
     ASSERT_EQ(o.result, 0);
     ChartOrvik& ch = *o.chart;
-    EXPECT_FALSE(ch.m_crosses_180);
+    EXPECT_FALSE(ch.Georef().Crosses180());
     bool negative = false;
     for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
         EXPECT_FLOAT_EQ(ch.m_ref_points[i].lon, static_cast<float>(chart.description().references[i].lon));
@@ -235,12 +235,12 @@ TEST(GeorefSetupPolynomials, PolyconicWithGoodPolynomialsKeepsThemAndWarns) {
     ASSERT_EQ(o.result, 0);
     ChartOrvik& ch = *o.chart;
     EXPECT_LE(ch.GetChartErrorFactor(), 0.02);
-    EXPECT_TRUE(ch.m_have_pw_polynomials);
-    EXPECT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kHeaderPolynomials);
+    EXPECT_TRUE(ch.Georef().UsesHeaderPolynomials());
+    EXPECT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kHeaderPolynomials);
     EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kMayBePoor);
     EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
     // Resolution from the x extent of the farthest pair under Mercator.
-    EXPECT_NEAR(ch.m_chart_ppm, 1.0 / 40, 1e-4 / 40);
+    EXPECT_NEAR(ch.Georef().PixelsPerMetre(), 1.0 / 40, 1e-4 / 40);
 }
 
 TEST(GeorefSetupPolynomials, PolyconicWithPoorPolynomialsFallsBack) {
@@ -257,8 +257,8 @@ TEST(GeorefSetupPolynomials, PolyconicWithPoorPolynomialsFallsBack) {
     EXPECT_EQ(value, formatted);
     EXPECT_EQ(o.messages[1], kTryingAgain);
     EXPECT_EQ(o.messages[2], kInternalOk);
-    EXPECT_FALSE(ch.m_have_pw_polynomials);
-    EXPECT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kViewPortMercator);
+    EXPECT_FALSE(ch.Georef().UsesHeaderPolynomials());
+    EXPECT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kViewPortMercator);
     EXPECT_LE(ch.GetChartErrorFactor(), 0.02);
     EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kIsPoor);
 }
@@ -282,13 +282,13 @@ TEST(GeorefSetupPolynomials, PolyconicWithoutPolynomialsMeasuresOnce) {
     OpenedChart o = OpenBytes(PolyconicChart(false, 0).Bytes());
     ASSERT_EQ(o.result, 0);
     ChartOrvik& ch = *o.chart;
-    EXPECT_EQ(ch.m_chart_ppm, 1.0);
+    EXPECT_EQ(ch.Georef().PixelsPerMetre(), 1.0);
     for (int k = 0; k < kGeorefCoefficientCount; k++) {
-        EXPECT_EQ(ch.m_georef_fit.pix_to_east[k], 0.0);
-        EXPECT_EQ(ch.m_georef_fit.proj_to_px[k], 0.0);
+        EXPECT_EQ(ch.Georef().Fit().pix_to_east[k], 0.0);
+        EXPECT_EQ(ch.Georef().Fit().proj_to_px[k], 0.0);
     }
     for (const std::string& m : o.messages) EXPECT_NE(m, kTryingAgain);
-    EXPECT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kViewPortMercator);
+    EXPECT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kViewPortMercator);
     // One metre per view pixel over a chart of kilometres: far off, and said so.
     EXPECT_GT(ch.GetChartErrorFactor(), 0.02);
     EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kIsPoor);
@@ -301,12 +301,12 @@ TEST(GeorefSetupPolynomials, MercatorWithGoodPolynomialsKeepsThem) {
     ASSERT_EQ(o.result, 0);
     ChartOrvik& ch = *o.chart;
     EXPECT_LE(ch.GetChartErrorFactor(), 0.02);
-    EXPECT_TRUE(ch.m_have_pw_polynomials);
-    EXPECT_EQ(ch.CurrentConversionMode(), ChartOrvik::ConversionMode::kHeaderPolynomials);
+    EXPECT_TRUE(ch.Georef().UsesHeaderPolynomials());
+    EXPECT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kHeaderPolynomials);
     EXPECT_TRUE(ch.GetExtraInfo().empty());
     EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
     // The internal solution is fitted all the same.
-    EXPECT_NE(ch.m_georef_fit.proj_to_px[1], 0.0);
+    EXPECT_NE(ch.Georef().Fit().proj_to_px[1], 0.0);
 }
 
 // The raster of `layout` turned by a quarter turn `quarters` times about its
@@ -367,10 +367,10 @@ TEST(GeorefSetupTurned, ChartsTurnedOnTheRasterArePlaced) {
         EXPECT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
         if (o.result != 0) continue;
         ChartOrvik& ch = *o.chart;
-        EXPECT_FALSE(ch.m_crosses_180);
+        EXPECT_FALSE(ch.Georef().Crosses180());
         EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
         EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
-        EXPECT_NEAR(ch.m_chart_ppm, turned.chart.PixelsPerMetre(), 1e-4 * turned.chart.PixelsPerMetre());
+        EXPECT_NEAR(ch.Georef().PixelsPerMetre(), turned.chart.PixelsPerMetre(), 1e-4 * turned.chart.PixelsPerMetre());
         ExpectProbesPlaced(ch, [&](double x, double y) { return turned.PositionOf(x, y); }, 390);
     }
 }
@@ -396,7 +396,7 @@ TEST(GeorefSetupResolution, PixelDistanceIsTakenInDoublePrecision) {
     const auto pc = synthetic::MercatorXY(c.lat, c.lon, 54.0, 0.0);
     const double metres = std::hypot(pc.first - pb.first, pc.second - pb.second);
     const double expected = std::sqrt(22838850.0) / metres;
-    EXPECT_NEAR(ch.m_chart_ppm / expected, 1.0, 1e-12);
+    EXPECT_NEAR(ch.Georef().PixelsPerMetre() / expected, 1.0, 1e-12);
 }
 
 TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {

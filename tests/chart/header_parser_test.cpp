@@ -221,9 +221,9 @@ TEST(ProjectionParameterKey, StoredOnlyWhenTheWholeTextIsANumber) {
     };
     for (const Case& c : cases) {
         ChartOrvik chart;
-        chart.m_projection_parameter = 7.0;
+        chart.Georef().Records().projection_parameter = 7.0;
         chart.ParseHeaderRecord(c.line);
-        EXPECT_EQ(chart.m_projection_parameter, c.value) << c.line;
+        EXPECT_EQ(chart.Georef().Records().projection_parameter, c.value) << c.line;
     }
 }
 
@@ -384,30 +384,30 @@ TEST(PositionalRecords, NoNumberLeavesTheDefaultOfEachRecord) {
     EXPECT_EQ(chart.m_ref_points[0].x, 10.0f);
     EXPECT_TRUE(std::isnan(chart.m_ref_points[0].lat));
     EXPECT_TRUE(std::isnan(chart.m_ref_points[0].lon));
-    EXPECT_EQ(chart.m_dtm_lat, 0.0);
-    EXPECT_EQ(chart.m_dtm_lon, 0.0);
-    EXPECT_EQ(chart.m_cph, 0.0);
+    EXPECT_EQ(chart.Georef().Records().dtm_lat, 0.0);
+    EXPECT_EQ(chart.Georef().Records().dtm_lon, 0.0);
+    EXPECT_EQ(chart.Georef().Records().cph, 0.0);
     chart.ParseHeaderRecord("DTM/1.5,0x10");
-    EXPECT_EQ(chart.m_dtm_lat, 1.5);
-    EXPECT_EQ(chart.m_dtm_lon, 0.0);
+    EXPECT_EQ(chart.Georef().Records().dtm_lat, 1.5);
+    EXPECT_EQ(chart.Georef().Records().dtm_lon, 0.0);
 }
 
 TEST(DatumShiftRecord, StoresSinglePrecisionSecondsAndZeroForMissing) {
     ChartOrvik chart;
     chart.ParseHeaderRecord("DTM/3.6,-7.2");
-    EXPECT_EQ(chart.m_dtm_lat, static_cast<double>(3.6f));
-    EXPECT_EQ(chart.m_dtm_lon, static_cast<double>(-7.2f));
+    EXPECT_EQ(chart.Georef().Records().dtm_lat, static_cast<double>(3.6f));
+    EXPECT_EQ(chart.Georef().Records().dtm_lon, static_cast<double>(-7.2f));
     chart.ParseHeaderRecord("DTM/1.5");
-    EXPECT_EQ(chart.m_dtm_lat, 1.5);
-    EXPECT_EQ(chart.m_dtm_lon, 0.0);
+    EXPECT_EQ(chart.Georef().Records().dtm_lat, 1.5);
+    EXPECT_EQ(chart.Georef().Records().dtm_lon, 0.0);
 }
 
 TEST(CphRecord, StoresSinglePrecisionValue) {
     ChartOrvik chart;
     chart.ParseHeaderRecord("CPH/0.1");
-    EXPECT_EQ(chart.m_cph, static_cast<double>(0.1f));
+    EXPECT_EQ(chart.Georef().Records().cph, static_cast<double>(0.1f));
     chart.ParseHeaderRecord("CPH/");
-    EXPECT_EQ(chart.m_cph, 0.0);
+    EXPECT_EQ(chart.Georef().Records().cph, 0.0);
 }
 
 // ---- region record ---------------------------------------------------------
@@ -448,16 +448,16 @@ class PolynomialRecord : public ::testing::TestWithParam<PolynomialCase> {};
 
 struct PolynomialTarget {
     const char* tag;
-    int ChartOrvik::*order;
-    int ChartOrvik::*count;
-    double (ChartOrvik::*coefficients)[12];
+    int GeorefRecords::*order;
+    int GeorefRecords::*count;
+    double (GeorefRecords::*coefficients)[12];
 };
 
 const PolynomialTarget kTargets[] = {
-    {"WPX", &ChartOrvik::m_wpx_order, &ChartOrvik::m_wpx_count, &ChartOrvik::m_wpx},
-    {"WPY", &ChartOrvik::m_wpy_order, &ChartOrvik::m_wpy_count, &ChartOrvik::m_wpy},
-    {"PWX", &ChartOrvik::m_pwx_order, &ChartOrvik::m_pwx_count, &ChartOrvik::m_pwx},
-    {"PWY", &ChartOrvik::m_pwy_order, &ChartOrvik::m_pwy_count, &ChartOrvik::m_pwy},
+    {"WPX", &GeorefRecords::wpx_order, &GeorefRecords::wpx_count, &GeorefRecords::wpx},
+    {"WPY", &GeorefRecords::wpy_order, &GeorefRecords::wpy_count, &GeorefRecords::wpy},
+    {"PWX", &GeorefRecords::pwx_order, &GeorefRecords::pwx_count, &GeorefRecords::pwx},
+    {"PWY", &GeorefRecords::pwy_order, &GeorefRecords::pwy_count, &GeorefRecords::pwy},
 };
 
 TEST_P(PolynomialRecord, StoresOrderAndCoefficientsInItsOwnMembers) {
@@ -465,17 +465,18 @@ TEST_P(PolynomialRecord, StoresOrderAndCoefficientsInItsOwnMembers) {
     for (const PolynomialTarget& target : kTargets) {
         ChartOrvik chart;
         chart.ParseHeaderRecord((string(target.tag) + "/" + c.line).c_str());
-        EXPECT_EQ(chart.*target.order, c.order) << target.tag;
-        ASSERT_EQ(chart.*target.count, static_cast<int>(c.coefficients.size())) << target.tag;
+        const GeorefRecords& records = chart.Georef().Records();
+        EXPECT_EQ(records.*target.order, c.order) << target.tag;
+        ASSERT_EQ(records.*target.count, static_cast<int>(c.coefficients.size())) << target.tag;
         for (size_t i = 0; i < 12; i++) {
             const double expected = i < c.coefficients.size() ? c.coefficients[i] : 0.0;
-            EXPECT_EQ((chart.*target.coefficients)[i], expected) << target.tag << " coefficient " << i;
+            EXPECT_EQ((records.*target.coefficients)[i], expected) << target.tag << " coefficient " << i;
         }
         // The other three records' members are untouched.
         for (const PolynomialTarget& other : kTargets) {
             if (&other == &target) continue;
-            EXPECT_EQ(chart.*other.count, 0) << target.tag << " wrote " << other.tag;
-            EXPECT_EQ(chart.*other.order, 0) << target.tag << " wrote " << other.tag;
+            EXPECT_EQ(records.*other.count, 0) << target.tag << " wrote " << other.tag;
+            EXPECT_EQ(records.*other.order, 0) << target.tag << " wrote " << other.tag;
         }
     }
 }
@@ -502,9 +503,9 @@ TEST(PolynomialRecordRepeat, LaterRecordRestartsAtIndexZero) {
     ChartOrvik chart;
     chart.ParseHeaderRecord("PWX/2,1,2,3,4");
     chart.ParseHeaderRecord("PWX/3,9");
-    EXPECT_EQ(chart.m_pwx_order, 3);
-    EXPECT_EQ(chart.m_pwx_count, 1);
-    EXPECT_EQ(chart.m_pwx[0], 9.0);
+    EXPECT_EQ(chart.Georef().Records().pwx_order, 3);
+    EXPECT_EQ(chart.Georef().Records().pwx_count, 1);
+    EXPECT_EQ(chart.Georef().Records().pwx[0], 9.0);
 }
 
 // ---- unknown records -------------------------------------------------------
@@ -539,18 +540,18 @@ TEST(DecimalPoint, NumbersParseWithDotUnderGermanLocale) {
         Parse(chart, {"KNP/SK=2.5,PP=45.5,PR=MERCATOR", "REF/1,10,20,54.25,10.75", "PLY/1,54.5,-10.125",
                       "DTM/3.5,-7.25", "CPH/0.5", "WPX/2,1.5,-0.25e-2,3.75"});
         EXPECT_EQ(chart.GetChartSkew(), 2.5);
-        EXPECT_EQ(chart.m_projection_parameter, 45.5);
+        EXPECT_EQ(chart.Georef().Records().projection_parameter, 45.5);
         ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 1);
         EXPECT_EQ(chart.m_ref_points[0].lat, 54.25f);
         EXPECT_EQ(chart.m_ref_points[0].lon, 10.75f);
         EXPECT_EQ(chart.m_ply_points, (std::vector<float>{54.5f, -10.125f}));
-        EXPECT_EQ(chart.m_dtm_lat, 3.5);
-        EXPECT_EQ(chart.m_dtm_lon, -7.25);
-        EXPECT_EQ(chart.m_cph, 0.5);
-        ASSERT_EQ(chart.m_wpx_count, 3);
-        EXPECT_EQ(chart.m_wpx[0], 1.5);
-        EXPECT_EQ(chart.m_wpx[1], -0.25e-2);
-        EXPECT_EQ(chart.m_wpx[2], 3.75);
+        EXPECT_EQ(chart.Georef().Records().dtm_lat, 3.5);
+        EXPECT_EQ(chart.Georef().Records().dtm_lon, -7.25);
+        EXPECT_EQ(chart.Georef().Records().cph, 0.5);
+        ASSERT_EQ(chart.Georef().Records().wpx_count, 3);
+        EXPECT_EQ(chart.Georef().Records().wpx[0], 1.5);
+        EXPECT_EQ(chart.Georef().Records().wpx[1], -0.25e-2);
+        EXPECT_EQ(chart.Georef().Records().wpx[2], 3.75);
     }
     locale.reset();
 }

@@ -96,7 +96,7 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(c.m_color_scheme, 1);
     EXPECT_FALSE(c.IsReadyToRender());
     EXPECT_EQ(static_cast<int>(c.m_ref_points.size()), 4);
-    EXPECT_EQ(c.m_proj_ref_lat, 54.0);
+    EXPECT_EQ(c.Georef().ReferenceLatitude(), 54.0);
 
     ASSERT_EQ(c.GetCOVREntries(), 1);
     ASSERT_EQ(c.GetCOVRTablenPoints(0), 4);
@@ -250,8 +250,8 @@ TEST(OpenSequence, ProjectionParameterGoesToReferenceLatitudeOrLongitude) {
         TempChartFile file(Header(Harbour({"KNP", "    UN"}, {c.knp})));
         Opened o = Open(file);
         ASSERT_EQ(o.result, 0) << c.knp;
-        EXPECT_EQ(o.chart->m_proj_ref_lat, c.ref_lat) << c.knp;
-        EXPECT_EQ(o.chart->m_proj_ref_lon, c.ref_lon) << c.knp;
+        EXPECT_EQ(o.chart->Georef().ReferenceLatitude(), c.ref_lat) << c.knp;
+        EXPECT_EQ(o.chart->Georef().ReferenceLongitude(), c.ref_lon) << c.knp;
     }
 }
 
@@ -303,7 +303,7 @@ TEST(OpenSequence, HeaderPolynomialsNeedBothPwxAndPwy) {
         TempChartFile file(Header(Harbour({}, c.extra)));
         Opened o = Open(file);
         ASSERT_EQ(o.result, 0);
-        EXPECT_EQ(o.chart->m_have_pw_polynomials, c.expected) << c.extra.back();
+        EXPECT_EQ(o.chart->Georef().UsesHeaderPolynomials(), c.expected) << c.extra.back();
     }
 }
 
@@ -311,14 +311,14 @@ TEST(OpenSequence, ResetsCoefficientsAndSizeBeforeReadingTheHeader) {
     TempChartFile file(Header(Harbour({"BSB"}, {"BSB/NA=x"})));
     LogRecorder log;
     ChartOrvik chart;
-    chart.m_wpx[0] = chart.m_wpy[11] = chart.m_pwx[5] = chart.m_pwy[3] = 9;
+    chart.Georef().Records().wpx[0] = chart.Georef().Records().wpy[11] = chart.Georef().Records().pwx[5] = chart.Georef().Records().pwy[3] = 9;
     chart.m_size_x = chart.m_size_y = 100;
     EXPECT_EQ(chart.Init(wxString::FromUTF8(file.path()), PI_HEADER_ONLY), 2);
     EXPECT_EQ(chart.m_size_x, 0);
-    EXPECT_EQ(chart.m_wpx[0], 0);
-    EXPECT_EQ(chart.m_wpy[11], 0);
-    EXPECT_EQ(chart.m_pwx[5], 0);
-    EXPECT_EQ(chart.m_pwy[3], 0);
+    EXPECT_EQ(chart.Georef().Records().wpx[0], 0);
+    EXPECT_EQ(chart.Georef().Records().wpy[11], 0);
+    EXPECT_EQ(chart.Georef().Records().pwx[5], 0);
+    EXPECT_EQ(chart.Georef().Records().pwy[3], 0);
 }
 
 TEST(OpenSequence, PercentInFileNameIsLoggedLiterally) {
@@ -399,7 +399,7 @@ TEST(OpenRobustness, LongLinesNulBytesAndAbsurdNumbers) {
     EXPECT_EQ(o.chart->m_size_x, 2147483647);
     EXPECT_EQ(o.chart->m_size_y, 5);
     EXPECT_EQ(o.chart->m_region3_offset, 2147483647);
-    EXPECT_EQ(o.chart->m_wpx_order, 2147483647);
+    EXPECT_EQ(o.chart->Georef().Records().wpx_order, 2147483647);
 }
 
 TEST(OpenRobustness, ScrambledHeadersDoNotCrash) {

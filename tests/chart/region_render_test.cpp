@@ -68,7 +68,7 @@ protected:
     std::vector<uint8_t> Fresh(const PlugIn_ViewPort& vp, int w = kW, int h = kH) {
         auto other = Open(bytes);
         PlugIn_ViewPort copy = vp;
-        copy.view_scale_ppm = vp.view_scale_ppm / chart().m_chart_ppm * other.chart->m_chart_ppm;
+        copy.view_scale_ppm = vp.view_scale_ppm / chart().Georef().PixelsPerMetre() * other.chart->Georef().PixelsPerMetre();
         wxRegion region(wxRect(0, 0, w, h));
         return BitmapBytes(other.chart->RenderRegionView(copy, region));
     }
@@ -177,7 +177,7 @@ TEST_F(RegionRenderTest, PanAfterSchemeChangeWithoutRedrawRecoloursEveryRow) {
     auto night = Open(bytes);
     night.chart->SetColorScheme(PI_GLOBAL_COLOR_SCHEME_NIGHT, false);
     PlugIn_ViewPort copy = panned;
-    copy.view_scale_ppm = panned.view_scale_ppm / chart().m_chart_ppm * night.chart->m_chart_ppm;
+    copy.view_scale_ppm = panned.view_scale_ppm / chart().Georef().PixelsPerMetre() * night.chart->Georef().PixelsPerMetre();
     EXPECT_EQ(pixels, BitmapBytes(night.chart->RenderRegionView(copy, full)));
 }
 

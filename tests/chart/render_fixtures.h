@@ -99,7 +99,7 @@ inline PlugIn_ViewPort ViewAt(const TestChart& tc, const ChartOrvik& chart, doub
     const auto ll = tc.chart.LatLonAt(sx + w * f / 2, sy + h * f / 2);
     vp.clat = ll.first;
     vp.clon = synthetic::NormaliseLongitude(ll.second);
-    vp.view_scale_ppm = chart.m_chart_ppm / f;
+    vp.view_scale_ppm = chart.Georef().PixelsPerMetre() / f;
     vp.pix_width = w;
     vp.pix_height = h;
     vp.bValid = true;

@@ -18,11 +18,11 @@ using synthetic::ViewAt;
 struct ControlledCentreChart : ::testing::Test {
     ChartOrvik chart;
     void SetUp() override {
-        chart.m_have_pw_polynomials = true;
-        chart.m_wpx[1] = 1;
-        chart.m_wpy[2] = 1;
-        chart.m_datum_index = 100;
-        chart.m_chart_ppm = 1;
+        chart.Georef().UseHeaderPolynomials(true);
+        chart.Georef().Records().wpx[1] = 1;
+        chart.Georef().Records().wpy[2] = 1;
+        chart.Georef().SetDatumIndex(100);
+        chart.Georef().SetPixelsPerMetre(1);
     }
 };
 
@@ -61,7 +61,7 @@ TEST_F(ControlledCentreChart, SourceRectangleRoundsHalvesAwayFromZero) {
 }
 
 TEST_F(ControlledCentreChart, FactorIsKeptToFiveDecimals) {
-    chart.m_chart_ppm = 1000;
+    chart.Georef().SetPixelsPerMetre(1000);
     const PlugIn_ViewPort vp = ViewAt(0, 0, 3000, 1000, 600);
     wxRect r;
     chart.ComputeSourceRectangle(vp, &r);
@@ -73,8 +73,8 @@ TEST_F(ControlledCentreChart, FactorIsKeptToFiveDecimals) {
 }
 
 TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
-    chart.m_dtm_lat = 1.8;
-    chart.m_dtm_lon = -7.2;
+    chart.Georef().Records().dtm_lat = 1.8;
+    chart.Georef().Records().dtm_lon = -7.2;
     struct Case {
         int row;
         double lat, lon;
@@ -82,8 +82,8 @@ TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
     const Case cases[] = {{100, 40, -75}, {-1, 40, -75}, {61, 40, -75}, {61, 30, -100}, {28, 50, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "row " << c.row << " at " << c.lat << "," << c.lon);
-        chart.m_datum_index = c.row;
-        chart.m_lat_offset = chart.m_lon_offset = 99;  // must be replaced
+        chart.Georef().SetDatumIndex(c.row);
+        chart.Georef().SetOffsets(99, 99);  // must be replaced
         const PlugIn_ViewPort vp = ViewAt(c.lat, c.lon, 0.5, 100, 80);
         chart.PrepareViewPort(vp);
         double want_lat = 0, want_lon = 0;
@@ -97,8 +97,8 @@ TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
             want_lon = -(lon - c.lon);
             EXPECT_GT(std::fabs(want_lat) + std::fabs(want_lon), 1e-7);
         }
-        EXPECT_DOUBLE_EQ(chart.m_lat_offset, want_lat);
-        EXPECT_DOUBLE_EQ(chart.m_lon_offset, want_lon);
+        EXPECT_DOUBLE_EQ(chart.Georef().LatOffset(), want_lat);
+        EXPECT_DOUBLE_EQ(chart.Georef().LonOffset(), want_lon);
         // The source rectangle belongs to this view: the centre's chart pixel
         // (lon + offset, lat + offset) less half the view at f = 2.
         EXPECT_DOUBLE_EQ(chart.m_raster_scale_factor, 2.0);
@@ -112,7 +112,7 @@ TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
 struct ScalePolicy : ::testing::Test {
     ChartOrvik chart;
     static constexpr double kNative = 0.0371;  // chart pixels per metre
-    void SetUp() override { chart.m_chart_ppm = kNative; }
+    void SetUp() override { chart.Georef().SetPixelsPerMetre(kNative); }
 };
 
 TEST_F(ScalePolicy, NearestPreferredScaleIsAPowerOfTwoOfTheNative) {

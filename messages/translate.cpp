@@ -1,4 +1,4 @@
-#include "plugin/translate.h"
+#include "messages/translate.h"
 
 #include <wx/intl.h>
 

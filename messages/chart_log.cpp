@@ -1,8 +1,8 @@
-#include "chart/chart_log.h"
+#include "messages/chart_log.h"
 
 #include <wx/log.h>
 
-#include "plugin/translate.h"
+#include "messages/translate.h"
 
 void LogTranslatedChartMessage(const char* text, const wxString& path) {
     wxString message = OrvikTranslate(text) + path;

@@ -1,11 +1,11 @@
 // The chart's conversions between latitude/longitude, chart pixels and view
-// pixels. Four modes, tested in order: the header's polynomials, the internal
-// Transverse Mercator solution, the internal Mercator solution, and a
-// Mercator of the view port itself for charts with no georeference of their
-// own.
+// pixels, in four modes (see ConversionMode), and the datum offsets they
+// add.
 #include <cmath>
 
-#include "chart/chart_orvik.h"
+#include "georef/chart_georeference.h"
+#include "georef/datum_shift.h"
+#include "georef/datum_table.h"
 #include "georef/int_conversion.h"
 #include "georef/projections.h"
 
@@ -21,25 +21,61 @@ double WrapOnce(double lon) {
 
 }  // namespace
 
-ChartOrvik::ConversionMode ChartOrvik::CurrentConversionMode() const {
+void ChartGeoreference::FinishHeader(int projection) {
+    m_records.projection = projection;
+    if (m_records.pwx_count != 0 && m_records.pwy_count != 0) m_have_pw_polynomials = true;
+    if (projection == PI_PROJECTION_MERCATOR) m_proj_ref_lat = m_records.projection_parameter;
+    if (projection == PI_PROJECTION_TRANSVERSE_MERCATOR || projection == PI_PROJECTION_POLYCONIC)
+        m_proj_ref_lon = m_records.projection_parameter;
+}
+
+void ChartGeoreference::SetOffsetsFor(const PlugIn_ViewPort& vp) {
+    if (m_datum_index == kWgs84DatumIndex) {
+        m_lon_offset = 0;
+        m_lat_offset = 0;
+    } else if (m_datum_index == -1) {
+        UseHeaderOffsets();
+    } else {
+        double lat = vp.clat, lon = vp.clon;
+        DatumShift(vp.clat, vp.clon, &lat, &lon, m_datum_index, kWgs84DatumIndex);
+        m_lon_offset = -(lon - vp.clon);
+        m_lat_offset = -(lat - vp.clat);
+    }
+}
+
+void ChartGeoreference::UseHeaderOffsets() {
+    m_lon_offset = -m_records.dtm_lon / 3600.0;
+    m_lat_offset = -m_records.dtm_lat / 3600.0;
+}
+
+wxRect ChartGeoreference::SourceRectangle(const PlugIn_ViewPort& vp, double* factor) const {
+    const double f = RoundHalfAway(m_chart_ppm * 100000 / vp.view_scale_ppm) / 100000;
+    *factor = f;
+    double px = 0, py = 0;
+    ToChartPixel(vp.clat, vp.clon, px, py);
+    return wxRect(RoundToInt(px - vp.pix_width * f / 2), RoundToInt(py - vp.pix_height * f / 2),
+                  RoundToInt(vp.pix_width * f), RoundToInt(vp.pix_height * f));
+}
+
+ChartGeoreference::ConversionMode ChartGeoreference::Mode() const {
     if (m_have_pw_polynomials) return ConversionMode::kHeaderPolynomials;
-    if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR) return ConversionMode::kTransverseMercator;
-    if (m_projection == PI_PROJECTION_MERCATOR) return ConversionMode::kMercator;
+    if (m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR) return ConversionMode::kTransverseMercator;
+    if (m_records.projection == PI_PROJECTION_MERCATOR) return ConversionMode::kMercator;
     return ConversionMode::kViewPortMercator;
 }
 
 // Longitude as the header polynomials take it.
-double ChartOrvik::PolynomialLongitude(double lon) const {
+double ChartGeoreference::PolynomialLongitude(double lon) const {
     if (m_crosses_180 && lon < 0) lon += 360;
-    return lon < 0 ? lon + m_cph : lon - m_cph;
+    return lon < 0 ? lon + m_records.cph : lon - m_records.cph;
 }
 
 // Projects a position (offsets already added) with the internal solution's
 // projection; in Mercator a chart across 180° takes western longitudes past
 // 180 when wrap_180 is set. Transverse Mercator takes every longitude within
 // half a turn of its central meridian.
-void ChartOrvik::ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const {
-    if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR) {
+void ChartGeoreference::ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const {
+    if (m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR) {
         const float meridian = static_cast<float>(m_proj_ref_lon);
         TransverseMercatorForward(static_cast<float>(lat), static_cast<float>(LongitudeNear(lon, meridian)), meridian,
                                   x, y);
@@ -49,15 +85,15 @@ void ChartOrvik::ProjectInternal(double lat, double lon, bool wrap_180, double& 
     }
 }
 
-void ChartOrvik::latlong_to_chartpix(double lat, double lon, double& pixx, double& pixy) {
-    const ConversionMode mode = CurrentConversionMode();
+void ChartGeoreference::ToChartPixel(double lat, double lon, double& pixx, double& pixy) const {
+    const ConversionMode mode = Mode();
     if (mode == ConversionMode::kViewPortMercator) return;
     const double lat1 = lat + m_lat_offset;
     const double lon1 = lon + m_lon_offset;
     if (mode == ConversionMode::kHeaderPolynomials) {
         const double lonp = PolynomialLongitude(lon1);
-        pixx = P(m_wpx, lonp, lat1);
-        pixy = P(m_wpy, lonp, lat1);
+        pixx = P(m_records.wpx, lonp, lat1);
+        pixy = P(m_records.wpy, lonp, lat1);
         return;
     }
     double x = 0, y = 0;
@@ -66,8 +102,9 @@ void ChartOrvik::latlong_to_chartpix(double lat, double lon, double& pixx, doubl
     pixy = P(m_georef_fit.proj_to_py, x, y);
 }
 
-int ChartOrvik::latlong_to_viewpix(double lat, double lon, int* vx, int* vy, const PlugIn_ViewPort& vp) {
-    const ConversionMode mode = CurrentConversionMode();
+void ChartGeoreference::ToViewPixel(double lat, double lon, const PlugIn_ViewPort& vp, wxPoint source_origin, int* vx,
+                                    int* vy) const {
+    const ConversionMode mode = Mode();
     const int half_w = vp.pix_width / 2;
     const int half_h = vp.pix_height / 2;
     if (mode == ConversionMode::kViewPortMercator) {
@@ -78,20 +115,20 @@ int ChartOrvik::latlong_to_viewpix(double lat, double lon, int* vx, int* vy, con
         const double a = vp.rotation;
         *vx = TruncatePixel(half_w + X * std::cos(a) + Y * std::sin(a));
         *vy = TruncatePixel(half_h - (Y * std::cos(a) - X * std::sin(a)));
-        return 0;
+        return;
     }
     const double r = m_chart_ppm / vp.view_scale_ppm;
     const double lat1 = lat + m_lat_offset;
     const double lon1 = lon + m_lon_offset;
     if (mode == ConversionMode::kHeaderPolynomials) {
         const double lonp = PolynomialLongitude(lon1);
-        const int X = TruncateToInt(P(m_wpx, lonp, lat1) + 0.5);
-        const int Y = TruncateToInt(P(m_wpy, lonp, lat1) + 0.5);
+        const int X = TruncateToInt(P(m_records.wpx, lonp, lat1) + 0.5);
+        const int Y = TruncateToInt(P(m_records.wpy, lonp, lat1) + 0.5);
         // In doubles: pixels of a far-off position saturate at the int
         // range, where an int difference would overflow.
-        *vx = TruncateToInt((static_cast<double>(X) - m_source_rect.x) / r + 0.5);
-        *vy = TruncateToInt((static_cast<double>(Y) - m_source_rect.y) / r + 0.5);
-        return 0;
+        *vx = TruncateToInt((static_cast<double>(X) - source_origin.x) / r + 0.5);
+        *vy = TruncateToInt((static_cast<double>(Y) - source_origin.y) / r + 0.5);
+        return;
     }
     double x = 0, y = 0;
     ProjectInternal(lat1, lon1, true, x, y);
@@ -108,11 +145,11 @@ int ChartOrvik::latlong_to_viewpix(double lat, double lon, int* vx, int* vy, con
                       TruncatePixel(vp.pix_width * r * 0.5);
     *vy = TruncateToInt((py - oy) / r + 0.5);
     *vx = TruncateToInt((px - ox) / r + 0.5);
-    return 0;
 }
 
-int ChartOrvik::viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon) {
-    const ConversionMode mode = CurrentConversionMode();
+void ChartGeoreference::ToPosition(const PlugIn_ViewPort& vp, wxPoint source_origin, int vx, int vy, double* lat,
+                                   double* lon) const {
+    const ConversionMode mode = Mode();
     const int half_w = vp.pix_width / 2;
     const int half_h = vp.pix_height / 2;
     if (mode == ConversionMode::kViewPortMercator) {
@@ -125,16 +162,16 @@ int ChartOrvik::viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, do
         MercatorInverse(x, y, vp.clat, vp.clon, la, lo);
         *lat = la;
         *lon = WrapOnce(lo);
-        return 0;
+        return;
     }
     const double r = m_chart_ppm / vp.view_scale_ppm;
     if (mode == ConversionMode::kHeaderPolynomials) {
-        const double X = static_cast<double>(TruncatePixel(vx * r)) + m_source_rect.x;
-        const double Y = static_cast<double>(TruncatePixel(vy * r)) + m_source_rect.y;
-        const double v = P(m_pwx, X, Y);
-        *lon = (v >= 0 ? v - m_cph : v + m_cph) - m_lon_offset;
-        *lat = P(m_pwy, X, Y) - m_lat_offset;
-        return 0;
+        const double X = static_cast<double>(TruncatePixel(vx * r)) + source_origin.x;
+        const double Y = static_cast<double>(TruncatePixel(vy * r)) + source_origin.y;
+        const double v = P(m_records.pwx, X, Y);
+        *lon = (v >= 0 ? v - m_records.cph : v + m_records.cph) - m_lon_offset;
+        *lat = P(m_records.pwy, X, Y) - m_lat_offset;
+        return;
     }
     double x0 = 0, y0 = 0;
     ProjectInternal(vp.clat + m_lat_offset, vp.clon + m_lon_offset, false, x0, y0);
@@ -149,5 +186,4 @@ int ChartOrvik::viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, do
         MercatorInverse(E, N, m_proj_ref_lat, m_proj_ref_lon, la, lo);
     *lat = la - m_lat_offset;
     *lon = WrapOnce(lo - m_lon_offset);
-    return 0;
 }

@@ -1,0 +1,114 @@
+// A chart's georeference: the header's records (projection, polynomials,
+// datum records), the fit made from the reference points, the resolution,
+// the datum offsets in use and the conversions between positions, chart
+// pixels and view pixels.
+#pragma once
+
+#include <vector>
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include "georef/georef_fit.h"
+#include "georef/reference_point.h"
+#include "tolvar_plugin.h"
+
+// The georeference records of a chart header, as parsed.
+struct GeorefRecords {
+    int projection = PI_PROJECTION_MERCATOR;
+    double projection_parameter = 0;  // "KNP/PP"
+    double cph = 0;                   // "CPH"
+    double dtm_lat = 0;               // "DTM", seconds
+    double dtm_lon = 0;
+    // "WPX", "WPY": position to pixel; "PWX", "PWY": pixel to position.
+    double wpx[kGeorefCoefficientCount] = {};
+    double wpy[kGeorefCoefficientCount] = {};
+    double pwx[kGeorefCoefficientCount] = {};
+    double pwy[kGeorefCoefficientCount] = {};
+    int wpx_order = 0, wpy_order = 0, pwx_order = 0, pwy_order = 0;
+    int wpx_count = 0, wpy_count = 0, pwx_count = 0, pwy_count = 0;
+};
+
+// What setting up the georeference leaves for the chart's attributes.
+struct GeorefSetupReport {
+    wxString extra_info;        // a warning for the chart's extra information, or empty
+    double error_factor = 0;    // set once the accuracy check ran
+    bool checked = false;       // the accuracy check ran on checked_view
+    PlugIn_ViewPort checked_view;
+};
+
+class ChartGeoreference {
+public:
+    // Tested in this order: the header's polynomials, the internal
+    // Transverse Mercator solution, the internal Mercator solution, and a
+    // Mercator of the view port itself for charts with no georeference of
+    // their own.
+    enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kViewPortMercator };
+
+    // The records, filled as the header is read.
+    GeorefRecords& Records() { return m_records; }
+    const GeorefRecords& Records() const { return m_records; }
+    // After the header: the projection named, the polynomials used when
+    // both pixel-to-position records came, and the projection's reference
+    // latitude or longitude.
+    void FinishHeader(int projection);
+
+    ConversionMode Mode() const;
+    bool UsesHeaderPolynomials() const { return m_have_pw_polynomials; }
+    double ReferenceLatitude() const { return m_proj_ref_lat; }
+    double ReferenceLongitude() const { return m_proj_ref_lon; }
+    double PixelsPerMetre() const { return m_chart_ppm; }
+    bool Crosses180() const { return m_crosses_180; }
+    const GeorefFit& Fit() const { return m_georef_fit; }
+
+    // The datum, as an index of the datum table (−1: unknown, the header's
+    // "DTM" shift applies).
+    void SetDatumIndex(int index) { m_datum_index = index; }
+    int DatumIndex() const { return m_datum_index; }
+    // Offsets added to a position before it is converted.
+    double LatOffset() const { return m_lat_offset; }
+    double LonOffset() const { return m_lon_offset; }
+    // The datum shift at the view's centre.
+    void SetOffsetsFor(const PlugIn_ViewPort& vp);
+    // The header's "DTM" shift.
+    void UseHeaderOffsets();
+
+    // Conversions; source_origin is the top left chart pixel of the view's
+    // source rectangle.
+    void ToChartPixel(double lat, double lon, double& pixx, double& pixy) const;
+    void ToViewPixel(double lat, double lon, const PlugIn_ViewPort& vp, wxPoint source_origin, int* vx,
+                     int* vy) const;
+    void ToPosition(const PlugIn_ViewPort& vp, wxPoint source_origin, int vx, int vy, double* lat,
+                    double* lon) const;
+    // The chart pixels a view shows, and their number per view pixel (kept
+    // to five decimals so that nearly equal scales share one size).
+    wxRect SourceRectangle(const PlugIn_ViewPort& vp, double* factor) const;
+
+    // The fit from the reference points (longitudes across 180° are
+    // rewritten past it) and the accuracy check, logging as an open does
+    // for the chart at path. 0, or 2 when the chart cannot be placed.
+    int Setup(std::vector<ReferencePoint>& points, const wxString& path, GeorefSetupReport& report);
+
+    // Set-ups without a file.
+    void SetPixelsPerMetre(double ppm) { m_chart_ppm = ppm; }
+    void SetOffsets(double lat, double lon) { m_lat_offset = lat, m_lon_offset = lon; }
+    void SetCrosses180(bool crosses) { m_crosses_180 = crosses; }
+    void UseHeaderPolynomials(bool use) { m_have_pw_polynomials = use; }
+
+private:
+    double PolynomialLongitude(double lon) const;
+    void ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const;
+    double MeasureError(const PlugIn_ViewPort& vp, std::vector<ReferencePoint>& points, float min_lat,
+                        float max_lat, float min_lon, float max_lon);
+
+    GeorefRecords m_records;
+    bool m_have_pw_polynomials = false;
+    double m_proj_ref_lat = 0;
+    double m_proj_ref_lon = 0;
+    GeorefFit m_georef_fit;
+    bool m_crosses_180 = false;
+    double m_chart_ppm = 0;
+    int m_datum_index = 0;
+    double m_lat_offset = 0;
+    double m_lon_offset = 0;
+};

@@ -10,7 +10,7 @@
 #include <wx/region.h>
 #include <wx/string.h>
 
-#include "chart/chart_palettes.h"
+#include "raster/chart_palettes.h"
 #include "georef/chart_georeference.h"
 #include "georef/reference_point.h"
 #include "raster/chart_raster.h"

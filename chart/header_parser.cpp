@@ -83,7 +83,11 @@ void ChartOrvik::ParseHeaderRecord(const char* line) {
     if (strncmp(line, "KNP", 3) == 0) return ParseKnpRecord(line);
     if (strncmp(line, "CED", 3) == 0) return ParseCedRecord(line);
     for (int slot = 0; slot < kPaletteSlotCount; slot++) {
-        if (strncmp(line, kPaletteTags[slot], 3) == 0) return m_palettes.AddEntry(line, slot);
+        if (strncmp(line, kPaletteTags[slot], 3) == 0) {
+            int values[4] = {0, 0, 0, 0};
+            const bool parsed = ScanPositional(FieldStart(line), "dddd", values, nullptr) == 4;
+            return m_palettes.AddEntry(slot, parsed ? values : nullptr);
+        }
     }
     if (strncmp(line, "REF", 3) == 0) return ParseRefRecord(line);
     if (strncmp(line, "PLY", 3) == 0) return ParsePlyRecord(line);

@@ -182,20 +182,23 @@ TEST(PaletteRecords, BlanksBeforeNumbersAndClampedChannels) {
 
 TEST(PaletteRecords, SlotOutsideTheEightIsIgnored) {
     ChartPalettes palettes;
-    palettes.AddEntry("XXX/1,1,2,3", 8);
-    palettes.AddEntry("XXX/1,1,2,3", 1000);
-    palettes.AddEntry("XXX/1,1,2,3", -1);
+    const int values[4] = {1, 1, 2, 3};
+    palettes.AddEntry(8, values);
+    palettes.AddEntry(1000, values);
+    palettes.AddEntry(-1, values);
     for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(palettes.Slot(slot), nullptr) << slot;
 }
 
 TEST(PaletteSlots, EmptySlotsTakeACopyOfTheRgbPalette) {
     ChartPalettes palettes;
     EXPECT_FALSE(palettes.FillEmptySlots());  // nothing to copy from
-    palettes.AddEntry("NGT/1,4,5,6", 3);
+    const int night[4] = {1, 4, 5, 6};
+    palettes.AddEntry(3, night);
     EXPECT_FALSE(palettes.FillEmptySlots());
     EXPECT_EQ(palettes.Slot(1), nullptr);
 
-    palettes.AddEntry("RGB/2,1,2,3", 0);
+    const int day[4] = {2, 1, 2, 3};
+    palettes.AddEntry(0, day);
     ASSERT_TRUE(palettes.FillEmptySlots());
     for (int slot = 0; slot < kPaletteSlotCount; slot++) {
         const ChartPalette* p = palettes.Slot(slot);

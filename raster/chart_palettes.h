@@ -27,9 +27,10 @@ struct ChartPalette {
 
 class ChartPalettes {
 public:
-    // One palette record ("RGB/1,10,20,30") for slot; a slot outside the
-    // eight is ignored.
-    void AddEntry(const char* line, int slot);
+    // One palette record for slot: values are its index, red, green and
+    // blue, or null when the record does not hold four numbers (it still
+    // adds an entry). A slot outside the eight is ignored.
+    void AddEntry(int slot, const int* values);
     // The palette of slot, or null when no record named it.
     const ChartPalette* Slot(int slot) const;
     // Every slot without a record gets a copy of the "RGB" palette. False

@@ -1,10 +1,9 @@
-#include "chart/chart_palettes.h"
+#include "raster/chart_palettes.h"
 
 #include <algorithm>
 #include <limits>
 #include <new>
 
-#include "chart/number_scan.h"
 
 const char* const kPaletteTags[kPaletteSlotCount] = {"RGB", "DAY", "DSK", "NGT",
                                                      "NGR", "GRY", "PRC", "PRG"};
@@ -25,7 +24,7 @@ bool ChartPalette::GrowTo(int index) {
     return true;
 }
 
-void ChartPalettes::AddEntry(const char* line, int slot) {
+void ChartPalettes::AddEntry(int slot, const int* values) {
     if (slot < 0 || slot >= kPaletteSlotCount) return;
     std::optional<ChartPalette>& palette = m_slots[static_cast<size_t>(slot)];
     if (!palette) {
@@ -36,13 +35,9 @@ void ChartPalettes::AddEntry(const char* line, int slot) {
         }
     }
 
-    int values[4] = {0, 0, 0, 0};
-    const char* fields = line;
-    for (int i = 0; i < 4 && *fields; i++) fields++;
-    const bool parsed = ScanPositional(fields, "dddd", values, nullptr) == 4;
-    const int index = values[0];
+    const int index = values ? values[0] : 0;
     // A pixel names at most 256 colours: a larger index needs no entry.
-    const bool addressable = parsed && index >= 0 && index < kPaletteIndexLimit;
+    const bool addressable = values && index >= 0 && index < kPaletteIndexLimit;
 
     // Every record adds one entry, and the tables reach the index it names,
     // so that the order of the records never loses a colour.

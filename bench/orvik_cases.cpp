@@ -73,28 +73,28 @@ OrvikView OrvikViewMs(const std::string& path, double reduction, bool warm, cons
     std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
     if (!chart) return result;
     const PlugIn_ViewPort vp = CentreView(*chart, reduction);
-    chart->PrepareViewPort(vp);
-    result.source = chart->m_source_rect;
+    chart->View().PrepareViewPort(vp);
+    result.source = chart->View().SourceRect();
     result.factor = static_cast<double>(result.source.width) / kViewWidth;
     // What the whole-view fetch of region rendering chooses.
-    const int scale_type = result.factor > chart->m_max_smoothing_factor ? kSubsample : kAverage;
+    const int scale_type = result.factor > chart->View().MaxSmoothingFactor() ? kSubsample : kAverage;
     result.averaged = scale_type == kAverage && result.factor > 1;
     result.box = result.averaged ? std::max(2, static_cast<int>(result.factor)) : 1;
 
     std::vector<unsigned char> pixels(static_cast<size_t>(3) * kViewWidth * kViewHeight);
     const wxRect dest(0, 0, kViewWidth, kViewHeight);
     auto fill = [&] {
-        chart->ScaleRectPixels(pixels.data(), result.source, dest, kViewWidth, result.factor, scale_type,
+        chart->View().ScaleRectPixels(pixels.data(), result.source, dest, kViewWidth, result.factor, scale_type,
                                kViewHeight);
         KeepAlive(pixels.data());
     };
     if (warm) {
         chart->RenderRegionView(vp, WholeView());
         result.total_ms = MedianMs(reps, [&] {
-            chart->cache_valid = false;
+            chart->View().InvalidateCache();
             KeepAlive(&chart->RenderRegionView(vp, WholeView()));
         });
-        chart->PrepareViewPort(vp);
+        chart->View().PrepareViewPort(vp);
         result.pixels_ms = MedianMs(reps, fill);
         return result;
     }
@@ -106,7 +106,7 @@ OrvikView OrvikViewMs(const std::string& path, double reduction, bool warm, cons
         reps, fill,
         [&] {
             chart = OpenBenchChart(path, 0);
-            chart->PrepareViewPort(vp);
+            chart->View().PrepareViewPort(vp);
         },
         [&] { chart.reset(); });
     return result;
@@ -116,8 +116,8 @@ double OrvikBitmapMs(const std::string& path, const Repetitions& reps) {
     std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
     if (!chart) return NAN;
     chart->RenderRegionView(CentreView(*chart, 4.0), WholeView());
-    if (!chart->m_pixel_cache) return NAN;
-    PixelCache& cache = *chart->m_pixel_cache;
+    if (!chart->View().Cache()) return NAN;
+    PixelCache& cache = *chart->View().Cache();
     return MedianMs(
         reps,
         [&] {
@@ -147,7 +147,7 @@ double OrvikPanStepMs(const std::string& path, bool reuse, const Repetitions& re
         vp.clon = lon;
         PlugIn_ViewPort current = start;
         chart->AdjustVP(current, vp);
-        if (!reuse) chart->cache_valid = false;
+        if (!reuse) chart->View().InvalidateCache();
     };
     // Fill the line cache over the whole pan path first: only the step is measured.
     for (int i = 0; i < 40; i++) {

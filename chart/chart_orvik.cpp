@@ -12,16 +12,7 @@ ChartOrvik::ChartOrvik()
       m_region3_offset(0),
       m_region3_length(0),
       m_color_scheme(0),
-      m_min_lat(0), m_max_lat(0), m_min_lon(0), m_max_lon(0),
-      cache_rect(0, 0, 0, 0),
-      cache_valid(false),
-      m_render_ppm(0),
-      m_render_rect(0, 0, 0, 0),
-      m_source_rect(0, 0, 0, 0),
-      m_raster_scale_factor(1.0),  // neutral until the first view port is set up
-      m_max_smoothing_factor(8),
-      m_debug(0),
-      m_thumbnail_scheme(0) {
+      m_min_lat(0), m_max_lat(0), m_min_lon(0), m_max_lon(0) {
     // The base-class attributes, set after the host's own constructor.
     m_chart_type = PI_CHART_TYPE_PLUGIN;
     m_chart_family = PI_CHART_FAMILY_RASTER;
@@ -49,4 +40,4 @@ int ChartOrvik::GetCOVRTablePoints(int iTable) { return static_cast<int>(m_covr_
 int ChartOrvik::GetCOVRTablenPoints(int iTable) { return static_cast<int>(m_covr_tables[iTable].size() / 2); }
 float* ChartOrvik::GetCOVRTableHead(int iTable) { return m_covr_tables[iTable].data(); }
 
-double ChartOrvik::GetRasterScaleFactor() { return m_raster_scale_factor; }
+double ChartOrvik::GetRasterScaleFactor() { return m_view.RasterScaleFactor(); }

@@ -14,7 +14,7 @@
 #include "georef/chart_georeference.h"
 #include "georef/reference_point.h"
 #include "raster/chart_raster.h"
-#include "render/pixel_cache.h"
+#include "render/chart_view.h"
 #include "tolvar_plugin.h"
 
 class HeaderStream;
@@ -72,30 +72,13 @@ public:
     void ParseHeaderRecord(const char* line);
     bool ComputeCoverageExtent();
 
-    // View-port set-up: datum offsets for the view's centre, then the source
-    // rectangle and raster scale factor.
-    void PrepareViewPort(const PlugIn_ViewPort& vp);
-    double NearestPowerOfTwoPPM(double target, double min_fraction, double max_magnification) const;
-
-    // Decodes line y and writes the pixels of columns first, first + step, …
-    // (and always end − 1) at 3 bytes each. False when the line cannot be
-    // read; out is then untouched.
-    bool DecodeScanLine(unsigned char* out, int y, int first, int end, int step);
     // The file, line index, line reader and line cache.
     ChartRaster& Raster() { return m_raster; }
     const ChartRaster& Raster() const { return m_raster; }
-    // Pixels of rect (outside the chart 0,0,0), every step-th row and column.
-    bool GetRectPixels(const wxRect& rect, unsigned char* out, int step);
-    // Scales source into the destination image (stride pixels a row) where
-    // it meets dest; rows bounds the image's height, so that no destination
-    // rectangle writes outside it.
-    // Box averaging produces whole rows unless whole_rows is false, when it
-    // keeps to dest's columns as the other methods do.
-    bool ScaleRectPixels(unsigned char* out, const wxRect& source, const wxRect& dest, int stride, double factor,
-                         int scale_type, int rows, bool whole_rows = true);
-    bool FetchViewCached(const wxRect& source, const wxRect& dest, const wxRegion& region, int scale_type);
-    bool FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type);
-    static bool IsIntegralScale(const wxRect& a, const wxRect& b);
+    // The view-port set-up, pixels and scaling, the cached view image, the
+    // thumbnail and the valid region.
+    ChartView& View() { return m_view; }
+    const ChartView& View() const { return m_view; }
     // The palette slots, the selected scheme's slot and byte order.
     const ChartPalettes& Palettes() const { return m_palettes; }
 
@@ -148,27 +131,8 @@ public:
     std::vector<std::vector<float>> m_covr_tables;
     float m_min_lat, m_max_lat, m_min_lon, m_max_lon;
 
-    // View and rendering.
-    std::unique_ptr<PixelCache> m_pixel_cache;
-    wxRect cache_rect;
-    bool cache_valid;
-    double m_render_ppm;
-    wxRect m_render_rect;
-    wxRegion m_render_region;
-    wxRect m_source_rect;
-    double m_raster_scale_factor;
-    int m_max_smoothing_factor;
-    int m_debug;
-    std::unique_ptr<wxBitmap> m_thumbnail;
-    int m_thumbnail_scheme;
-
-    // The cache image holds exactly what a fresh fill of cache_rect would
-    // draw now (same colour table and method, every line read): a pan may
-    // then average only the newly exposed columns instead of whole rows,
-    // with the same pixels.
-    bool m_cache_exact = false;
-    const uint32_t* m_cache_color_table = nullptr;
-    int m_cache_scale_type = -1;
+    // Drawing, from the raster, palettes and georeference above.
+    ChartView m_view{m_raster, m_palettes, m_georef};
 
     // Coverage polygon points collected while the header is read.
     std::vector<float> m_ply_points;

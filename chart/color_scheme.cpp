@@ -4,5 +4,5 @@
 void ChartOrvik::SetColorScheme(int cs, bool bApplyImmediate) {
     m_palettes.SelectScheme(cs);
     m_color_scheme = cs;
-    if (bApplyImmediate) m_render_ppm = 1.0;
+    if (bApplyImmediate) m_view.RedrawNextView();
 }

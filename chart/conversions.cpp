@@ -7,11 +7,11 @@ void ChartOrvik::latlong_to_chartpix(double lat, double lon, double& pixx, doubl
 }
 
 int ChartOrvik::latlong_to_viewpix(double lat, double lon, int* vx, int* vy, const PlugIn_ViewPort& vp) {
-    m_georef.ToViewPixel(lat, lon, vp, m_source_rect.GetPosition(), vx, vy);
+    m_georef.ToViewPixel(lat, lon, vp, m_view.SourceRect().GetPosition(), vx, vy);
     return 0;
 }
 
 int ChartOrvik::viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon) {
-    m_georef.ToPosition(vp, m_source_rect.GetPosition(), vx, vy, lat, lon);
+    m_georef.ToPosition(vp, m_view.SourceRect().GetPosition(), vx, vy, lat, lon);
     return 0;
 }

@@ -196,7 +196,7 @@ int ChartOrvik::PostInit() {
     if (report.checked) {
         m_chart_error_factor = report.error_factor;
         // The check leaves the view it ran on set up, as any view is.
-        PrepareViewPort(report.checked_view);
+        m_view.PrepareViewPort(report.checked_view);
     }
     if (placed != 0) return 2;
     m_ready_to_render = true;

@@ -51,7 +51,7 @@ void DrawLikeTheHost(ChartOrvik& chart) {
     const bool all_lines = static_cast<int64_t>(w) * h <= kFullyDecodedPixels;
     std::vector<unsigned char> line(static_cast<size_t>(3) * w + 3);
     const int line_step = all_lines ? 1 : std::max(1, h / 64);
-    for (int y = 0; y < h; y += line_step) chart.DecodeScanLine(line.data(), y, 0, w, 1);
+    for (int y = 0; y < h; y += line_step) chart.View().DecodeScanLine(line.data(), y, 0, w, 1);
 
     const int small_w = std::min(w, 64), small_h = std::min(h, 64);
     for (const wxRect& r : {wxRect(-7, -5, small_w + 14, small_h + 10), wxRect(w - 3, h - 2, 9, 7),

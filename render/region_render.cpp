@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "chart/chart_orvik.h"
+#include "render/chart_view.h"
 #include "raster/line_cache_call.h"
 #include "georef/int_conversion.h"
 #include "render/pixel_cache.h"
@@ -29,7 +29,7 @@ wxBitmap& EmptyBitmap() {
 
 }  // namespace
 
-bool ChartOrvik::IsIntegralScale(const wxRect& a, const wxRect& b) {
+bool ChartView::IsIntegralScale(const wxRect& a, const wxRect& b) {
     if (b.width == 0) return false;
     const double x = static_cast<double>(a.width) / b.width;
     if (!(x > 1.0)) return false;
@@ -38,7 +38,7 @@ bool ChartOrvik::IsIntegralScale(const wxRect& a, const wxRect& b) {
     return a.width / b.width == n;
 }
 
-bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type) {
+bool ChartView::FillPixelCache(const wxRect& source, const wxRect& dest, int scale_type) {
     // The image is laid out with dest.width pixels a row; a dest wider than
     // the cache image must not run past its pixels.
     const int64_t pixels = static_cast<int64_t>(m_pixel_cache->Width()) * m_pixel_cache->Height();
@@ -48,8 +48,8 @@ bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int sc
     ScaleRectPixels(m_pixel_cache->Data(), source, dest, dest.width,
                     static_cast<double>(source.width) / dest.width, scale_type, rows);
     m_pixel_cache->DropBitmap();
-    cache_rect = source;
-    cache_valid = true;
+    m_cache_rect = source;
+    m_cache_valid = true;
     // Lines read afresh (no line cache, or lines released for the cache's
     // budget) may change under the chart; only a complete fill from lines
     // kept for good can stand in for a redraw.
@@ -62,12 +62,12 @@ bool ChartOrvik::FillPixelCache(const wxRect& source, const wxRect& dest, int sc
     return true;
 }
 
-bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const wxRegion& region, int scale_type) {
+bool ChartView::FetchViewCached(const wxRect& source, const wxRect& dest, const wxRegion& region, int scale_type) {
     if (m_debug) {
         printf(" source:  %d %d\n", source.x, source.y);
-        printf(" cache:   %d %d\n", cache_rect.x, cache_rect.y);
+        printf(" cache:   %d %d\n", m_cache_rect.x, m_cache_rect.y);
     }
-    if (source == cache_rect && cache_valid) {
+    if (source == m_cache_rect && m_cache_valid) {
         if (m_debug) printf("    GVUC: Cache is good, nothing to do\n");
         return false;
     }
@@ -79,7 +79,7 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
         if (m_debug) printf("   MISS<<<>>>GVUC: Not digital scale test 1\n");
         return FillPixelCache(source, dest, scale_type);
     }
-    if (!cache_valid) {
+    if (!m_cache_valid) {
         if (m_debug) printf("    MISS<<<>>>GVUC:  Cache NOk\n");
         return FillPixelCache(source, dest, scale_type);
     }
@@ -92,14 +92,14 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
         if (m_debug) printf("   MISS<<<>>>GVUC: Not digital scale test 2\n");
         return FillPixelCache(source, dest, scale_type);
     }
-    if (std::abs(static_cast<int64_t>(source.x) - cache_rect.x) % cs1d != 0) {
+    if (std::abs(static_cast<int64_t>(source.x) - m_cache_rect.x) % cs1d != 0) {
         if (m_debug) {
-            printf("   source.x: %d  cache_rect.x: %d  cs1d: %d\n", source.x, cache_rect.x, cs1d);
+            printf("   source.x: %d  cache_rect.x: %d  cs1d: %d\n", source.x, m_cache_rect.x, cs1d);
             printf("   MISS<<<>>>GVUC: x mismatch\n");
         }
         return FillPixelCache(source, dest, scale_type);
     }
-    if (std::abs(static_cast<int64_t>(source.y) - cache_rect.y) % cs1d != 0) {
+    if (std::abs(static_cast<int64_t>(source.y) - m_cache_rect.y) % cs1d != 0) {
         if (m_debug) printf("   MISS<<<>>>GVUC: y mismatch\n");
         return FillPixelCache(source, dest, scale_type);
     }
@@ -107,9 +107,9 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
         if (m_debug) printf("   MISS<<<>>>GVUC: dest size mismatch\n");
         return FillPixelCache(source, dest, scale_type);
     }
-    const int64_t dyb = (static_cast<int64_t>(source.y) + source.height) - (static_cast<int64_t>(cache_rect.y) + cache_rect.height);
+    const int64_t dyb = (static_cast<int64_t>(source.y) + source.height) - (static_cast<int64_t>(m_cache_rect.y) + m_cache_rect.height);
     if (!(std::abs(dyb) < source.height)) return FillPixelCache(source, dest, scale_type);
-    const int64_t dxr = (static_cast<int64_t>(source.x) + source.width) - (static_cast<int64_t>(cache_rect.x) + cache_rect.width);
+    const int64_t dxr = (static_cast<int64_t>(source.x) + source.width) - (static_cast<int64_t>(m_cache_rect.x) + m_cache_rect.width);
     if (!(std::abs(dxr) < source.width)) return FillPixelCache(source, dest, scale_type);
 
     if (m_debug) printf("    GVUC Using raster data cache\n");
@@ -143,17 +143,17 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
     const bool exact = m_cache_exact && m_cache_color_table == m_palettes.Table() && m_cache_scale_type == scale_type;
     bool drawn_everywhere = true;
 
-    if (source.y != cache_rect.y) {
+    if (source.y != m_cache_rect.y) {
         const wxRect band(dest.x, dyb > 0 ? hc - dy : 0, dest.width, ady);
         if (region.Contains(band) != wxOutRegion)
             ScaleRectPixels(data, source, band, wc, cs1d, scale_type, hc);
         else
             drawn_everywhere = false;
         m_pixel_cache->DropBitmap();
-        cache_rect.y = source.y;
-        cache_valid = true;
+        m_cache_rect.y = source.y;
+        m_cache_valid = true;
     }
-    if (source.x != cache_rect.x) {
+    if (source.x != m_cache_rect.x) {
         const wxRect band(dxr > 0 ? wc - dx : 0, dest.y, adx, dest.height);
         // A row band left undrawn above is redrawn by whole rows here; so is
         // one that met a line it could not read, since whole rows carry the
@@ -164,21 +164,21 @@ bool ChartOrvik::FetchViewCached(const wxRect& source, const wxRect& dest, const
         else
             drawn_everywhere = false;
         m_pixel_cache->DropBitmap();
-        cache_rect = source;
-        cache_valid = true;
+        m_cache_rect = source;
+        m_cache_valid = true;
     }
     m_cache_exact = exact && drawn_everywhere && failures == m_raster.DecodeFailures();
     return true;
 }
 
-wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRegion& Region) {
+wxBitmap& ChartView::RenderRegionView(bool ready, const PlugIn_ViewPort& VPoint, const wxRegion& Region) {
     const int W = VPoint.pix_width;
     const int H = VPoint.pix_height;
     // A view that cannot be drawn gets an empty bitmap and leaves the cache
     // as it was. The set-up divides by the scale, so a non-positive one
     // stops before it; a view of no pixels is still set up, so that the
     // source rectangle and raster scale factor are its own.
-    if (!m_ready_to_render || !(VPoint.view_scale_ppm > 0)) return EmptyBitmap();
+    if (!ready || !(VPoint.view_scale_ppm > 0)) return EmptyBitmap();
     PrepareViewPort(VPoint);
     if (W <= 0 || H <= 0) return EmptyBitmap();
     const wxRect D(0, 0, W, H);
@@ -187,7 +187,7 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
     const double f = m_raster_scale_factor;
     if (m_debug) printf("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_counter++, 1, f);
 
-    if (std::fabs(m_render_ppm - VPoint.view_scale_ppm) > 1e-9 || m_render_rect != D) cache_valid = false;
+    if (std::fabs(m_render_ppm - VPoint.view_scale_ppm) > 1e-9 || m_render_rect != D) m_cache_valid = false;
 
     if (m_pixel_cache && (m_pixel_cache->Width() != W || m_pixel_cache->Height() != H)) m_pixel_cache.reset();
     if (!m_pixel_cache) {
@@ -197,7 +197,7 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
         }
         if (m_pixel_cache && !m_pixel_cache->IsOk()) m_pixel_cache.reset();
         if (!m_pixel_cache) {
-            cache_valid = false;
+            m_cache_valid = false;
             return EmptyBitmap();
         }
     }
@@ -205,7 +205,7 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
     m_render_ppm = VPoint.view_scale_ppm;
     m_render_rect = D;
 
-    if (cache_valid && Region == m_render_region && m_source_rect == cache_rect) {
+    if (m_cache_valid && Region == m_render_region && m_source_rect == m_cache_rect) {
         if (m_debug) printf("  Using Current PixelCache\n");
         wxBitmap* bitmap = m_pixel_cache->MakeBitmap();
         return bitmap ? *bitmap : EmptyBitmap();
@@ -220,8 +220,8 @@ wxBitmap& ChartOrvik::RenderRegionView(const PlugIn_ViewPort& VPoint, const wxRe
         for (wxRegionIterator it(Region); it; ++it)
             ScaleRectPixels(m_pixel_cache->Data(), m_source_rect, it.GetRect(), W, f, kScaleSubsample, H);
         m_pixel_cache->DropBitmap();
-        cache_rect = m_source_rect;
-        cache_valid = false;
+        m_cache_rect = m_source_rect;
+        m_cache_valid = false;
         m_cache_exact = false;
     } else {
         if (m_debug) printf("  Render Region By GVUC\n");

@@ -1,24 +1,9 @@
-// Which display scales suit the chart: a range around its native scale, and
-// power-of-two multiples and fractions of its native resolution.
+#include "render/scale_policy.h"
+
 #include <cmath>
 
-#include "chart/chart_orvik.h"
-
-double ChartOrvik::GetNormalScaleMin(double canvas_scale_factor, bool b_allow_overzoom) {
-    const double native = canvas_scale_factor / m_georef.PixelsPerMetre();
-    return b_allow_overzoom ? native * 0.03125 : native * 0.5;
-}
-
-double ChartOrvik::GetNormalScaleMax(double canvas_scale_factor, int) {
-    return canvas_scale_factor / m_georef.PixelsPerMetre() * 4.0;
-}
-
-double ChartOrvik::GetNearestPreferredScalePPM(double target_scale_ppm) {
-    return NearestPowerOfTwoPPM(target_scale_ppm, 0.01, 64.0);
-}
-
-double ChartOrvik::NearestPowerOfTwoPPM(double target, double min_fraction, double max_magnification) const {
-    const double e = m_georef.PixelsPerMetre();
+double NearestPowerOfTwoPPM(double native_ppm, double target, double min_fraction, double max_magnification) {
+    const double e = native_ppm;
     const double tol = 0.05 * target;
     if (target < e) {
         // Reduction: e, e/2, e/4, ... down to the smallest fraction allowed.

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "chart/chart_orvik.h"
+#include "render/chart_view.h"
 #include "raster/line_cache_call.h"
 #include "raster/line_colours.h"
 #include "georef/int_conversion.h"
@@ -34,8 +34,8 @@ unsigned char* PixelAt(unsigned char* out, int stride, int x, int y) {
 
 }  // namespace
 
-bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const wxRect& dest, int stride,
-                                 double factor, int scale_type, int rows, bool whole_rows) {
+bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const wxRect& dest, int stride,
+                                double factor, int scale_type, int rows, bool whole_rows) {
     const int width = RoundToInt(source.width / factor);
     const int height = RoundToInt(source.height / factor);
     if (width <= 0 || height <= 0) return false;
@@ -85,7 +85,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
         const int64_t one = int64_t{1} << s;
         const int64_t xstep = (static_cast<int64_t>(source.width) << s) / width;
         const int64_t ystep = (static_cast<int64_t>(source.height) << s) / height;
-        const int64_t limit = static_cast<int64_t>(m_size_x) << s;
+        const int64_t limit = static_cast<int64_t>(m_raster.Width()) << s;
         // The chart column each destination column takes, or −1 for black.
         std::vector<int> column(static_cast<size_t>(x1 - x0));
         int64_t xacc = x0 * xstep + static_cast<int64_t>(source.x) * one;
@@ -108,7 +108,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
                 continue;
             }
             previous_r = r;
-            if (r < 0 || r >= m_size_y) {
+            if (r < 0 || r >= m_raster.Height()) {
                 std::fill(sampled.begin(), sampled.end(), 0);
             } else if (const unsigned char* indices = table ? m_raster.DecodeLineIndices(static_cast<int>(r), temporary) : nullptr) {
                 for (size_t i = 0; i < column.size(); i++) {
@@ -134,7 +134,7 @@ bool ChartOrvik::ScaleRectPixels(unsigned char* out, const wxRect& source, const
     // pixels; whole rows are produced unless whole_rows is false.
     const int whole = TruncateToInt(factor);
     const int n = whole >= 2 ? whole : 2;
-    const int64_t chart_columns_left = static_cast<int64_t>(m_size_x) - source.x;
+    const int64_t chart_columns_left = static_cast<int64_t>(m_raster.Width()) - source.x;
     const int columns = std::min(width, stride);
     const int first_column = whole_rows ? 0 : std::min(x0, columns);
     const int end_column = whole_rows ? columns : std::min(x1, columns);

@@ -7,7 +7,7 @@
 
 #include <wx/image.h>
 
-#include "chart/chart_orvik.h"
+#include "render/chart_view.h"
 #include "raster/line_cache_call.h"
 #include "raster/row_buffer.h"
 
@@ -28,20 +28,20 @@ int ThumbnailStep(int width, int height, int tnx, int tny) {
 
 }  // namespace
 
-wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
+wxBitmap* ChartView::GetThumbnail(bool ready, int scheme, int tnx, int tny, int cs) {
     if (m_thumbnail && m_thumbnail->GetWidth() == tnx && m_thumbnail->GetHeight() == tny && m_thumbnail_scheme == cs)
         return m_thumbnail.get();
     m_thumbnail.reset();
     m_thumbnail_scheme = cs;
-    if (!m_ready_to_render || tnx <= 0 || tny <= 0) return nullptr;
+    if (!ready || tnx <= 0 || tny <= 0) return nullptr;
 
-    const int d = ThumbnailStep(m_size_x, m_size_y, tnx, tny);
+    const int d = ThumbnailStep(m_raster.Width(), m_raster.Height(), tnx, tny);
     // A chart far thinner than the request still gets one row or column.
-    const int w = std::max(1, m_size_x / d);
-    const int h = std::max(1, m_size_y / d);
+    const int w = std::max(1, m_raster.Width() / d);
+    const int h = std::max(1, m_raster.Height() / d);
 
     RowBuffer line;
-    const bool have_line = EnsureRowSize(line, static_cast<size_t>(3) * m_size_x + 3);
+    const bool have_line = EnsureRowSize(line, static_cast<size_t>(3) * m_raster.Width() + 3);
     // wxImage takes the pixels over and frees them with free().
     unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(3) * w * static_cast<size_t>(h)));
     if (!have_line || !pixels) {
@@ -50,18 +50,17 @@ wxBitmap* ChartOrvik::GetThumbnail(int tnx, int tny, int cs) {
     }
 
     const LineCacheCall call(m_raster.Cache());
-    const int remembered = m_color_scheme;
-    SetColorScheme(cs, false);
+    m_palettes.SelectScheme(cs);
     for (int r = 0; r < h; r++) {
-        if (!DecodeScanLine(line.data(), r * d, 0, m_size_x, 1)) {
+        if (!DecodeScanLine(line.data(), r * d, 0, m_raster.Width(), 1)) {
             free(pixels);
-            SetColorScheme(remembered, false);
+            m_palettes.SelectScheme(scheme);
             return nullptr;
         }
         unsigned char* dst = pixels + static_cast<size_t>(3) * w * r;
         for (int c = 0; c < w; c++) memcpy(dst + 3 * c, line.data() + 3 * static_cast<size_t>(c) * d, 3);
     }
-    SetColorScheme(remembered, false);
+    m_palettes.SelectScheme(scheme);
 
     wxImage image(w, h, pixels, false);
     try {

@@ -2,16 +2,16 @@
 // view's centre, the source rectangle and the raster scale factor.
 #include <cstdio>
 
-#include "chart/chart_orvik.h"
+#include "render/chart_view.h"
 
-void ChartOrvik::ComputeSourceRectangle(const PlugIn_ViewPort& vp, wxRect* pSourceRect) {
-    *pSourceRect = m_georef.SourceRectangle(vp, &m_raster_scale_factor);
+void ChartView::ComputeSourceRectangle(const PlugIn_ViewPort& vp, wxRect* source) {
+    *source = m_georef.SourceRectangle(vp, &m_raster_scale_factor);
     if (m_debug)
         printf(" ComputeSourceRect... PPM: %g  vp.view_scale_ppm: %g   m_raster_scale_factor: %g\n",
                m_georef.PixelsPerMetre(), vp.view_scale_ppm, m_raster_scale_factor);
 }
 
-void ChartOrvik::PrepareViewPort(const PlugIn_ViewPort& vp) {
+void ChartView::PrepareViewPort(const PlugIn_ViewPort& vp) {
     m_georef.SetOffsetsFor(vp);
     ComputeSourceRectangle(vp, &m_source_rect);
 }

@@ -89,7 +89,7 @@ void BM_RenderWarm(benchmark::State& state) {
     const wxRegion region(0, 0, 1920, 1080);
     chart->RenderRegionView(vp, region);
     for (auto _ : state) {
-        chart->cache_valid = false;
+        chart->View().InvalidateCache();
         benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
     }
 }
@@ -117,7 +117,7 @@ void PanSteps(benchmark::State& state, bool reuse) {
         vp.clon = lon;
         PlugIn_ViewPort current = start;
         chart->AdjustVP(current, vp);
-        if (!reuse) chart->cache_valid = false;
+        if (!reuse) chart->View().InvalidateCache();
         benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
     }
 }

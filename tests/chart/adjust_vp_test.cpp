@@ -27,7 +27,7 @@ protected:
         // A complete raster at reduction 3.
         current = ViewAt(tc, *o.chart, 40, 30, 3.0, 64, 48);
         o.chart->RenderRegionView(current, wxRegion(wxRect(0, 0, 64, 48)));
-        ASSERT_TRUE(o.chart->cache_valid);
+        ASSERT_TRUE(o.chart->View().CacheValid());
         ASSERT_DOUBLE_EQ(o.chart->GetRasterScaleFactor(), 3.0);
     }
     TestChart tc;
@@ -38,14 +38,14 @@ protected:
 TEST_P(AdjustVpTest, AtReductionTwoSnapsTheCentre) {
     PlugIn_ViewPort proposed = ViewAt(tc, *o.chart, 60.3, 41.7, 2.0, 64, 48);
     const PlugIn_ViewPort before = proposed;
-    const wxRect source_before = o.chart->m_source_rect;
+    const wxRect source_before = o.chart->View().SourceRect();
     bool moved = false;
     const std::string out = CaptureDebug(*o.chart, [&] { moved = o.chart->AdjustVP(current, proposed); });
     ASSERT_TRUE(moved);
     EXPECT_TRUE(Contains(out, " Adjust VP dscale: ")) << out;
     EXPECT_TRUE(Contains(out, " Possible Adjust VP for integer scale: 2\n")) << out;
     EXPECT_DOUBLE_EQ(o.chart->GetRasterScaleFactor(), 2.0);
-    EXPECT_EQ(o.chart->m_source_rect, source_before);
+    EXPECT_EQ(o.chart->View().SourceRect(), source_before);
     EXPECT_EQ(proposed.view_scale_ppm, before.view_scale_ppm);
 
     double x0, y0, x1, y1;
@@ -89,7 +89,11 @@ TEST_P(AdjustVpTest, RefusesAndLeavesTheProposalUnchanged) {
         const PlugIn_ViewPort before = proposed;
         PlugIn_ViewPort last = current;
         last.bValid = c.last_valid;
-        o.chart->cache_valid = c.cache_valid;
+        // The current view drawn again (a cache left invalid by the case
+        // before is filled anew), then the case's cache state.
+        o.chart->RenderRegionView(current, wxRegion(wxRect(0, 0, 64, 48)));
+        ASSERT_TRUE(o.chart->View().CacheValid()) << c.name;
+        if (!c.cache_valid) o.chart->View().InvalidateCache();
         bool moved = true;
         const std::string out = CaptureDebug(*o.chart, [&] { moved = o.chart->AdjustVP(last, proposed); });
         EXPECT_FALSE(moved) << c.name;

@@ -55,8 +55,8 @@ TEST(ChartObject, OwnMembersStartAsDescribed) {
     EXPECT_EQ(chart.Palettes().Table(), nullptr);
     for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(chart.Palettes().Slot(slot), nullptr);
     EXPECT_FALSE(chart.Raster().Cache().Exists());
-    EXPECT_EQ(chart.m_max_smoothing_factor, 8);
-    EXPECT_EQ(chart.m_debug, 0);
+    EXPECT_EQ(chart.View().MaxSmoothingFactor(), 8);
+    EXPECT_EQ(chart.View().Debug(), 0);
     EXPECT_EQ(static_cast<int>(chart.m_ref_points.size()), 0);
     EXPECT_EQ(chart.m_region3_length, 0);
     EXPECT_FALSE(chart.Georef().UsesHeaderPolynomials());

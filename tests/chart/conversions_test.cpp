@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "georef/datum_table.h"
 #include "support/synthetic_charts.h"
 
 namespace {
@@ -19,6 +20,16 @@ using synthetic::OpenedChart;
 using synthetic::Projection;
 
 using synthetic::ViewAt;
+
+// Sets up the view whose source rectangle is source (one chart pixel a view
+// pixel), as the host's last view would leave it, with no datum offsets.
+void ShowSource(ChartOrvik& chart, const wxRect& source) {
+    chart.Georef().SetDatumIndex(kWgs84DatumIndex);
+    chart.View().PrepareViewPort(ViewAt(source.y + source.height / 2.0, source.x + source.width / 2.0,
+                                        chart.Georef().PixelsPerMetre(), source.width, source.height));
+    ASSERT_EQ(chart.View().SourceRect(), source);
+    ASSERT_EQ(chart.Georef().LatOffset(), 0);
+}
 
 // A chart object in mode A whose polynomials are the identity: chart pixel
 // (x, y) = polynomial longitude and latitude, and back.
@@ -78,7 +89,7 @@ TEST_F(IdentityPolynomialChart, LongitudeIsNotWrapped) {
 }
 
 TEST_F(IdentityPolynomialChart, ViewPixelsCountFromTheLastSourceRectangle) {
-    chart.m_source_rect = wxRect(100, 40, 50, 50);
+    ShowSource(chart, wxRect(100, 40, 50, 50));
     // Two chart pixels per view pixel; the view port's own centre plays no part.
     const PlugIn_ViewPort vp = ViewAt(-60, 123, 0.5, 100, 100);
     int vx = 0, vy = 0;
@@ -103,7 +114,7 @@ TEST_F(IdentityPolynomialChart, ViewPixelsCountFromTheLastSourceRectangle) {
 // column or row is that column or row: 49 view pixels at 1/49 chart pixel
 // each are 0.9999999999999999 of a chart pixel in doubles.
 TEST_F(IdentityPolynomialChart, ViewPixelOnAWholeChartPixelIsThatPixel) {
-    chart.m_source_rect = wxRect(10, 20, 50, 50);
+    ShowSource(chart, wxRect(10, 20, 50, 50));
     const PlugIn_ViewPort vp = ViewAt(0, 0, 49, 100, 100);
     ASSERT_LT(49 * (1.0 / 49), 1.0);
     double lat = 0, lon = 0;
@@ -119,7 +130,7 @@ TEST_F(IdentityPolynomialChart, ViewPixelOnAWholeChartPixelIsThatPixel) {
 // view pixel counted from a source rectangle left of the origin must still
 // saturate, not wrap (found by fuzzing).
 TEST_F(IdentityPolynomialChart, FarOffPositionsSaturate) {
-    chart.m_source_rect = wxRect(-64, -96, 50, 50);
+    ShowSource(chart, wxRect(-64, -96, 50, 50));
     const PlugIn_ViewPort vp = ViewAt(0, 0, 1, 100, 100);
     int vx = 0, vy = 0;
     // The chart pixel saturates at INT_MIN; counted from the source origin
@@ -169,7 +180,7 @@ TEST(ConversionsMercator, ViewCentredOnAWholePixelHasItAtTheMiddleViewPixel) {
             SCOPED_TRACE(::testing::Message() << "centre pixel " << x << "," << y);
             const auto centre = position(x, y);
             const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre(), 640, 480);
-            ch.PrepareViewPort(vp);
+            ch.View().PrepareViewPort(vp);
             double px = 0, py = 0;
             ch.latlong_to_chartpix(centre.first, centre.second, px, py);
             ASSERT_NEAR(px, x, 1e-6);
@@ -192,7 +203,7 @@ TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {
     // tip a truncation at a whole pixel.
     const auto centre = chart.LatLonAt(1000.2, 800.2);
     const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre(), 640, 480);
-    ch.PrepareViewPort(vp);
+    ch.View().PrepareViewPort(vp);
     double px = 0, py = 0;
     ch.latlong_to_chartpix(centre.first, centre.second, px, py);
     EXPECT_NEAR(px, 1000.2, 0.02);
@@ -271,14 +282,14 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         // same view pixel for a point west of 180°.
         const PlugIn_ViewPort host_view = ViewAt(10.0, -179.5, ch.Georef().PixelsPerMetre(), 100, 80);
         const PlugIn_ViewPort past_view = ViewAt(10.0, 180.5, ch.Georef().PixelsPerMetre(), 100, 80);
-        ch.PrepareViewPort(past_view);
-        const wxRect past = ch.m_source_rect;
+        ch.View().PrepareViewPort(past_view);
+        const wxRect past = ch.View().SourceRect();
         int pvx = 0, pvy = 0;
         ch.latlong_to_viewpix(10.0, 179.9, &pvx, &pvy, past_view);
-        ch.PrepareViewPort(host_view);
-        EXPECT_EQ(ch.m_source_rect, past);
-        EXPECT_GT(ch.m_source_rect.x, 200);
-        EXPECT_LT(ch.m_source_rect.GetRight(), 400);
+        ch.View().PrepareViewPort(host_view);
+        EXPECT_EQ(ch.View().SourceRect(), past);
+        EXPECT_GT(ch.View().SourceRect().x, 200);
+        EXPECT_LT(ch.View().SourceRect().GetRight(), 400);
         int hvx = 0, hvy = 0;
         ch.latlong_to_viewpix(10.0, 179.9, &hvx, &hvy, host_view);
         EXPECT_EQ(hvx, pvx);
@@ -289,7 +300,7 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         EXPECT_LT(x2, 400);
         // Back from a pixel east of 180°: wrapped into [-180, 180].
         const PlugIn_ViewPort vp = ViewAt(10.0, 180.0, ch.Georef().PixelsPerMetre(), 400, 300);
-        ch.PrepareViewPort(vp);
+        ch.View().PrepareViewPort(vp);
         double lat = 0, lon = 0;
         ch.viewpix_to_latlong(vp, 350, 150, &lat, &lon);
         EXPECT_LT(lon, -179.0);
@@ -410,7 +421,7 @@ TEST(ConversionsHeaderOnly, ConversionsOnAHeaderOnlyChartGiveFiniteResults) {
         ch.latlong_to_viewpix(l.centre_lat, l.centre_lon, &vx2, &vy2, vp);
         EXPECT_EQ(vx, vx2);
         EXPECT_EQ(vy, vy2);
-        ch.PrepareViewPort(vp);
+        ch.View().PrepareViewPort(vp);
         EXPECT_TRUE(std::isfinite(ch.GetRasterScaleFactor()));
         if (polynomials) {
             // The header's polynomials need no set-up.

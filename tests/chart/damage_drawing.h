@@ -176,8 +176,8 @@ inline void ExpectDrawing(const synthetic::Chart& chart, ChartOrvik& c, const st
     ASSERT_TRUE(view.IsOk());
     ASSERT_EQ(view.GetWidth(), width);
     ASSERT_EQ(view.GetHeight(), height);
-    ASSERT_EQ(c.m_raster_scale_factor, 1.0);
-    const wxRect src = c.m_source_rect;
+    ASSERT_EQ(c.View().RasterScaleFactor(), 1.0);
+    const wxRect src = c.View().SourceRect();
     const std::vector<unsigned char> px = BitmapRgb(view);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {

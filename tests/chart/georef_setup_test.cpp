@@ -123,7 +123,7 @@ TEST(GeorefSetupRoundTrip, ViewPixelToLatLonAndBack) {
         for (const View& v : views) {
             SCOPED_TRACE(::testing::Message() << "reduction " << v.reduction << " view " << v.w << "x" << v.h);
             const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre() / v.reduction, v.w, v.h);
-            ch.PrepareViewPort(vp);
+            ch.View().PrepareViewPort(vp);
             int worst = 0;
             for (int vy = 0; vy < v.h; vy += 37) {
                 for (int vx = 0; vx < v.w; vx += 41) {
@@ -185,7 +185,7 @@ TEST(GeorefSetupAntimeridian, ChartAcross180IsMadeContinuous) {
         }
         // The view straddles 180°: longitudes come back in [-180, 180].
         const PlugIn_ViewPort vp = ViewAt(chart.LatLonAt(200, 150).first, 180.0, ch.Georef().PixelsPerMetre(), 400, 300);
-        ch.PrepareViewPort(vp);
+        ch.View().PrepareViewPort(vp);
         double lat = 0, left = 0, right = 0;
         ch.viewpix_to_latlong(vp, 20, 150, &lat, &left);
         ch.viewpix_to_latlong(vp, 380, 150, &lat, &right);

@@ -156,7 +156,7 @@ TEST(LineCache, LeastRecentlyUsedLineIsReleasedFirst) {
     ChartOrvik& chart = *o.chart;
     chart.Raster().Cache().SetBudget(3 * kW);
     std::vector<unsigned char> out(3 * kW);
-    auto decode = [&](int y) { ASSERT_TRUE(chart.DecodeScanLine(out.data(), y, 0, kW, 1)) << y; };
+    auto decode = [&](int y) { ASSERT_TRUE(chart.View().DecodeScanLine(out.data(), y, 0, kW, 1)) << y; };
     auto kept = [&]() {
         std::vector<int> lines;
         for (int y = 0; y < kH; y++)
@@ -188,7 +188,7 @@ TEST(LineCache, ReleasedLineThatCanNoLongerBeReadIsANewDecodeFailure) {
     ChartOrvik& chart = *o.chart;
     chart.Raster().Cache().SetBudget(2 * kW);
     std::vector<unsigned char> out(3 * kW);
-    for (int y : {0, 1, 2}) ASSERT_TRUE(chart.DecodeScanLine(out.data(), y, 0, kW, 1));
+    for (int y : {0, 1, 2}) ASSERT_TRUE(chart.View().DecodeScanLine(out.data(), y, 0, kW, 1));
     ASSERT_FALSE(chart.Raster().Cache().IsKept(0));
 
     // The raster is cut away; lines 1 and 2 are still kept.
@@ -196,13 +196,13 @@ TEST(LineCache, ReleasedLineThatCanNoLongerBeReadIsANewDecodeFailure) {
     const unsigned failures = chart.Raster().DecodeFailures();
     std::vector<unsigned char> sentinel(3 * kW, 0xA5);
     out = sentinel;
-    EXPECT_FALSE(chart.DecodeScanLine(out.data(), 0, 0, kW, 1));
+    EXPECT_FALSE(chart.View().DecodeScanLine(out.data(), 0, 0, kW, 1));
     EXPECT_EQ(out, sentinel);
     EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 1);
-    EXPECT_TRUE(chart.DecodeScanLine(out.data(), 2, 0, kW, 1));
+    EXPECT_TRUE(chart.View().DecodeScanLine(out.data(), 2, 0, kW, 1));
     EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 1);
     // Each failed read counts: the counter counts lines that could not be read.
-    EXPECT_FALSE(chart.DecodeScanLine(out.data(), 0, 0, kW, 1));
+    EXPECT_FALSE(chart.View().DecodeScanLine(out.data(), 0, 0, kW, 1));
     EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 2);
     // A failed line takes no room from the lines still kept.
     EXPECT_TRUE(chart.Raster().Cache().IsKept(1));

@@ -268,11 +268,11 @@ TEST(ColorSchemeSelection, EmptySlotGivesNoTable) {
 
 TEST(ColorSchemeSelection, ApplyNowResetsRenderScaleOnly) {
     ChartOrvik chart;
-    chart.m_render_ppm = 5.0;
+    ASSERT_EQ(chart.View().RenderPpm(), 0.0);  // no view drawn yet
     chart.SetColorScheme(2, false);
-    EXPECT_EQ(chart.m_render_ppm, 5.0);
+    EXPECT_EQ(chart.View().RenderPpm(), 0.0);
     chart.SetColorScheme(3, true);
-    EXPECT_EQ(chart.m_render_ppm, 1.0);
+    EXPECT_EQ(chart.View().RenderPpm(), 1.0);
 }
 
 }  // namespace

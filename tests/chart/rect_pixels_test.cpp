@@ -37,7 +37,7 @@ TEST_P(ChartBitsRectTest, InsideIsBgrOutsideIsBlack) {
     for (size_t i = 3 * static_cast<size_t>(r.width) * r.height; i < pix.size(); i++) ASSERT_EQ(pix[i], kSentinel);
     // The chart's own colour table is R,G,B again afterwards.
     std::vector<unsigned char> line(3 * 64);
-    ASSERT_TRUE(o.chart->DecodeScanLine(line.data(), 5, 0, 64, 1));
+    ASSERT_TRUE(o.chart->View().DecodeScanLine(line.data(), 5, 0, 64, 1));
     uint8_t e[3];
     tc.Expected(0, 5, e);
     EXPECT_EQ(0, memcmp(line.data(), e, 3));

@@ -82,11 +82,11 @@ TEST_F(RegionRenderTest, FirstViewIsAveragedAndTheSameViewReusesTheBitmap) {
     const PlugIn_ViewPort vp = View(40, 30, 2.0);
     std::vector<uint8_t> pixels;
     const std::string first = Render(vp, full, &pixels);
-    ASSERT_EQ(chart().m_source_rect, wxRect(40, 30, 128, 96));
+    ASSERT_EQ(chart().View().SourceRect(), wxRect(40, 30, 128, 96));
     EXPECT_TRUE(Contains(first, "  Render Region By GVUC\n"));
     EXPECT_TRUE(Contains(first, "    MISS<<<>>>GVUC:  Cache NOk\n"));
-    EXPECT_TRUE(chart().cache_valid);
-    EXPECT_EQ(chart().cache_rect, wxRect(40, 30, 128, 96));
+    EXPECT_TRUE(chart().View().CacheValid());
+    EXPECT_EQ(chart().View().CacheRect(), wxRect(40, 30, 128, 96));
     for (int y = 0; y < kH; y++)
         for (int x = 0; x < kW; x++) {
             uint8_t e[3];
@@ -94,8 +94,8 @@ TEST_F(RegionRenderTest, FirstViewIsAveragedAndTheSameViewReusesTheBitmap) {
             ASSERT_EQ(0, memcmp(pixels.data() + 3 * (y * kW + x), e, 3)) << x << ", " << y;
         }
 
-    const wxBitmap kept = *chart().m_pixel_cache->Bitmap();
-    const wxBitmap* address = chart().m_pixel_cache->Bitmap();
+    const wxBitmap kept = *chart().View().Cache()->Bitmap();
+    const wxBitmap* address = chart().View().Cache()->Bitmap();
     const wxBitmap* again = nullptr;
     const std::string second = CaptureDebug(chart(), [&] { again = &chart().RenderRegionView(vp, full); });
     EXPECT_TRUE(Contains(second, "  Using Current PixelCache\n"));
@@ -129,11 +129,11 @@ TEST_P(RegionPanTest, PannedViewEqualsAFreshDrawing) {
     const PanCase& c = GetParam();
     const int sx = 40, sy = 30;
     Render(View(sx, sy, c.f), full);
-    ASSERT_TRUE(chart().cache_valid);
+    ASSERT_TRUE(chart().View().CacheValid());
     const PlugIn_ViewPort panned = View(sx + c.dx, sy + c.dy, c.f);
     std::vector<uint8_t> pixels;
     const std::string out = Render(panned, full, &pixels);
-    const wxRect source = chart().m_source_rect;
+    const wxRect source = chart().View().SourceRect();
     ASSERT_EQ(source.x, sx + c.dx);
     ASSERT_EQ(source.y, sy + c.dy);
     if (*c.path) {
@@ -142,8 +142,8 @@ TEST_P(RegionPanTest, PannedViewEqualsAFreshDrawing) {
         EXPECT_FALSE(Contains(out, "Using raster data cache")) << out;
         EXPECT_FALSE(Contains(out, "MISS")) << out;
     }
-    EXPECT_TRUE(chart().cache_valid);
-    EXPECT_EQ(chart().cache_rect, source);
+    EXPECT_TRUE(chart().View().CacheValid());
+    EXPECT_EQ(chart().View().CacheRect(), source);
     EXPECT_EQ(pixels, Fresh(panned));
 }
 
@@ -279,8 +279,8 @@ TEST_P(RegionPathTest, ChoosesByFragmentationAndScale) {
     if (c.by_rect) {
         EXPECT_TRUE(Contains(out, "   RenderRegion by rect iterator   n_rect: " + std::to_string(c.n_rect) + "\n"))
             << out;
-        EXPECT_FALSE(chart().cache_valid);
-        EXPECT_EQ(chart().cache_rect, chart().m_source_rect);
+        EXPECT_FALSE(chart().View().CacheValid());
+        EXPECT_EQ(chart().View().CacheRect(), chart().View().SourceRect());
         // Inside the region the pixels are sub-sampled (or replicated).
         for (wxRegionIterator it(region); it; ++it) {
             const wxRect r = it.GetRect();
@@ -294,7 +294,7 @@ TEST_P(RegionPathTest, ChoosesByFragmentationAndScale) {
     } else {
         EXPECT_TRUE(Contains(out, "  Render Region By GVUC\n")) << out;
         EXPECT_FALSE(Contains(out, "rect iterator"));
-        EXPECT_TRUE(chart().cache_valid);
+        EXPECT_TRUE(chart().View().CacheValid());
         EXPECT_EQ(pixels, Fresh(vp));
     }
 }
@@ -324,7 +324,7 @@ TEST_F(RegionRenderTest, ScaleOrSizeChangeClearsTheCache) {
     Render(View(40, 30, 2.0), full);
     out = Render(View(40, 30, 2.0, kW + 2, kH), wxRegion(wxRect(0, 0, kW + 2, kH)));
     EXPECT_TRUE(Contains(out, "Cache NOk")) << out;
-    EXPECT_EQ(chart().m_pixel_cache->Width(), kW + 2);
+    EXPECT_EQ(chart().View().Cache()->Width(), kW + 2);
 }
 
 TEST_F(RegionRenderTest, ColourSchemeAppliedNowRedraws) {
@@ -348,10 +348,10 @@ class FetchViewCachedTest : public RegionRenderTest {
 protected:
     void SetUp() override {
         Render(View(40, 30, 2.0), full);
-        ASSERT_TRUE(chart().cache_valid);
+        ASSERT_TRUE(chart().View().CacheValid());
     }
     std::string Fetch(const wxRect& source, const wxRect& dest) {
-        return CaptureDebug(chart(), [&] { chart().FetchViewCached(source, dest, full, 1); });
+        return CaptureDebug(chart(), [&] { chart().View().FetchViewCached(source, dest, full, 1); });
     }
 };
 
@@ -390,7 +390,7 @@ TEST_F(RegionRenderTest, ZeroSizedViewSetsTheViewUpAndDrawsNothing) {
     for (const Size s : {Size{0, kH}, Size{kW, 0}, Size{0, 0}, Size{-4, 10}}) {
         SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
         Render(drawn, full);
-        const PixelCache* image = chart().m_pixel_cache.get();
+        const PixelCache* image = chart().View().Cache();
         // Another place and scale: the centre lands on chart pixel (100, 80).
         const PlugIn_ViewPort empty = View(100, 80, 3.0, s.w, s.h);
         const wxBitmap* bitmap = nullptr;
@@ -399,10 +399,10 @@ TEST_F(RegionRenderTest, ZeroSizedViewSetsTheViewUpAndDrawsNothing) {
         EXPECT_FALSE(Contains(out, "RenderRegion")) << out;
         EXPECT_TRUE(Contains(out, " ComputeSourceRect... ")) << out;
         EXPECT_NEAR(chart().GetRasterScaleFactor(), 3.0, 1e-5);
-        EXPECT_EQ(chart().m_source_rect, wxRect(100, 80, 3 * s.w, 3 * s.h));
-        EXPECT_EQ(chart().m_pixel_cache.get(), image);
-        EXPECT_EQ(chart().m_pixel_cache->Width(), kW);
-        EXPECT_EQ(chart().m_pixel_cache->Height(), kH);
+        EXPECT_EQ(chart().View().SourceRect(), wxRect(100, 80, 3 * s.w, 3 * s.h));
+        EXPECT_EQ(chart().View().Cache(), image);
+        EXPECT_EQ(chart().View().Cache()->Width(), kW);
+        EXPECT_EQ(chart().View().Cache()->Height(), kH);
         EXPECT_TRUE(Contains(Render(drawn, full), "  Using Current PixelCache\n"));
     }
 }

@@ -114,11 +114,11 @@ inline std::vector<uint8_t> BitmapBytes(const wxBitmap& bitmap) {
 }
 
 inline std::string CaptureDebug(ChartOrvik& chart, const std::function<void()>& action) {
-    chart.m_debug = 1;
+    chart.View().SetDebug(1);
     testing::internal::CaptureStdout();
     action();
     const std::string out = testing::internal::GetCapturedStdout();
-    chart.m_debug = 0;
+    chart.View().SetDebug(0);
     return out;
 }
 

@@ -55,7 +55,7 @@ TEST_P(DecodeDepthTest, EveryLineMatchesTheEncodedImage) {
     std::vector<unsigned char> out(3 * width);
     for (int pass = 0; pass < 2; pass++) {  // the second pass comes from the line cache
         for (int y = 0; y < 6; y++) {
-            ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), y, 0, width, 1));
+            ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), y, 0, width, 1));
             ExpectLine(tc, out.data(), y, 0, width);
         }
     }
@@ -63,7 +63,7 @@ TEST_P(DecodeDepthTest, EveryLineMatchesTheEncodedImage) {
     auto plain = Open(tc.Bytes(options));
     plain.chart->Raster().SetLineCacheEnabled(false);
     for (int y = 0; y < 6; y++) {
-        ASSERT_TRUE(plain.chart->DecodeScanLine(out.data(), y, 0, width, 1));
+        ASSERT_TRUE(plain.chart->View().DecodeScanLine(out.data(), y, 0, width, 1));
         ExpectLine(tc, out.data(), y, 0, width);
     }
 }
@@ -82,7 +82,7 @@ TEST_P(DecodeSpanTest, WritesTheSampledColumnsAndNothingPastTheSpan) {
     TestChart tc(width, 4, render_fixtures::Busy);
     auto o = Open(tc.Bytes());
     std::vector<unsigned char> out(3 * (width + 16), kSentinel);
-    ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), 2, c.first, c.end, c.step));
+    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), 2, c.first, c.end, c.step));
     const int end = std::min(c.end, width);
     size_t written_end = 0;
     if (c.first < end) {
@@ -109,13 +109,13 @@ TEST(DecodeLineCache, SecondColourTableComesFromTheCacheNotTheFile) {
     TestChart tc(64, 4, render_fixtures::Busy);
     auto o = Open(tc.Bytes());
     std::vector<unsigned char> out(3 * 64);
-    ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), 1, 0, 64, 1));
+    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), 1, 0, 64, 1));
     ExpectLine(tc, out.data(), 1, 0, 64);
     EXPECT_TRUE(o.chart->Raster().Cache().IsKept(1));
     // A second read of the line would now fail.
     render_fixtures::DamageLineIndex(*o.chart, [](std::vector<int>& offsets) { offsets[1] = 0; });
     o.chart->SetColorScheme(3, false);
-    ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), 1, 0, 64, 1));
+    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), 1, 0, 64, 1));
     ExpectLine(tc, out.data(), 1, 0, 64, /*night=*/true);
 }
 
@@ -139,7 +139,7 @@ TEST_P(MissingLineTest, ReturnsFalseAndLeavesOutputUntouched) {
         GetParam().damage(offsets, y, static_cast<int64_t>(bytes.size()));
     });
     std::vector<unsigned char> out(3 * 64, kSentinel);
-    EXPECT_FALSE(o.chart->DecodeScanLine(out.data(), y, 0, 64, 1));
+    EXPECT_FALSE(o.chart->View().DecodeScanLine(out.data(), y, 0, 64, 1));
     for (unsigned char b : out) ASSERT_EQ(b, kSentinel);
     EXPECT_FALSE(o.chart->Raster().Cache().IsKept(y));
 }
@@ -172,11 +172,11 @@ TEST(DecodeMissingLine, FileShortenedAfterOpenThenRestored) {
     auto o = Open(bytes);
     o.file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[4] + 2));
     std::vector<unsigned char> out(3 * 64, kSentinel);
-    EXPECT_FALSE(o.chart->DecodeScanLine(out.data(), 4, 0, 64, 1));
+    EXPECT_FALSE(o.chart->View().DecodeScanLine(out.data(), 4, 0, 64, 1));
     for (unsigned char b : out) ASSERT_EQ(b, kSentinel);
     // A failed line is read again on the next request.
     o.file->Write(synthetic::AsString(bytes));
-    ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), 4, 0, 64, 1));
+    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), 4, 0, 64, 1));
     ExpectLine(tc, out.data(), 4, 0, 64);
 }
 
@@ -195,8 +195,8 @@ TEST(DecodeStoredBytes, EndingBeforeTheRunsStopsThere) {
     ASSERT_EQ(o.chart->Raster().Index().Offset(y + 1), static_cast<int>(cut));
     std::vector<unsigned char> out(3 * width);
     // The line buffer now holds a whole line's runs after the cut line's bytes.
-    ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), y - 1, 0, width, 1));
-    ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), y, 0, width, 1));
+    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), y - 1, 0, width, 1));
+    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), y, 0, width, 1));
     ExpectLine(tc, out.data(), y, 0, 2);
     for (int i = 6; i < 3 * width; i++) ASSERT_EQ(out[i], 0) << "byte " << i;
 }
@@ -223,7 +223,7 @@ TEST_P(Region3HeadTest, LinesDecodeThroughTheirHeads) {
     ASSERT_EQ(o.chart->Raster().Index().HeadSize(), c.head_size);
     std::vector<unsigned char> out(3 * 80);
     for (int y = 0; y < 6; y++) {
-        ASSERT_TRUE(o.chart->DecodeScanLine(out.data(), y, 0, 80, 1));
+        ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), y, 0, 80, 1));
         ExpectLine(tc, out.data(), y, 0, 80);
     }
 }

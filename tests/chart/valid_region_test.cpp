@@ -37,8 +37,8 @@ TEST_P(ValidRegionTest, IsTheRectangleTheChartCovers) {
     const PlugIn_ViewPort vp = ViewAt(tc, *o.chart, c.sx, c.sy, c.f, c.w, c.h);
     wxRegion region(wxRect(1, 1, 5, 5));  // cleared first
     o.chart->GetValidCanvasRegion(vp, &region);
-    ASSERT_EQ(o.chart->m_source_rect.x, c.sx);
-    ASSERT_EQ(o.chart->m_source_rect.y, c.sy);
+    ASSERT_EQ(o.chart->View().SourceRect().x, c.sx);
+    ASSERT_EQ(o.chart->View().SourceRect().y, c.sy);
     const std::vector<wxRect> rects = Rects(region);
     if (c.expected.IsEmpty()) {
         EXPECT_TRUE(region.IsEmpty()) << c.name;

@@ -7,6 +7,7 @@
 #include "chart/chart_orvik.h"
 #include "georef/datum_shift.h"
 #include "georef/int_conversion.h"
+#include "render/scale_policy.h"
 #include "support/synthetic_charts.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(ControlledCentreChart, FactorIsKeptToFiveDecimals) {
     const PlugIn_ViewPort vp = ViewAt(0, 0, 3000, 1000, 600);
     wxRect r;
     chart.ComputeSourceRectangle(vp, &r);
-    EXPECT_DOUBLE_EQ(chart.m_raster_scale_factor, 0.33333);
+    EXPECT_DOUBLE_EQ(chart.View().RasterScaleFactor(), 0.33333);
     EXPECT_DOUBLE_EQ(chart.GetRasterScaleFactor(), 0.33333);
     EXPECT_EQ(r.width, 333);
     EXPECT_EQ(r.height, 200);  // 199.998
@@ -85,7 +86,7 @@ TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
         chart.Georef().SetDatumIndex(c.row);
         chart.Georef().SetOffsets(99, 99);  // must be replaced
         const PlugIn_ViewPort vp = ViewAt(c.lat, c.lon, 0.5, 100, 80);
-        chart.PrepareViewPort(vp);
+        chart.View().PrepareViewPort(vp);
         double want_lat = 0, want_lon = 0;
         if (c.row == -1) {
             want_lat = -1.8 / 3600;
@@ -101,11 +102,11 @@ TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
         EXPECT_DOUBLE_EQ(chart.Georef().LonOffset(), want_lon);
         // The source rectangle belongs to this view: the centre's chart pixel
         // (lon + offset, lat + offset) less half the view at f = 2.
-        EXPECT_DOUBLE_EQ(chart.m_raster_scale_factor, 2.0);
-        EXPECT_EQ(chart.m_source_rect.x, RoundToInt(c.lon + want_lon - 100));
-        EXPECT_EQ(chart.m_source_rect.y, RoundToInt(c.lat + want_lat - 80));
-        EXPECT_EQ(chart.m_source_rect.width, 200);
-        EXPECT_EQ(chart.m_source_rect.height, 160);
+        EXPECT_DOUBLE_EQ(chart.View().RasterScaleFactor(), 2.0);
+        EXPECT_EQ(chart.View().SourceRect().x, RoundToInt(c.lon + want_lon - 100));
+        EXPECT_EQ(chart.View().SourceRect().y, RoundToInt(c.lat + want_lat - 80));
+        EXPECT_EQ(chart.View().SourceRect().width, 200);
+        EXPECT_EQ(chart.View().SourceRect().height, 160);
     }
 }
 
@@ -129,8 +130,8 @@ TEST_F(ScalePolicy, NearestPreferredScaleIsAPowerOfTwoOfTheNative) {
 }
 
 TEST_F(ScalePolicy, LimitsOfOneReturnTheNative) {
-    EXPECT_DOUBLE_EQ(chart.NearestPowerOfTwoPPM(0.1 * kNative, 1.0, 64), kNative);
-    EXPECT_DOUBLE_EQ(chart.NearestPowerOfTwoPPM(10 * kNative, 0.01, 1.5), kNative);
+    EXPECT_DOUBLE_EQ(NearestPowerOfTwoPPM(chart.Georef().PixelsPerMetre(), 0.1 * kNative, 1.0, 64), kNative);
+    EXPECT_DOUBLE_EQ(NearestPowerOfTwoPPM(chart.Georef().PixelsPerMetre(), 10 * kNative, 0.01, 1.5), kNative);
 }
 
 TEST_F(ScalePolicy, NormalScaleRangeAroundTheNativeScale) {

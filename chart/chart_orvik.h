@@ -70,7 +70,6 @@ public:
     // Header reading (exposed for the reader's tests).
     static int ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity);
     void ParseHeaderRecord(const char* line);
-    bool ComputeCoverageExtent();
 
     // The file, line index, line reader and line cache.
     ChartRaster& Raster() { return m_raster; }
@@ -81,6 +80,14 @@ public:
     const ChartView& View() const { return m_view; }
     // The palette slots, the selected scheme's slot and byte order.
     const ChartPalettes& Palettes() const { return m_palettes; }
+
+    // What the header gave, for the tests of the reader and the open.
+    HeaderStream* Stream() { return m_header_stream.get(); }
+    const std::vector<ReferencePoint>& ReferencePoints() const { return m_ref_points; }
+    const std::vector<float>& PlyPoints() const { return m_ply_points; }
+    int Region3Offset() const { return m_region3_offset; }
+    int Region3Length() const { return m_region3_length; }
+    int ColorScheme() const { return m_color_scheme; }
 
     // The header's georeference records, the fit, the datum offsets and the
     // conversions.
@@ -104,8 +111,7 @@ protected:
     void ParseEcrRecord(const char* line);
     static void ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients);
 
-
-public:
+private:
     // File access.
     std::unique_ptr<HeaderStream> m_header_stream;
 

@@ -4,7 +4,7 @@
 // western longitudes rewritten past 180 so that they run continuously.
 #include <cmath>
 
-#include "chart/chart_orvik.h"
+#include "chart/coverage_extent.h"
 
 namespace {
 
@@ -44,17 +44,18 @@ int NearestReference(const ReferencePoint* refs, int count, float lat, float lon
 
 }  // namespace
 
-bool ChartOrvik::ComputeCoverageExtent() {
-    const int count = GetCOVRTablenPoints(0);
-    float* points = GetCOVRTableHead(0);
+bool ComputeCoverageExtent(std::vector<float>& table, const std::vector<ReferencePoint>& refs,
+                           CoverageBounds* bounds) {
+    const int count = static_cast<int>(table.size() / 2);
+    float* points = table.data();
 
     Bounds b = Scan(points, count);
     if (b.min_lon * b.max_lon < 0) {
-        if (m_ref_points.empty()) return false;
-        const int refs = static_cast<int>(m_ref_points.size());
-        const int a = NearestReference(m_ref_points.data(), refs, b.max_lat, b.max_lon);
-        const int s = NearestReference(m_ref_points.data(), refs, b.min_lat, b.min_lon);
-        if (m_ref_points[s].x > m_ref_points[a].x) {
+        if (refs.empty()) return false;
+        const int ref_count = static_cast<int>(refs.size());
+        const int a = NearestReference(refs.data(), ref_count, b.max_lat, b.max_lon);
+        const int s = NearestReference(refs.data(), ref_count, b.min_lat, b.min_lon);
+        if (refs[static_cast<size_t>(s)].x > refs[static_cast<size_t>(a)].x) {
             for (int i = 0; i < count; i++) {
                 if (points[2 * i + 1] < 0) points[2 * i + 1] += 360;
             }
@@ -66,9 +67,6 @@ bool ChartOrvik::ComputeCoverageExtent() {
         b.min_lon += 360;
         for (int i = 0; i < count; i++) points[2 * i + 1] += 360;
     }
-    m_max_lon = b.max_lon;
-    m_min_lon = b.min_lon;
-    m_max_lat = b.max_lat;
-    m_min_lat = b.min_lat;
+    *bounds = CoverageBounds{b.min_lat, b.max_lat, b.min_lon, b.max_lon};
     return true;
 }

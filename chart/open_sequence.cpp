@@ -11,6 +11,7 @@
 
 #include "messages/chart_log.h"
 #include "chart/chart_orvik.h"
+#include "chart/coverage_extent.h"
 #include "chart/header_stream.h"
 #include "messages/translate.h"
 
@@ -97,7 +98,12 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
         covr[2 * i + 1] = static_cast<float>(lon);
     }
 
-    if (!ComputeCoverageExtent()) return 2;
+    CoverageBounds bounds;
+    if (!ComputeCoverageExtent(m_covr_tables[0], m_ref_points, &bounds)) return 2;
+    m_min_lat = bounds.min_lat;
+    m_max_lat = bounds.max_lat;
+    m_min_lon = bounds.min_lon;
+    m_max_lon = bounds.max_lon;
 
     if (init_flags == PI_HEADER_ONLY) return 0;
     return OpenRaster();

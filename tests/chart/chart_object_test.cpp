@@ -50,17 +50,17 @@ TEST(ChartObject, DefaultsBeforeInit) {
 
 TEST(ChartObject, OwnMembersStartAsDescribed) {
     ChartOrvik chart;
-    EXPECT_EQ(chart.m_color_scheme, 0);
+    EXPECT_EQ(chart.ColorScheme(), 0);
     EXPECT_EQ(chart.Palettes().SelectedSlot(), 0);
     EXPECT_EQ(chart.Palettes().Table(), nullptr);
     for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(chart.Palettes().Slot(slot), nullptr);
     EXPECT_FALSE(chart.Raster().Cache().Exists());
     EXPECT_EQ(chart.View().MaxSmoothingFactor(), 8);
     EXPECT_EQ(chart.View().Debug(), 0);
-    EXPECT_EQ(static_cast<int>(chart.m_ref_points.size()), 0);
-    EXPECT_EQ(chart.m_region3_length, 0);
+    EXPECT_EQ(static_cast<int>(chart.ReferencePoints().size()), 0);
+    EXPECT_EQ(chart.Region3Length(), 0);
     EXPECT_FALSE(chart.Georef().UsesHeaderPolynomials());
-    EXPECT_EQ(chart.m_header_stream, nullptr);
+    EXPECT_EQ(chart.Stream(), nullptr);
     EXPECT_EQ(chart.Raster().File(), nullptr);
 }
 

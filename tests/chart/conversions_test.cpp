@@ -167,9 +167,9 @@ TEST(ConversionsMercator, ViewCentredOnAWholePixelHasItAtTheMiddleViewPixel) {
     ASSERT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kMercator);
     // The corners as the chart holds them (single precision) place it: the
     // longitude is linear in the column and the Mercator northing in the row.
-    const double west = ch.m_ref_points[0].lon, east = ch.m_ref_points[3].lon;
-    const double north_top = synthetic::MercatorXY(ch.m_ref_points[0].lat, 0, 0, 0).second;
-    const double north_bottom = synthetic::MercatorXY(ch.m_ref_points[3].lat, 0, 0, 0).second;
+    const double west = ch.ReferencePoints()[0].lon, east = ch.ReferencePoints()[3].lon;
+    const double north_top = synthetic::MercatorXY(ch.ReferencePoints()[0].lat, 0, 0, 0).second;
+    const double north_bottom = synthetic::MercatorXY(ch.ReferencePoints()[3].lat, 0, 0, 0).second;
     auto position = [&](int x, int y) {
         const double lon = west + (east - west) * x / 1999.0;
         const double north = north_top + (north_bottom - north_top) * y / 1599.0;

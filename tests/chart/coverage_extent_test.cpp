@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart/chart_orvik.h"
+#include "chart/coverage_extent.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ struct Ref {
     float x, lat, lon;
 };
 
-// A chart with coverage table 0 and reference points set up as the open
-// sequence leaves them; the chart releases both.
+// Coverage table 0 and reference points as the open sequence leaves them.
 class CoverageExtent : public ::testing::Test {
 protected:
     void SetPolygon(const std::vector<LatLon>& points) {
@@ -28,41 +27,44 @@ protected:
             table.push_back(point.lat);
             table.push_back(point.lon);
         }
-        chart.m_covr_tables = {table};
+        m_table = table;
     }
     void SetRefs(const std::vector<Ref>& refs) {
-        chart.m_ref_points.assign(refs.size(), ReferencePoint());
+        m_refs.assign(refs.size(), ReferencePoint());
         for (size_t i = 0; i < refs.size(); i++) {
-            chart.m_ref_points[i].x = refs[i].x;
-            chart.m_ref_points[i].lat = refs[i].lat;
-            chart.m_ref_points[i].lon = refs[i].lon;
+            m_refs[i].x = refs[i].x;
+            m_refs[i].lat = refs[i].lat;
+            m_refs[i].lon = refs[i].lon;
         }
     }
     std::vector<float> Longitudes() const {
         std::vector<float> out;
-        for (size_t i = 1; i < chart.m_covr_tables[0].size(); i += 2) out.push_back(chart.m_covr_tables[0][i]);
+        for (size_t i = 1; i < m_table.size(); i += 2) out.push_back(m_table[i]);
         return out;
     }
     void ExpectBounds(float min_lat, float min_lon, float max_lat, float max_lon) const {
-        EXPECT_EQ(chart.m_min_lat, min_lat);
-        EXPECT_EQ(chart.m_min_lon, min_lon);
-        EXPECT_EQ(chart.m_max_lat, max_lat);
-        EXPECT_EQ(chart.m_max_lon, max_lon);
+        EXPECT_EQ(m_bounds.min_lat, min_lat);
+        EXPECT_EQ(m_bounds.min_lon, min_lon);
+        EXPECT_EQ(m_bounds.max_lat, max_lat);
+        EXPECT_EQ(m_bounds.max_lon, max_lon);
     }
+    bool Compute() { return ComputeCoverageExtent(m_table, m_refs, &m_bounds); }
 
-    ChartOrvik chart;
+    std::vector<float> m_table;
+    std::vector<ReferencePoint> m_refs;
+    CoverageBounds m_bounds;
 };
 
 TEST_F(CoverageExtent, OneSidedPolygonGivesItsBounds) {
     SetPolygon({{54.5f, 10.0f}, {54.5f, 10.5f}, {54.25f, 10.5f}, {54.0f, 10.25f}, {54.25f, 10.0f}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(54.0f, 10.0f, 54.5f, 10.5f);
 }
 
 TEST_F(CoverageExtent, CrossingOf180IsRewrittenPast180) {
     SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
     SetRefs({{0, 50, 170}, {1000, 50, -170}, {1000, 40, -170}, {0, 40, 170}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(40, 170, 50, 190);
     EXPECT_EQ(Longitudes(), (std::vector<float>{170, 190, 190, 170}));
 }
@@ -70,7 +72,7 @@ TEST_F(CoverageExtent, CrossingOf180IsRewrittenPast180) {
 TEST_F(CoverageExtent, CrossingWithUnevenLongitudes) {
     SetPolygon({{-10, 179.5f}, {-10, -178.25f}, {-12, -179}, {-12, 178}});
     SetRefs({{20, -10, 179.5f}, {900, -10, -178.25f}, {800, -12, -179}, {0, -12, 178}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(-12, 178, -10, 181.75f);
     EXPECT_EQ(Longitudes(), (std::vector<float>{179.5f, 181.75f, 181, 178}));
 }
@@ -78,7 +80,7 @@ TEST_F(CoverageExtent, CrossingWithUnevenLongitudes) {
 TEST_F(CoverageExtent, PrimeMeridianStraddleIsLeftUnchanged) {
     SetPolygon({{10, -5}, {10, 5}, {0, 5}, {0, -5}});
     SetRefs({{0, 10, -5}, {1000, 10, 5}, {1000, 0, 5}, {0, 0, -5}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(0, -5, 10, 5);
     EXPECT_EQ(Longitudes(), (std::vector<float>{-5, 5, 5, -5}));
 }
@@ -86,7 +88,7 @@ TEST_F(CoverageExtent, PrimeMeridianStraddleIsLeftUnchanged) {
 TEST_F(CoverageExtent, EqualColumnsAreNoCrossing) {
     SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
     SetRefs({{500, 50, -170}, {500, 40, 170}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(40, -170, 50, 170);
 }
 
@@ -96,37 +98,37 @@ TEST_F(CoverageExtent, FirstOfEquallyNearReferencePointsWins) {
     // there is no crossing. Taking the second (column 0) would make one.
     SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
     SetRefs({{500, 51, 170}, {0, 49, 170}, {100, 40, -170}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(40, -170, 50, 170);
 }
 
 TEST_F(CoverageExtent, BothSignsWithoutReferencePointsFails) {
     SetPolygon({{10, -5}, {10, 5}, {0, 5}});
-    EXPECT_FALSE(chart.ComputeCoverageExtent());
+    EXPECT_FALSE(Compute());
 }
 
 TEST_F(CoverageExtent, WesternBoundExactlyZeroNeedsNoReferencePoints) {
     SetPolygon({{10, 0}, {10, 5}, {0, 5}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(0, 0, 10, 5);
 }
 
 TEST_F(CoverageExtent, EasternBoundExactlyZeroNeedsNoReferencePoints) {
     SetPolygon({{10, -5}, {10, 0}, {0, -5}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(0, -5, 10, 0);
 }
 
 TEST_F(CoverageExtent, PolygonBelowMinus180IsShiftedBy360) {
     SetPolygon({{20, -200}, {20, -190}, {10, -190}, {10, -200}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(10, 160, 20, 170);
     EXPECT_EQ(Longitudes(), (std::vector<float>{160, 170, 170, 160}));
 }
 
 TEST_F(CoverageExtent, PolygonReachingMinus180IsNotShifted) {
     SetPolygon({{20, -200}, {20, -180}, {10, -190}});
-    EXPECT_TRUE(chart.ComputeCoverageExtent());
+    EXPECT_TRUE(Compute());
     ExpectBounds(10, -200, 20, -180);
     EXPECT_EQ(Longitudes(), (std::vector<float>{-200, -180, -190}));
 }

@@ -169,7 +169,7 @@ inline void ExpectDrawing(const synthetic::Chart& chart, ChartOrvik& c, const st
             }
         }
     }
-    EXPECT_EQ(c.m_color_scheme, 1);  // the thumbnail's scheme is not kept
+    EXPECT_EQ(c.ColorScheme(), 1);  // the thumbnail's scheme is not kept
 
     // The view at factor 1: every view pixel is one chart pixel.
     const wxBitmap& view = c.RenderRegionView(ViewOver(chart, c, 1.0), wxRegion(0, 0, width, height));

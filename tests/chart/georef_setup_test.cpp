@@ -86,11 +86,11 @@ TEST(GeorefSetupExact, ProjectedChartsMeasureNoError) {
         EXPECT_EQ(ch.Georef().Mode(), c.mode);
         EXPECT_NEAR(ch.Georef().PixelsPerMetre(), chart.PixelsPerMetre(), 1e-4 * chart.PixelsPerMetre());
         EXPECT_FALSE(ch.Georef().Crosses180());
-        EXPECT_EQ(ch.Georef().Fit().px.size(), ch.m_ref_points.size());
-        EXPECT_EQ(ch.Georef().Fit().count, static_cast<int>(ch.m_ref_points.size()));
-        for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
-            EXPECT_LT(std::fabs(ch.m_ref_points[i].lat_error), 1e-5) << i;
-            EXPECT_LT(std::fabs(ch.m_ref_points[i].lon_error), 1e-5) << i;
+        EXPECT_EQ(ch.Georef().Fit().px.size(), ch.ReferencePoints().size());
+        EXPECT_EQ(ch.Georef().Fit().count, static_cast<int>(ch.ReferencePoints().size()));
+        for (int i = 0; i < static_cast<int>(ch.ReferencePoints().size()); i++) {
+            EXPECT_LT(std::fabs(ch.ReferencePoints()[i].lat_error), 1e-5) << i;
+            EXPECT_LT(std::fabs(ch.ReferencePoints()[i].lon_error), 1e-5) << i;
         }
         // Away from the reference points the chart pixel agrees with the
         // projection too.
@@ -163,10 +163,10 @@ TEST(GeorefSetupAntimeridian, ChartAcross180IsMadeContinuous) {
         ASSERT_EQ(o.result, 0);
         ChartOrvik& ch = *o.chart;
         EXPECT_TRUE(ch.Georef().Crosses180());
-        for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
+        for (int i = 0; i < static_cast<int>(ch.ReferencePoints().size()); i++) {
             const double given = refs[i].lon;
             const double expected = given < 0 ? static_cast<float>(given) + 360.0f : static_cast<float>(given);
-            EXPECT_FLOAT_EQ(ch.m_ref_points[i].lon, static_cast<float>(expected)) << i;
+            EXPECT_FLOAT_EQ(ch.ReferencePoints()[i].lon, static_cast<float>(expected)) << i;
         }
         EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
         EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
@@ -207,9 +207,9 @@ TEST(GeorefSetupAntimeridian, ChartAcrossPrimeMeridianIsUnchanged) {
     ChartOrvik& ch = *o.chart;
     EXPECT_FALSE(ch.Georef().Crosses180());
     bool negative = false;
-    for (int i = 0; i < static_cast<int>(ch.m_ref_points.size()); i++) {
-        EXPECT_FLOAT_EQ(ch.m_ref_points[i].lon, static_cast<float>(chart.description().references[i].lon));
-        negative = negative || ch.m_ref_points[i].lon < 0;
+    for (int i = 0; i < static_cast<int>(ch.ReferencePoints().size()); i++) {
+        EXPECT_FLOAT_EQ(ch.ReferencePoints()[i].lon, static_cast<float>(chart.description().references[i].lon));
+        negative = negative || ch.ReferencePoints()[i].lon < 0;
     }
     EXPECT_TRUE(negative);
     EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
@@ -388,8 +388,8 @@ TEST(GeorefSetupResolution, PixelDistanceIsTakenInDoublePrecision) {
     ASSERT_EQ(o.result, 0);
     const ChartOrvik& ch = *o.chart;
     // Of the two diagonals the first pair in order, points 0 and 3, counts.
-    const ReferencePoint& b = ch.m_ref_points[0];
-    const ReferencePoint& c = ch.m_ref_points[3];
+    const ReferencePoint& b = ch.ReferencePoints()[0];
+    const ReferencePoint& c = ch.ReferencePoints()[3];
     ASSERT_EQ(c.x - b.x, 4779.0f);
     ASSERT_EQ(c.y - b.y, 3.0f);
     const auto pb = synthetic::MercatorXY(b.lat, b.lon, 54.0, 0.0);

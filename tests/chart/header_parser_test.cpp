@@ -149,8 +149,8 @@ TEST(SizeKey, ReadsWidthAndHeight) {
     for (const Case& c : cases) {
         ChartOrvik chart;
         chart.ParseHeaderRecord(c.line);
-        EXPECT_EQ(chart.m_size_x, c.x) << c.line;
-        EXPECT_EQ(chart.m_size_y, c.y) << c.line;
+        EXPECT_EQ(chart.GetSize_X(), c.x) << c.line;
+        EXPECT_EQ(chart.GetSize_Y(), c.y) << c.line;
     }
 }
 
@@ -279,8 +279,8 @@ TEST(ProjectionKey, UnknownProjectionKeepsAnEarlierValue) {
 TEST(ReferenceRecord, AppendsPointsInFileOrder) {
     ChartOrvik chart;
     Parse(chart, {"REF/2,639,0,54.5,10.25", "REF/1, 100, 200, -33.75, -70.5", "REF/9,5"});
-    ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 3);
-    const ReferencePoint* p = chart.m_ref_points.data();
+    ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), 3);
+    const ReferencePoint* p = chart.ReferencePoints().data();
     EXPECT_EQ(p[0].x, 639.0f);
     EXPECT_EQ(p[0].y, 0.0f);
     EXPECT_EQ(p[0].lat, 54.5f);
@@ -307,23 +307,23 @@ TEST(ReferenceRecord, ManyRecordsMoveTheTableOnlyLogarithmicallyOften) {
     const ReferencePoint* last = nullptr;
     for (int i = 0; i < kRecords; i++) {
         chart.ParseHeaderRecord(("REF/" + std::to_string(i) + "," + std::to_string(i) + ",7,1.5,2.5").c_str());
-        if (chart.m_ref_points.data() != last) {
+        if (chart.ReferencePoints().data() != last) {
             moves++;
-            last = chart.m_ref_points.data();
+            last = chart.ReferencePoints().data();
         }
     }
-    ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), kRecords);
+    ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), kRecords);
     EXPECT_LE(moves, 20);
-    for (int i = 0; i < kRecords; i++) ASSERT_EQ(chart.m_ref_points[i].x, static_cast<float>(i)) << i;
-    EXPECT_EQ(chart.m_ref_points[kRecords - 1].lon, 2.5f);
+    for (int i = 0; i < kRecords; i++) ASSERT_EQ(chart.ReferencePoints()[i].x, static_cast<float>(i)) << i;
+    EXPECT_EQ(chart.ReferencePoints()[kRecords - 1].lon, 2.5f);
 }
 
 TEST(ReferenceRecord, KeepsSinglePrecisionCoordinates) {
     ChartOrvik chart;
     chart.ParseHeaderRecord("REF/1,0,0,54.123456789,10.987654321");
-    ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 1);
-    EXPECT_EQ(chart.m_ref_points[0].lat, 54.123456789f);
-    EXPECT_EQ(chart.m_ref_points[0].lon, 10.987654321f);
+    ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), 1);
+    EXPECT_EQ(chart.ReferencePoints()[0].lat, 54.123456789f);
+    EXPECT_EQ(chart.ReferencePoints()[0].lon, 10.987654321f);
 }
 
 // Bit patterns, so that NaN compares equal to NaN.
@@ -342,7 +342,7 @@ TEST(PolygonRecord, AppendsLatLonPairsIncludingShortRecords) {
     ChartOrvik chart;
     Parse(chart, {"PLY/3,54.5,10.0", "PLY/1, -1.25, 179.5", "PLY/2,7", "PLY/4"});
     const std::vector<float> expected = {54.5f, 10.0f, -1.25f, 179.5f, 7.0f, none, none, none};
-    EXPECT_EQ(Bits(chart.m_ply_points), Bits(expected));
+    EXPECT_EQ(Bits(chart.PlyPoints()), Bits(expected));
 }
 
 // What strtof would also read ("nan", "inf", "infinity", hexadecimal) and
@@ -373,17 +373,17 @@ TEST(PositionalRecords, OnlyFiniteDecimalNumbers) {
     for (const Case& c : cases) {
         ChartOrvik chart;
         chart.ParseHeaderRecord(c.line);
-        EXPECT_EQ(Bits(chart.m_ply_points), Bits(c.ply)) << c.line;
+        EXPECT_EQ(Bits(chart.PlyPoints()), Bits(c.ply)) << c.line;
     }
 }
 
 TEST(PositionalRecords, NoNumberLeavesTheDefaultOfEachRecord) {
     ChartOrvik chart;
     Parse(chart, {"REF/1,10,20,inf,5", "DTM/inf,-inf", "CPH/nan"});
-    ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 1);
-    EXPECT_EQ(chart.m_ref_points[0].x, 10.0f);
-    EXPECT_TRUE(std::isnan(chart.m_ref_points[0].lat));
-    EXPECT_TRUE(std::isnan(chart.m_ref_points[0].lon));
+    ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), 1);
+    EXPECT_EQ(chart.ReferencePoints()[0].x, 10.0f);
+    EXPECT_TRUE(std::isnan(chart.ReferencePoints()[0].lat));
+    EXPECT_TRUE(std::isnan(chart.ReferencePoints()[0].lon));
     EXPECT_EQ(chart.Georef().Records().dtm_lat, 0.0);
     EXPECT_EQ(chart.Georef().Records().dtm_lon, 0.0);
     EXPECT_EQ(chart.Georef().Records().cph, 0.0);
@@ -430,8 +430,8 @@ TEST(RegionRecord, OnlyTypeThreeCountsAndTheLastWins) {
     for (const Case& c : cases) {
         ChartOrvik chart;
         Parse(chart, c.lines);
-        EXPECT_EQ(chart.m_region3_offset, c.offset) << c.lines.back();
-        EXPECT_EQ(chart.m_region3_length, c.length) << c.lines.back();
+        EXPECT_EQ(chart.Region3Offset(), c.offset) << c.lines.back();
+        EXPECT_EQ(chart.Region3Length(), c.length) << c.lines.back();
     }
 }
 
@@ -513,10 +513,10 @@ TEST(PolynomialRecordRepeat, LaterRecordRestartsAtIndexZero) {
 TEST(UnknownRecords, ChangeNothing) {
     ChartOrvik chart;
     Parse(chart, {"VER/3.0", "OST/1", "XYZ/RA=5,5", "!Comment NA=x", "", "B", "BS"});
-    EXPECT_EQ(chart.m_size_x, 0);
+    EXPECT_EQ(chart.GetSize_X(), 0);
     EXPECT_EQ(chart.GetName(), "");
-    EXPECT_EQ(static_cast<int>(chart.m_ref_points.size()), 0);
-    EXPECT_TRUE(chart.m_ply_points.empty());
+    EXPECT_EQ(static_cast<int>(chart.ReferencePoints().size()), 0);
+    EXPECT_TRUE(chart.PlyPoints().empty());
     for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(chart.Palettes().Slot(slot), nullptr);
 }
 
@@ -541,10 +541,10 @@ TEST(DecimalPoint, NumbersParseWithDotUnderGermanLocale) {
                       "DTM/3.5,-7.25", "CPH/0.5", "WPX/2,1.5,-0.25e-2,3.75"});
         EXPECT_EQ(chart.GetChartSkew(), 2.5);
         EXPECT_EQ(chart.Georef().Records().projection_parameter, 45.5);
-        ASSERT_EQ(static_cast<int>(chart.m_ref_points.size()), 1);
-        EXPECT_EQ(chart.m_ref_points[0].lat, 54.25f);
-        EXPECT_EQ(chart.m_ref_points[0].lon, 10.75f);
-        EXPECT_EQ(chart.m_ply_points, (std::vector<float>{54.5f, -10.125f}));
+        ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), 1);
+        EXPECT_EQ(chart.ReferencePoints()[0].lat, 54.25f);
+        EXPECT_EQ(chart.ReferencePoints()[0].lon, 10.75f);
+        EXPECT_EQ(chart.PlyPoints(), (std::vector<float>{54.5f, -10.125f}));
         EXPECT_EQ(chart.Georef().Records().dtm_lat, 3.5);
         EXPECT_EQ(chart.Georef().Records().dtm_lon, -7.25);
         EXPECT_EQ(chart.Georef().Records().cph, 0.5);

@@ -93,9 +93,9 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(c.GetSoundingsDatum(), "LAT");
     EXPECT_EQ(c.GetPubDate(), "2021");
     EXPECT_EQ(c.GetSE(), "12");
-    EXPECT_EQ(c.m_color_scheme, 1);
+    EXPECT_EQ(c.ColorScheme(), 1);
     EXPECT_FALSE(c.IsReadyToRender());
-    EXPECT_EQ(static_cast<int>(c.m_ref_points.size()), 4);
+    EXPECT_EQ(static_cast<int>(c.ReferencePoints().size()), 4);
     EXPECT_EQ(c.Georef().ReferenceLatitude(), 54.0);
 
     ASSERT_EQ(c.GetCOVREntries(), 1);
@@ -103,7 +103,7 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(c.GetCOVRTablePoints(0), 4);
     const float* t = c.GetCOVRTableHead(0);
     EXPECT_EQ(std::vector<float>(t, t + 8), (std::vector<float>{54.5f, 10.0f, 54.5f, 10.5f, 54.25f, 10.5f, 54.25f, 10.0f}));
-    EXPECT_TRUE(c.m_ply_points.empty());  // moved into the table
+    EXPECT_TRUE(c.PlyPoints().empty());  // moved into the table
 
     _ExtentPI extent;
     EXPECT_TRUE(c.GetChartExtent(&extent));
@@ -113,7 +113,7 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(extent.ELON, 10.5);
 
     // The header stream is left at the byte that ended the header.
-    EXPECT_EQ(c.m_header_stream->ReadHeaderByte(), 0x1A);
+    EXPECT_EQ(c.Stream()->ReadHeaderByte(), 0x1A);
 }
 
 TEST(OpenSequence, MissingFileFailsSilentlyAndLeavesNoPath) {
@@ -312,9 +312,11 @@ TEST(OpenSequence, ResetsCoefficientsAndSizeBeforeReadingTheHeader) {
     LogRecorder log;
     ChartOrvik chart;
     chart.Georef().Records().wpx[0] = chart.Georef().Records().wpy[11] = chart.Georef().Records().pwx[5] = chart.Georef().Records().pwy[3] = 9;
-    chart.m_size_x = chart.m_size_y = 100;
+    chart.ParseHeaderRecord("BSB/RA=100,100");
+    ASSERT_EQ(chart.GetSize_X(), 100);
     EXPECT_EQ(chart.Init(wxString::FromUTF8(file.path()), PI_HEADER_ONLY), 2);
-    EXPECT_EQ(chart.m_size_x, 0);
+    EXPECT_EQ(chart.GetSize_X(), 0);
+    EXPECT_EQ(chart.GetSize_Y(), 0);
     EXPECT_EQ(chart.Georef().Records().wpx[0], 0);
     EXPECT_EQ(chart.Georef().Records().wpy[11], 0);
     EXPECT_EQ(chart.Georef().Records().pwx[5], 0);
@@ -396,9 +398,9 @@ TEST(OpenRobustness, LongLinesNulBytesAndAbsurdNumbers) {
     Opened o = Open(file);
     ASSERT_EQ(o.result, 0);
     EXPECT_EQ(o.chart->GetName(), wxString(string(73, 'L')));
-    EXPECT_EQ(o.chart->m_size_x, 2147483647);
-    EXPECT_EQ(o.chart->m_size_y, 5);
-    EXPECT_EQ(o.chart->m_region3_offset, 2147483647);
+    EXPECT_EQ(o.chart->GetSize_X(), 2147483647);
+    EXPECT_EQ(o.chart->GetSize_Y(), 5);
+    EXPECT_EQ(o.chart->Region3Offset(), 2147483647);
     EXPECT_EQ(o.chart->Georef().Records().wpx_order, 2147483647);
 }
 

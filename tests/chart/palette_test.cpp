@@ -239,7 +239,7 @@ TEST_P(ColorScheme, SelectsSlotTableAndKeepsSchemeNumber) {
     EXPECT_EQ(palettes.SelectedSlot(), c.slot);
     EXPECT_EQ(palettes.Table(), palettes.Slot(c.slot)->rgb_table.data());
     EXPECT_EQ(palettes.TableCount(), 2);
-    EXPECT_EQ(chart.m_color_scheme, c.scheme);
+    EXPECT_EQ(chart.ColorScheme(), c.scheme);
 
     ChartPalettes bgr = palettes;
     bgr.SetBgrOrder(true);
@@ -263,7 +263,7 @@ TEST(ColorSchemeSelection, EmptySlotGivesNoTable) {
     EXPECT_EQ(chart.Palettes().SelectedSlot(), 2);
     EXPECT_EQ(chart.Palettes().Table(), nullptr);
     EXPECT_EQ(chart.Palettes().TableCount(), 0);
-    EXPECT_EQ(chart.m_color_scheme, 2);
+    EXPECT_EQ(chart.ColorScheme(), 2);
 }
 
 TEST(ColorSchemeSelection, ApplyNowResetsRenderScaleOnly) {

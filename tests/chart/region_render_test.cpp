@@ -221,7 +221,7 @@ TEST_F(RegionRenderTest, PanOntoLinesThatNoLongerReadDrawsAsAFullRedraw) {
 
     // The same view drawn whole by the same chart, which reads the same
     // lines from its cache and fails on the same ones.
-    chart().SetColorScheme(chart().m_color_scheme, true);
+    chart().SetColorScheme(chart().ColorScheme(), true);
     std::vector<uint8_t> redrawn;
     const std::string again = Render(panned, full, &redrawn);
     ASSERT_TRUE(Contains(again, "Cache NOk")) << again;

@@ -61,7 +61,7 @@ TEST_F(ThumbnailTest, RestoresTheSchemeInUse) {
     o.chart->SetColorScheme(2, false);
     const uint32_t* table = o.chart->Palettes().Table();
     ASSERT_NE(o.chart->GetThumbnail(100, 100, 3), nullptr);
-    EXPECT_EQ(o.chart->m_color_scheme, 2);
+    EXPECT_EQ(o.chart->ColorScheme(), 2);
     EXPECT_EQ(o.chart->Palettes().Table(), table);
     EXPECT_EQ(o.chart->Palettes().SelectedSlot(), 2);
 }
@@ -169,7 +169,7 @@ TEST(ThumbnailUndrawable, HeaderOnlyChartOrUnreadableLineGivesNone) {
     o.chart->SetColorScheme(1, false);
     render_fixtures::DamageLineIndex(*o.chart, [](std::vector<int>& offsets) { offsets[10] = 0; });  // sampled at d = 2
     EXPECT_EQ(o.chart->GetThumbnail(32, 24, 3), nullptr);
-    EXPECT_EQ(o.chart->m_color_scheme, 1);
+    EXPECT_EQ(o.chart->ColorScheme(), 1);
 }
 
 }  // namespace

@@ -12,10 +12,14 @@ bool ChartPalette::GrowTo(int index) {
     if (index < 0 || index == std::numeric_limits<int>::max()) return false;
     const size_t wanted = static_cast<size_t>(index) + 1;
     if (wanted <= rgb_table.size() && wanted <= bgr_table.size()) return true;
-    // Both tables or neither: the room is found first, then both grow.
+    // Both tables or neither: the room is found first, then both grow. The
+    // room grows geometrically, as a palette grows one entry a record.
+    const auto make_room = [wanted](std::vector<uint32_t>& table) {
+        if (table.capacity() < wanted) table.reserve(std::max(wanted, 2 * table.capacity()));
+    };
     try {
-        rgb_table.reserve(std::max(wanted, rgb_table.size()));
-        bgr_table.reserve(std::max(wanted, bgr_table.size()));
+        make_room(rgb_table);
+        make_room(bgr_table);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -189,6 +189,24 @@ TEST(PaletteRecords, SlotOutsideTheEightIsIgnored) {
     for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(palettes.Slot(slot), nullptr) << slot;
 }
 
+TEST(PaletteSlots, ManyRecordsMoveTheTablesOnlyLogarithmicallyOften) {
+    // Room made for one more entry a record copies the whole table every
+    // time; each move shows as a new address.
+    ChartPalettes palettes;
+    int moves = 0;
+    const uint32_t* last = nullptr;
+    for (int i = 0; i < kPaletteIndexLimit; i++) {
+        const int values[4] = {i, i, 0, 0};
+        palettes.AddEntry(0, values);
+        const uint32_t* now = palettes.Slot(0)->rgb_table.data();
+        if (now != last) moves++;
+        last = now;
+    }
+    EXPECT_LE(moves, 12);
+    ASSERT_EQ(palettes.Slot(0)->rgb_table.size(), 257u);  // each record adds one entry
+    EXPECT_EQ(palettes.Slot(0)->rgb_table[255], Rgb(255, 0, 0));
+}
+
 TEST(PaletteSlots, EmptySlotsTakeACopyOfTheRgbPalette) {
     ChartPalettes palettes;
     EXPECT_FALSE(palettes.FillEmptySlots());  // nothing to copy from

@@ -17,7 +17,7 @@ fi
 # The plug-in's sources, in a stable order so that the template only changes
 # when the texts or their places do.
 # The programs' own texts (loader, viewer) share the catalogue.
-mapfile -t sources < <(find plugin chart georef render loader viewer -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+mapfile -t sources < <(find plugin chart georef render raster messages loader viewer -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 
 # --keyword= drops xgettext's default keywords: only ORVIK_TEXT (the
 # plug-in), UiText, UiUtf8 and UI_TEXT (the programs) mark a text.

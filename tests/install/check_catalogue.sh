@@ -46,7 +46,7 @@ done
 
 # A call that translates a text it is not given as ORVIK_TEXT("...") would
 # look up a text the catalogue does not have.
-unmarked=$(cd "$src" && find plugin chart georef render -name '*.cpp' \
+unmarked=$(cd "$src" && find plugin chart georef render raster messages -name '*.cpp' \
                ! -name translate.cpp ! -name chart_log.cpp -print0 |
            xargs -0 perl -0777 -ne 'while (/\b(OrvikTranslate|LogTranslatedChartMessage)\(\s*+(?!ORVIK_TEXT\()/g) {
                    my $line = 1 + (substr($_, 0, pos($_)) =~ tr/\n//); print "$ARGV:$line\n"; }')

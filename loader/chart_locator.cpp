@@ -38,7 +38,7 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::st
         return nullptr;
     }
     std::unique_ptr<ChartLocator> l(new ChartLocator(*orvik));
-    if (orvik->m_have_pw_polynomials) l->m_mode = Mode::kHeaderPolynomials;
+    if (orvik->Georef().UsesHeaderPolynomials()) l->m_mode = Mode::kHeaderPolynomials;
     else if (chart.GetChartProjection() == PI_PROJECTION_TRANSVERSE_MERCATOR) l->m_mode = Mode::kTransverseMercator;
     else if (chart.GetChartProjection() == PI_PROJECTION_MERCATOR) l->m_mode = Mode::kMercator;
     if (l->m_mode == Mode::kNone || !chart.IsReadyToRender()) {
@@ -47,8 +47,7 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, std::st
     }
     l->m_width = chart.GetSize_X();
     l->m_height = chart.GetSize_Y();
-    for (int i = 0; i < orvik->m_ref_count; i++)
-        l->m_reference_pixels.emplace_back(orvik->m_ref_points[i].x, orvik->m_ref_points[i].y);
+    for (const ReferencePoint& r : orvik->ReferencePoints()) l->m_reference_pixels.emplace_back(r.x, r.y);
 
     // First at the centre of the chart's extent, then at the raster's centre
     // pixel, so that the datum offsets are those of a view of the whole
@@ -125,8 +124,8 @@ ChartLocator::Sample ChartLocator::PixelToLatLon(int col, int row) const {
     if (m_mode == Mode::kHeaderPolynomials) {
         // One view pixel is one chart pixel, counted from the source
         // rectangle's corner.
-        vx = col - m_chart.m_source_rect.x;
-        vy = row - m_chart.m_source_rect.y;
+        vx = col - m_chart.View().SourceRect().x;
+        vy = row - m_chart.View().SourceRect().y;
         s.x = col;
         s.y = row;
     } else {
@@ -176,8 +175,8 @@ double ChartLocator::NearCentre(double lon) const {
     return lon;
 }
 
-double ChartLocator::proj_ref_lat() const { return m_chart.m_proj_ref_lat; }
-double ChartLocator::proj_ref_lon() const { return m_chart.m_proj_ref_lon; }
+double ChartLocator::proj_ref_lat() const { return m_chart.Georef().ReferenceLatitude(); }
+double ChartLocator::proj_ref_lon() const { return m_chart.Georef().ReferenceLongitude(); }
 
 std::vector<std::pair<double, double>> ChartLocator::CoveragePixels() const {
     std::vector<std::pair<double, double>> out;
@@ -189,8 +188,9 @@ std::vector<std::pair<double, double>> ChartLocator::CoveragePixels() const {
     // leaves it in the chart's datum when that datum is in the table, while
     // its conversions shift the raster from that datum: the same offsets
     // bring the polygon back onto the raster.
-    const bool table_datum = m_chart.m_datum_index >= 0 && m_chart.m_datum_index != kWgs84DatumIndex;
-    const double lat_shift = table_datum ? m_chart.m_lat_offset : 0, lon_shift = table_datum ? m_chart.m_lon_offset : 0;
+    const ChartGeoreference& georef = m_chart.Georef();
+    const bool table_datum = georef.DatumIndex() >= 0 && georef.DatumIndex() != kWgs84DatumIndex;
+    const double lat_shift = table_datum ? georef.LatOffset() : 0, lon_shift = table_datum ? georef.LonOffset() : 0;
     for (int i = 0; i < n; i++) {
         double x = 0, y = 0;
         LatLonToPixel(p[2 * i] - lat_shift, p[2 * i + 1] - lon_shift, &x, &y);

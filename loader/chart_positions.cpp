@@ -40,7 +40,7 @@ bool ChartPixelPosition(PlugInChartBase& chart, double x, double y, double* lat_
     double lat = (extent.SLAT + extent.NLAT) / 2, lon = (extent.WLON + extent.ELON) / 2;
     for (int pass = 0; pass < 2; pass++) {
         PlugIn_ViewPort vp = NativeViewAt(chart, lat, lon);
-        const wxRect& source = orvik->m_source_rect;
+        const wxRect& source = orvik->View().SourceRect();
         orvik->viewpix_to_latlong(vp, static_cast<int>(std::lround(x)) - source.x,
                                   static_cast<int>(std::lround(y)) - source.y, &lat, &lon);
         if (!std::isfinite(lat) || !std::isfinite(lon)) return false;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/translate.h"
+#include "messages/translate.h"
 
 // The translation of a marked text, as UTF-8 for printf.
 std::string ExportText(const char* text);

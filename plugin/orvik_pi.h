@@ -7,6 +7,7 @@
 #include <wx/arrstr.h>
 #include <wx/bitmap.h>
 
+#include "raster/decode_threads.h"
 #include "tolvar_plugin.h"
 
 class orvik_pi : public tolvar_plugin_17 {
@@ -32,6 +33,9 @@ public:
 private:
     wxArrayString m_chart_class_names;
     std::unique_ptr<wxBitmap> m_plugin_bitmap;
+    // The charts' decoding threads live as long as this object: started
+    // on first use, joined when it is destroyed.
+    DecodeThreads m_decode_threads;
 };
 
 extern "C" {

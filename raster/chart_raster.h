@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -49,6 +50,16 @@ public:
     // the current call (LineCacheCall) returns, or, outside any call, until
     // the next line is decoded.
     const unsigned char* DecodeLineIndices(int y, RowBuffer& temporary);
+    // Decodes into the line cache, on the decoding threads, the lines of
+    // `lines` (in the order the call will ask for them, rising) that it does not
+    // keep yet, as many as fit without releasing a kept line. What the call
+    // then sees is what it would have seen decoding them one by one: a line
+    // that cannot be read is left for the call to read and count, together
+    // with every line after it. Small requests, a chart without its cache
+    // or a process without decoding threads decode nothing here.
+    void DecodeLinesAhead(const std::vector<int>& lines);
+    // Lines decoded so far by DecodeLinesAhead, so that one can tell it ran.
+    unsigned LinesDecodedAhead() const { return m_lines_decoded_ahead; }
     // A row of the raster's width for lines decoded outside the cache.
     RowBuffer& ScratchLine() { return m_scratch_line; }
     // Lines that could not be read, so that a drawing can tell.
@@ -63,8 +74,12 @@ private:
     int m_depth = 0;
     LineIndex m_index;
     LineReader m_reader;
+    // One reader a decoding thread other than the caller (which uses
+    // m_reader).
+    std::vector<LineReader> m_worker_readers;
     LineCache m_line_cache;
     bool m_use_line_cache = true;
     RowBuffer m_scratch_line;
     unsigned m_decode_failures = 0;
+    unsigned m_lines_decoded_ahead = 0;
 };

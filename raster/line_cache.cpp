@@ -59,6 +59,14 @@ void LineCache::Release(int y) {
     m_cached_lines--;
 }
 
+void LineCache::Unclaim(int y) {
+    Line& line = m_lines[static_cast<size_t>(y)];
+    Unlink(y);
+    RowBuffer().swap(line.pixels);
+    line.valid = false;
+    m_cached_lines--;
+}
+
 void LineCache::ReleaseOldest(size_t keep) {
     while (m_cached_lines > keep && m_oldest_line >= 0 &&
            m_lines[static_cast<size_t>(m_oldest_line)].used_in_call != m_call)

@@ -25,6 +25,11 @@ public:
     // budget is full of lines the current call uses (or nothing can be
     // kept), so that it goes to a scratch row.
     unsigned char* Claim(int y);
+    // Whether one more line can be claimed without releasing any.
+    bool HasRoom() const { return m_cached_lines < Capacity(); }
+    // Line y, claimed when there was room, could not be decoded after all:
+    // the table is as if it had never been claimed.
+    void Unclaim(int y);
     // Line y, claimed, now holds its indices.
     void MarkKept(int y) { m_lines[static_cast<size_t>(y)].valid = true; }
     // A line that decoded went to a scratch row: it may be read again.

@@ -9,7 +9,7 @@ bool LineReader::Prepare(int width) {
     return width >= 0 && EnsureRowSize(m_buffer, static_cast<size_t>(4) * static_cast<size_t>(width));
 }
 
-bool LineReader::Read(RasterFile& file, const LineIndex& index, int y, int64_t* stored_length) {
+bool LineReader::Read(const RasterFile& file, const LineIndex& index, int y, int64_t* stored_length) {
     const int offset = index.Offset(y);
     const int next = index.Offset(y + 1);
     if (offset == 0 || next == 0 || !file.IsOk()) return false;

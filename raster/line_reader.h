@@ -19,7 +19,7 @@ public:
 
     // Reads the stored bytes of line y into the buffer, its head bytes in
     // place, and gives their length; false when the line cannot be read.
-    bool Read(RasterFile& file, const LineIndex& index, int y, int64_t* stored_length);
+    bool Read(const RasterFile& file, const LineIndex& index, int y, int64_t* stored_length);
     const unsigned char* Bytes() const { return m_buffer.data(); }
 
 private:

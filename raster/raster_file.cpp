@@ -1,47 +1,39 @@
 #include "raster/raster_file.h"
 
-#include <wx/log.h>
-#include <wx/wfstream.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 RasterFile::RasterFile(const wxString& path) {
-    wxLogNull silence;
-    m_file = std::make_unique<wxFileInputStream>(path);
-    m_stream = std::make_unique<wxBufferedInputStream>(*m_file);
+    // The path goes to open() as a name, never through a shell.
+    m_fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC);
 }
 
-RasterFile::~RasterFile() { m_stream.reset(); }
+RasterFile::~RasterFile() {
+    if (m_fd >= 0) close(m_fd);
+}
 
 int64_t RasterFile::Length() const {
-    const wxFileOffset length = m_file ? m_file->GetLength() : wxInvalidOffset;
-    return length == wxInvalidOffset ? -1 : static_cast<int64_t>(length);
+    struct stat st;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
 }
 
-bool RasterFile::CanPositionAt(int64_t offset) {
-    // No file position lies before the start: such an offset fails as a
-    // seek would, without asking the stream (which asserts on −1).
-    if (!m_stream || offset < 0) return false;
-    // Only the seek's own error report is silenced.
-    wxLogNull silence;
-    return m_stream->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) != wxInvalidOffset;
-}
-
-bool RasterFile::ReadAt(int64_t offset, unsigned char* out, size_t length) {
-    if (!m_stream) return false;
-    wxLogNull silence;
-    if (m_stream->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) return false;
-    m_stream->Read(out, length);
-    // A line the file no longer holds in full reads as missing.
-    if (m_stream->LastRead() != length) {
-        m_stream->Reset();
-        return false;
+size_t RasterFile::ReadUpTo(int64_t offset, unsigned char* out, size_t length) const {
+    if (m_fd < 0 || offset < 0) return 0;
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(m_fd, out + done, length - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
     }
-    return true;
+    return done;
 }
 
-size_t RasterFile::ReadUpTo(int64_t offset, unsigned char* out, size_t length) {
-    if (!m_stream) return 0;
-    wxLogNull silence;
-    m_stream->SeekI(static_cast<wxFileOffset>(offset), wxFromStart);
-    m_stream->Read(out, length);
-    return m_stream->LastRead();
+bool RasterFile::ReadAt(int64_t offset, unsigned char* out, size_t length) const {
+    // A line the file no longer holds in full reads as missing.
+    return ReadUpTo(offset, out, length) == length;
 }

@@ -1,14 +1,13 @@
-// The chart file as the source of scan lines: bytes read at a position.
+// The chart file as the source of scan lines: bytes read at a position, on
+// one descriptor, with no buffer and no file position of its own, so that
+// any number of threads may read it at once and every read sees the file as
+// it is now (a file cut short under an open chart reads as short).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include <wx/string.h>
-
-class wxBufferedInputStream;
-class wxFileInputStream;
 
 class RasterFile {
 public:
@@ -18,20 +17,18 @@ public:
     RasterFile(const RasterFile&) = delete;
     RasterFile& operator=(const RasterFile&) = delete;
 
-    bool IsOk() const { return m_stream != nullptr; }
+    bool IsOk() const { return m_fd >= 0; }
     // The file's length now, or −1 when it cannot be told.
     int64_t Length() const;
-    // Whether the file can be positioned at offset (past its end included,
-    // as a seek allows).
-    bool CanPositionAt(int64_t offset);
+    // Whether the file can be positioned at offset: any offset from its
+    // start on, past its end included, as a seek allows.
+    bool CanPositionAt(int64_t offset) const { return IsOk() && offset >= 0; }
     // Exactly length bytes from offset into out; false when the file does
     // not hold them now.
-    bool ReadAt(int64_t offset, unsigned char* out, size_t length);
+    bool ReadAt(int64_t offset, unsigned char* out, size_t length) const;
     // Up to length bytes from offset; returns how many were read.
-    size_t ReadUpTo(int64_t offset, unsigned char* out, size_t length);
+    size_t ReadUpTo(int64_t offset, unsigned char* out, size_t length) const;
 
 private:
-    std::unique_ptr<wxFileInputStream> m_file;
-    // Reads through m_file, so it is released first.
-    std::unique_ptr<wxBufferedInputStream> m_stream;
+    int m_fd = -1;
 };

@@ -11,6 +11,7 @@
 #include "render/chart_view.h"
 #include "raster/line_cache_call.h"
 #include "raster/line_colours.h"
+#include "render/lines_needed.h"
 #include "georef/int_conversion.h"
 
 namespace {
@@ -56,6 +57,11 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
         } catch (const std::bad_alloc&) {
             return true;
         }
+        if (m_palettes.Table()) {
+            std::vector<int> lines;
+            AppendRectLines(lines, source, 1, m_raster.Width(), m_raster.Height());
+            m_raster.DecodeLinesAhead(lines);
+        }
         GetRectPixels(source, t.data(), 1);
         const double f = m_raster_scale_factor;
         // Truncation can reach one past the fetched rectangle at the bottom
@@ -98,6 +104,16 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
         const size_t row_bytes = static_cast<size_t>(3) * (x1 - x0);
         const uint32_t* table = m_palettes.Table();
         const int table_count = m_palettes.TableCount();
+        if (table) {
+            std::vector<int> lines;
+            int64_t last = INT64_MIN;
+            for (int y = y0; y < y1; y++) {
+                const int64_t r = static_cast<int64_t>(source.y) + ((y * ystep) >> s);
+                if (r != last && r >= 0 && r < m_raster.Height()) lines.push_back(static_cast<int>(r));
+                last = r;
+            }
+            m_raster.DecodeLinesAhead(lines);
+        }
         int64_t previous_r = INT64_MIN;
         RowBuffer temporary;
         for (int y = y0; y < y1; y++) {
@@ -169,6 +185,17 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
         t.resize(row_bytes * n);
     } catch (const std::bad_alloc&) {
         return true;
+    }
+    if (m_palettes.Table()) {
+        std::vector<int> lines;
+        for (int y = y0; y < y1; y++) {
+            const int64_t top = static_cast<int64_t>(source.y) + TruncateToInt(factor * y);
+            AppendRectLines(lines,
+                            wxRect(static_cast<int>(static_cast<int64_t>(source.x) + t_first),
+                                   static_cast<int>(std::min<int64_t>(top, INT_MAX)), t_width, n),
+                            1, m_raster.Width(), m_raster.Height());
+        }
+        m_raster.DecodeLinesAhead(lines);
     }
     for (int y = y0; y < y1; y++) {
         // A source far below the chart can sit at the top of the int range;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 #include <wx/image.h>
@@ -51,6 +52,11 @@ wxBitmap* ChartView::GetThumbnail(bool ready, int scheme, int tnx, int tny, int 
 
     const LineCacheCall call(m_raster.Cache());
     m_palettes.SelectScheme(cs);
+    if (m_palettes.Table()) {
+        std::vector<int> lines;
+        for (int r = 0; r < h; r++) lines.push_back(r * d);
+        m_raster.DecodeLinesAhead(lines);
+    }
     for (int r = 0; r < h; r++) {
         if (!DecodeScanLine(line.data(), r * d, 0, m_raster.Width(), 1)) {
             free(pixels);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/damage_drawing.h"
+#include "raster/decode_threads.h"
 #include "support/synthetic_charts.h"
 
 namespace {
@@ -26,8 +27,8 @@ const std::string kBufferTooSmall = "   ifs_bufsize too small PostInit() on char
 constexpr int kW = 256;
 constexpr int kH = 128;
 // Rows decoded before the damage, so that they sit in the line cache. They
-// are the last rows: the raster stream's read buffer then holds bytes from
-// line kCachedFrom on, after every line that is read later.
+// are the last rows: a read buffer kept from then would hold bytes from line
+// kCachedFrom on, after every line that is read later.
 constexpr int kCachedFrom = kH - 8;
 
 // A 256 x 128 chart; `shift` permutes the palette indices of its picture,
@@ -129,7 +130,12 @@ synthetic::Chart ExpectedPicture(int readable_shift) {
     return expected;
 }
 
-TEST(FaultsAfterOpen, DamagedFileUnderAnOpenChartDrawsAndAReopenReportsIt) {
+// The decoding threads, every request shared out however small, show what
+// one thread shows.
+class FaultsAfterOpen : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaultsAfterOpen, DamagedFileUnderAnOpenChartDrawsAndAReopenReportsIt) {
+    const DecodeThreads threads(GetParam(), 0);
     for (const AfterOpenCase& c : kCases) {
         SCOPED_TRACE(c.what);
         Scene scene;
@@ -210,5 +216,8 @@ TEST(FaultsAfterOpen, DamagedFileUnderAnOpenChartDrawsAndAReopenReportsIt) {
         reopened.reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, FaultsAfterOpen, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace

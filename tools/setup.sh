@@ -53,4 +53,6 @@ fi
 
 build_dir=${ORVIK_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+# ORVIK_BUILD_TARGETS builds only those targets; ORVIK_JOBS sets the jobs.
+# shellcheck disable=SC2086
+cmake --build "$build_dir" -j"${ORVIK_JOBS:-$(nproc)}" ${ORVIK_BUILD_TARGETS:+--target $ORVIK_BUILD_TARGETS}

@@ -4,8 +4,25 @@
 #   tools/test.sh --sanitize  the same suite built with AddressSanitizer and
 #                             UndefinedBehaviorSanitizer, leak checks on
 #                             (build-sanitize/); any report fails a test
+#   tools/test.sh --tsan      the tests of the decoding threads and the
+#                             characterisation cases on several threads,
+#                             built with ThreadSanitizer (build-tsan/); any
+#                             report fails
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --tsan ]; then
+    export ORVIK_BUILD_DIR=${ORVIK_BUILD_DIR:-build-tsan}
+    ORVIK_BUILD_TARGETS="chart_tests raster_tests characterisation_tests" tools/setup.sh -DORVIK_TSAN=ON
+    # Only the uninstrumented toolkit libraries are suppressed.
+    export TSAN_OPTIONS="suppressions=$(pwd)/tests/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+    cd "$ORVIK_BUILD_DIR"
+    tests/raster_tests --gtest_filter='Decode*:LineReaderAlone*:LineCacheAlone*'
+    tests/chart_tests --gtest_filter='ParallelDecoding.*:*FaultsAfterOpen.*'
+    for threads in 2 4; do
+        ORVIK_THREADS=$threads tests/characterisation/characterisation_tests
+    done
+    exit 0
+fi
 if [ "${1:-}" = --sanitize ]; then
     export ORVIK_BUILD_DIR=${ORVIK_BUILD_DIR:-build-sanitize}
     tools/setup.sh -DORVIK_SANITIZE=ON

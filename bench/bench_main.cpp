@@ -23,6 +23,7 @@
 #include "bench/gdal_cases.h"
 #include "bench/orvik_cases.h"
 #include "bench/table.h"
+#include "raster/decode_threads.h"
 
 namespace {
 
@@ -220,9 +221,13 @@ int main(int argc, char** argv) {
         const double seconds = OrvikFolderScanSeconds(ORVIK_PROGRAM, folder, quick ? 1 : 3, &summary);
         row.orvik_ms = seconds * 1000;
         row.note = "whole process, wall time; it printed \"" + summary + "\"";
+        std::vector<std::string> files;
+        for (int k = 0; k < 10000; k++) files.push_back(folder + "/chart-" + std::to_string(k) + ".CAP");
+        // The floor after one pass that brings the files' metadata in.
+        FloorScanSeconds(files);
+        row.floor_ms = FloorScanSeconds(files) * 1000;
+        row.floor_note = "open, read the header's bytes, close, in one process, no parsing";
         if (GdalAvailable()) {
-            std::vector<std::string> files;
-            for (int k = 0; k < 10000; k++) files.push_back(folder + "/chart-" + std::to_string(k) + ".CAP");
             row.gdal_ms = GdalOpenAllSeconds(files, true) * 1000;
             row.gdal_note = "GDALOpen + GDALClose of the same 10,000 files in one process, "
                             "GDAL_DISABLE_READDIR_ON_OPEN=TRUE";
@@ -362,6 +367,43 @@ int main(int argc, char** argv) {
         row.orvik_ms = OrvikZoomStepMs(view_chart, fast);
         row.gdal_note = "not measured";
         table.Add(row);
+    }
+
+    const int default_threads = DecodeThreads::CountFor(std::getenv("ORVIK_THREADS"), std::thread::hardware_concurrency());
+    table.Section("Decoding threads on the " + vs.Name() + " chart (1 is the path without threads; default " +
+                  std::to_string(default_threads) + ")");
+    {
+        std::vector<int> counts = {1, 2, 4};
+        if (default_threads != 1 && default_threads != 2 && default_threads != 4) counts.push_back(default_threads);
+        std::vector<double> single;
+        for (int threads : counts) {
+            Progress("threads " + std::to_string(threads));
+            // As the plug-in object holds it: the pool of every chart below.
+            const DecodeThreads holder(threads);
+            std::vector<double> figures;
+            auto add = [&](const std::string& name, double ms, double floor_ms, const std::string& floor_note) {
+                TableRow row;
+                row.name = name + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+                row.orvik_ms = ms;
+                row.floor_ms = floor_ms;
+                row.floor_note = floor_note;
+                const size_t k = figures.size();
+                if (threads != 1 && k < single.size() && ms > 0)
+                    row.note = Fixed(single[k] / ms, 2) + "× the 1-thread figure";
+                figures.push_back(ms);
+                table.Add(row);
+            };
+            for (double reduction : {1.0, 2.5, 4.0, 10.0}) {
+                const OrvikView v = OrvikViewMs(view_chart, reduction, false, fast);
+                add("cold view, reduction " + Fixed(reduction, reduction == 2.5 ? 1 : 0) + " (RenderRegionView)",
+                    v.total_ms, NAN, "");
+            }
+            add("zoom step between reductions 2 and 4", OrvikZoomStepMs(view_chart, fast), NAN, "");
+            const Repetitions reps = reps_for(vs);
+            add("GetChartBits whole chart", OrvikDecodeMs(view_chart, 0, reps),
+                FloorLookupMs(static_cast<size_t>(vs.w) * vs.h, reps), "256-entry look-up, 3 bytes a pixel");
+            if (threads == 1) single = figures;
+        }
     }
 
     table.Section("Peak memory (ru_maxrss of a child process)");

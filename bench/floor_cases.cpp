@@ -1,5 +1,9 @@
 #include "bench/floor_cases.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -58,4 +62,23 @@ double FloorLookupMs(size_t pixels, const Repetitions& reps) {
         }
         KeepAlive(out.data());
     });
+}
+
+double FloorScanSeconds(const std::vector<std::string>& files) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<char> buffer(4096);
+    size_t total = 0;
+    for (const std::string& path : files) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        for (;;) {
+            const ssize_t got = read(fd, buffer.data(), buffer.size());
+            if (got <= 0) break;
+            total += static_cast<size_t>(got);
+            if (std::memchr(buffer.data(), 0x1A, static_cast<size_t>(got))) break;
+        }
+        close(fd);
+    }
+    KeepAlive(&total);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "bench/timing.h"
 
@@ -11,3 +13,6 @@ double FloorMemcpyMs(size_t bytes, const Repetitions& reps);
 // A 256-entry colour table mapping one index byte to 3 output bytes, over
 // pixels pixels.
 double FloorLookupMs(size_t pixels, const Repetitions& reps);
+// The floor of a folder scan: each file opened, its header's bytes (up to
+// the first 1A byte) read, and closed, without parsing; seconds for all.
+double FloorScanSeconds(const std::vector<std::string>& files);

@@ -58,6 +58,12 @@ public:
     // with every line after it. Small requests, a chart without its cache
     // or a process without decoding threads decode nothing here.
     void DecodeLinesAhead(const std::vector<int>& lines);
+    // Whether every line of `lines` is kept, so that the call's requests
+    // for them would all be served by the cache.
+    bool KeepsAll(const std::vector<int>& lines) const;
+    // What DecodeLineIndices gives for a kept line (and marks it used, as
+    // that would); null when y is not kept.
+    const unsigned char* UseKeptLine(int y);
     // Lines decoded so far by DecodeLinesAhead, so that one can tell it ran.
     unsigned LinesDecodedAhead() const { return m_lines_decoded_ahead; }
     // A row of the raster's width for lines decoded outside the cache.

@@ -84,3 +84,16 @@ void ChartRaster::DecodeLinesAhead(const std::vector<int>& lines) {
             m_line_cache.Unclaim(claimed[i]);
     }
 }
+
+bool ChartRaster::KeepsAll(const std::vector<int>& lines) const {
+    if (!m_use_line_cache || !m_line_cache.Exists() || m_index.IsEmpty() || !m_file) return false;
+    for (int y : lines)
+        if (y < 0 || y >= m_height || !m_line_cache.IsKept(y)) return false;
+    return true;
+}
+
+const unsigned char* ChartRaster::UseKeptLine(int y) {
+    if (!m_use_line_cache || !m_line_cache.Exists() || m_index.IsEmpty() || !m_file || y < 0 || y >= m_height)
+        return nullptr;
+    return m_line_cache.Find(y);
+}

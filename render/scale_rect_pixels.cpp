@@ -1,6 +1,7 @@
 // Scaling a chart rectangle into the destination image: pixel replication
 // when magnifying, fixed-point sub-sampling or box averaging when reducing.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,11 @@
 #include "render/chart_view.h"
 #include "raster/line_cache_call.h"
 #include "raster/line_colours.h"
+#include "raster/decode_pool.h"
+#include "raster/decode_threads.h"
+#include "raster/row_buffer.h"
 #include "render/lines_needed.h"
+#include "render/rect_row.h"
 #include "georef/int_conversion.h"
 
 namespace {
@@ -186,24 +191,16 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
     } catch (const std::bad_alloc&) {
         return true;
     }
-    if (m_palettes.Table()) {
-        std::vector<int> lines;
-        for (int y = y0; y < y1; y++) {
-            const int64_t top = static_cast<int64_t>(source.y) + TruncateToInt(factor * y);
-            AppendRectLines(lines,
-                            wxRect(static_cast<int>(static_cast<int64_t>(source.x) + t_first),
-                                   static_cast<int>(std::min<int64_t>(top, INT_MAX)), t_width, n),
-                            1, m_raster.Width(), m_raster.Height());
-        }
-        m_raster.DecodeLinesAhead(lines);
-    }
-    for (int y = y0; y < y1; y++) {
-        // A source far below the chart can sit at the top of the int range;
-        // its rows lie outside the chart whatever their exact number.
+    // The source rectangle of destination row y: n rows of t_width pixels.
+    // A source far below the chart can sit at the top of the int range; its
+    // rows lie outside the chart whatever their exact number.
+    const int64_t rect_left = static_cast<int64_t>(source.x) + t_first;
+    auto rect_of_row = [&](int y) {
         const int64_t top = static_cast<int64_t>(source.y) + TruncateToInt(factor * y);
-        GetRectPixels(wxRect(static_cast<int>(static_cast<int64_t>(source.x) + t_first),
-                             static_cast<int>(std::min<int64_t>(top, INT_MAX)), t_width, n),
-                      t.data(), 1);
+        return wxRect(static_cast<int>(rect_left), static_cast<int>(std::min<int64_t>(top, INT_MAX)), t_width, n);
+    };
+    // Destination row y from the n source rows in rows.
+    auto average_row = [&](const unsigned char* rows, int y) {
         unsigned char* dst = PixelAt(out, stride, first_column, y);
         for (int x = first_column; x < end_column; x++, dst += 3) {
             const int c0 = box_start[x];
@@ -214,7 +211,7 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
             unsigned sum0 = 0, sum1 = 0, sum2 = 0;
             if (c0 + n - 1 <= last_column) {
                 for (int row = 0; row < n; row++) {
-                    const unsigned char* q = t.data() + row_bytes * row + 3 * static_cast<size_t>(c0 - t_first);
+                    const unsigned char* q = rows + row_bytes * row + 3 * static_cast<size_t>(c0 - t_first);
                     for (int k = 0; k < n; k++, q += 3) {
                         sum0 += q[0];
                         sum1 += q[1];
@@ -223,7 +220,7 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
                 }
             } else {
                 for (int row = 0; row < n; row++) {
-                    const unsigned char* base = t.data() + row_bytes * row;
+                    const unsigned char* base = rows + row_bytes * row;
                     for (int k = 0; k < n; k++) {
                         const int c = std::min(c0 + k, last_column) - t_first;
                         const unsigned char* q = base + 3 * static_cast<size_t>(c);
@@ -237,6 +234,52 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
             dst[1] = static_cast<unsigned char>(sum1 / divisor);
             dst[2] = static_cast<unsigned char>(sum2 / divisor);
         }
+    };
+
+    const uint32_t* table = m_palettes.Table();
+    if (table) {
+        std::vector<int> lines;
+        for (int y = y0; y < y1; y++) AppendRectLines(lines, rect_of_row(y), 1, m_raster.Width(), m_raster.Height());
+        m_raster.DecodeLinesAhead(lines);
+        DecodePool* pool = DecodeThreads::Pool(static_cast<long long>(y1 - y0) * n * t_width);
+        if (pool && m_raster.KeepsAll(lines)) {
+            // Every row is kept: the lines are marked used here in the order
+            // the fetch would use them, and the rows are averaged on the
+            // decoding threads, each with rows of its own.
+            std::vector<const unsigned char*> kept(static_cast<size_t>(m_raster.Height()), nullptr);
+            for (int line : lines) kept[static_cast<size_t>(line)] = m_raster.UseKeptLine(line);
+            const int table_count = m_palettes.TableCount();
+            const int rows_per_task = std::max(1, (y1 - y0) / (pool->Threads() * 4));
+            const int tasks = (y1 - y0 + rows_per_task - 1) / rows_per_task;
+            std::atomic<bool> short_of_memory{false};
+            pool->Run(tasks, [&](int, int task) {
+                RowBuffer rows;
+                if (!EnsureRowSize(rows, row_bytes * n)) {
+                    short_of_memory = true;
+                    return;
+                }
+                const int end = std::min(y1, y0 + (task + 1) * rows_per_task);
+                for (int y = y0 + task * rows_per_task; y < end; y++) {
+                    const wxRect r = rect_of_row(y);
+                    for (int k = 0; k < n; k++) {
+                        const int64_t line = static_cast<int64_t>(r.y) + k;
+                        unsigned char* row = rows.data() + row_bytes * k;
+                        if (line < 0 || line >= m_raster.Height())
+                            memset(row, 0, row_bytes);
+                        else
+                            MapRectRow(row, kept[static_cast<size_t>(line)], r.x, static_cast<int64_t>(r.x) + r.width,
+                                       m_raster.Width(), table, table_count);
+                    }
+                    average_row(rows.data(), y);
+                }
+            });
+            if (!short_of_memory) return true;
+            // Without memory for a thread's rows, the rows are drawn here.
+        }
+    }
+    for (int y = y0; y < y1; y++) {
+        GetRectPixels(rect_of_row(y), t.data(), 1);
+        average_row(t.data(), y);
     }
     return true;
 }

@@ -1,10 +1,8 @@
 // The host's request for raw B,G,R pixels of a chart rectangle.
 #include <cstring>
-#include <vector>
 
 #include "chart/chart_orvik.h"
 #include "raster/line_cache_call.h"
-#include "render/lines_needed.h"
 
 bool ChartOrvik::GetChartBits(wxRect& source, unsigned char* pPix, int sub_samp) {
     if (!m_palettes.Slot(m_palettes.SelectedSlot()) || !m_ready_to_render) {
@@ -15,12 +13,7 @@ bool ChartOrvik::GetChartBits(wxRect& source, unsigned char* pPix, int sub_samp)
     }
     const LineCacheCall call(m_raster.Cache());
     m_palettes.SetBgrOrder(true);
-    if (m_palettes.Table()) {
-        std::vector<int> lines;
-        AppendRectLines(lines, source, sub_samp, m_raster.Width(), m_raster.Height());
-        m_raster.DecodeLinesAhead(lines);
-    }
-    m_view.GetRectPixels(source, pPix, sub_samp);
+    m_view.FetchRectPixels(source, pPix, sub_samp);
     m_palettes.SetBgrOrder(false);
     return true;
 }

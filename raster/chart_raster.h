@@ -61,9 +61,10 @@ public:
     // Whether every line of `lines` is kept, so that the call's requests
     // for them would all be served by the cache.
     bool KeepsAll(const std::vector<int>& lines) const;
-    // What DecodeLineIndices gives for a kept line (and marks it used, as
-    // that would); null when y is not kept.
-    const unsigned char* UseKeptLine(int y);
+    // What DecodeLineIndices gives for each kept line of `lines`, marked
+    // used in that order as those calls would mark them, by line number
+    // (null for the lines not asked for); empty without memory for it.
+    std::vector<const unsigned char*> UseKeptLines(const std::vector<int>& lines);
     // Lines decoded so far by DecodeLinesAhead, so that one can tell it ran.
     unsigned LinesDecodedAhead() const { return m_lines_decoded_ahead; }
     // A row of the raster's width for lines decoded outside the cache.

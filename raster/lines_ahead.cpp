@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 #include "raster/chart_raster.h"
 #include "raster/decode_pool.h"
@@ -92,8 +93,13 @@ bool ChartRaster::KeepsAll(const std::vector<int>& lines) const {
     return true;
 }
 
-const unsigned char* ChartRaster::UseKeptLine(int y) {
-    if (!m_use_line_cache || !m_line_cache.Exists() || m_index.IsEmpty() || !m_file || y < 0 || y >= m_height)
-        return nullptr;
-    return m_line_cache.Find(y);
+std::vector<const unsigned char*> ChartRaster::UseKeptLines(const std::vector<int>& lines) {
+    std::vector<const unsigned char*> kept;
+    try {
+        kept.assign(static_cast<size_t>(m_height), nullptr);
+    } catch (const std::bad_alloc&) {
+        return kept;
+    }
+    for (int y : lines) kept[static_cast<size_t>(y)] = m_line_cache.Find(y);
+    return kept;
 }

@@ -41,6 +41,9 @@ public:
     bool DecodeScanLine(unsigned char* out, int y, int first, int end, int step);
     // Pixels of rect (outside the chart 0,0,0), every step-th row and column.
     bool GetRectPixels(const wxRect& rect, unsigned char* out, int step);
+    // The same pixels, the lines decoded ahead and the rows coloured on the
+    // decoding threads when the call is large enough.
+    bool FetchRectPixels(const wxRect& rect, unsigned char* out, int step);
     // Scales source into the destination image (stride pixels a row) where
     // it meets dest; rows bounds the image's height, so that no destination
     // rectangle writes outside it. Box averaging produces whole rows unless

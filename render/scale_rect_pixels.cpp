@@ -246,13 +246,12 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
             // Every row is kept: the lines are marked used here in the order
             // the fetch would use them, and the rows are averaged on the
             // decoding threads, each with rows of its own.
-            std::vector<const unsigned char*> kept(static_cast<size_t>(m_raster.Height()), nullptr);
-            for (int line : lines) kept[static_cast<size_t>(line)] = m_raster.UseKeptLine(line);
+            const std::vector<const unsigned char*> kept = m_raster.UseKeptLines(lines);
             const int table_count = m_palettes.TableCount();
             const int rows_per_task = std::max(1, (y1 - y0) / (pool->Threads() * 4));
             const int tasks = (y1 - y0 + rows_per_task - 1) / rows_per_task;
-            std::atomic<bool> short_of_memory{false};
-            pool->Run(tasks, [&](int, int task) {
+            std::atomic<bool> short_of_memory{kept.empty()};
+            if (!short_of_memory) pool->Run(tasks, [&](int, int task) {
                 RowBuffer rows;
                 if (!EnsureRowSize(rows, row_bytes * n)) {
                     short_of_memory = true;

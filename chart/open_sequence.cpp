@@ -34,8 +34,8 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
 
     m_full_path = full_path;
     m_description = full_path;
-
-    m_raster.OpenFile(full_path);
+    // A chart opened before reads its lines from the file as it is now.
+    if (m_raster.File()) m_raster.OpenFile(full_path);
 
     GeorefRecords& records = m_georef.Records();
     for (double* coefficients : {records.wpx, records.wpy, records.pwx, records.pwy})
@@ -105,6 +105,9 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     m_min_lon = bounds.min_lon;
     m_max_lon = bounds.max_lon;
 
+    // A header-only open reads no line: a new chart opens the file for its
+    // lines only when they are wanted.
     if (init_flags == PI_HEADER_ONLY) return 0;
+    if (!m_raster.File()) m_raster.OpenFile(full_path);
     return OpenRaster();
 }

@@ -434,3 +434,26 @@ TEST(OpenRobustness, ScrambledHeadersDoNotCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header-only open reads no line, so it leaves the file unopened for its
+// lines; a full open, and any open of a chart object opened before, opens it.
+TEST(OpenSequence, OnlyAnOpenThatReadsLinesOpensTheFileForThem) {
+    TempChartFile file(Header(kHarbour));
+    const wxString path = wxString::FromUTF8(file.path());
+    ChartOrvik chart;
+    wxLogNull quiet;
+    ASSERT_EQ(chart.Init(path, PI_HEADER_ONLY), 0);
+    EXPECT_EQ(chart.Raster().File(), nullptr);
+    // The header alone has no raster: the full open fails after opening it.
+    EXPECT_EQ(chart.Init(path, 0), 2);
+    ASSERT_NE(chart.Raster().File(), nullptr);
+    EXPECT_TRUE(chart.Raster().File()->IsOk());
+    const RasterFile* before = chart.Raster().File();
+    ASSERT_EQ(chart.Init(path, PI_HEADER_ONLY), 0);
+    EXPECT_NE(chart.Raster().File(), nullptr);
+    EXPECT_NE(chart.Raster().File(), before);  // opened afresh
+}
+
+}  // namespace

@@ -195,10 +195,14 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
     // A source far below the chart can sit at the top of the int range; its
     // rows lie outside the chart whatever their exact number.
     const int64_t rect_left = static_cast<int64_t>(source.x) + t_first;
-    auto rect_of_row = [&](int y) {
-        const int64_t top = static_cast<int64_t>(source.y) + TruncateToInt(factor * y);
-        return wxRect(static_cast<int>(rect_left), static_cast<int>(std::min<int64_t>(top, INT_MAX)), t_width, n);
+    // Plain numbers, so that the decoding threads touch no wx object.
+    const int rect_x = static_cast<int>(rect_left);
+    const int64_t source_y = source.y;
+    auto top_of_row = [&](int y) {
+        const int64_t top = source_y + TruncateToInt(factor * y);
+        return static_cast<int>(std::min<int64_t>(top, INT_MAX));
     };
+    auto rect_of_row = [&](int y) { return wxRect(rect_x, top_of_row(y), t_width, n); };
     // Destination row y from the n source rows in rows.
     auto average_row = [&](const unsigned char* rows, int y) {
         unsigned char* dst = PixelAt(out, stride, first_column, y);
@@ -259,14 +263,14 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
                 }
                 const int end = std::min(y1, y0 + (task + 1) * rows_per_task);
                 for (int y = y0 + task * rows_per_task; y < end; y++) {
-                    const wxRect r = rect_of_row(y);
+                    const int top = top_of_row(y);
                     for (int k = 0; k < n; k++) {
-                        const int64_t line = static_cast<int64_t>(r.y) + k;
+                        const int64_t line = static_cast<int64_t>(top) + k;
                         unsigned char* row = rows.data() + row_bytes * k;
                         if (line < 0 || line >= m_raster.Height())
                             memset(row, 0, row_bytes);
                         else
-                            MapRectRow(row, kept[static_cast<size_t>(line)], r.x, static_cast<int64_t>(r.x) + r.width,
+                            MapRectRow(row, kept[static_cast<size_t>(line)], rect_x, static_cast<int64_t>(rect_x) + t_width,
                                        m_raster.Width(), table, table_count);
                     }
                     average_row(rows.data(), y);

@@ -10,6 +10,7 @@
 #include <wx/region.h>
 #include <wx/string.h>
 
+#include "chart/chart_header.h"
 #include "raster/chart_palettes.h"
 #include "georef/chart_georeference.h"
 #include "georef/reference_point.h"
@@ -69,7 +70,11 @@ public:
 
     // Header reading (exposed for the reader's tests).
     static int ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity);
-    void ParseHeaderRecord(const char* line);
+
+    // The header fields the chart holds, moved out (the palettes, points and
+    // polygon leave the chart), and set back from a parsed header.
+    ChartHeader TakeHeaderFields();
+    void ApplyHeader(ChartHeader header);
 
     // The file, line index, line reader and line cache.
     ChartRaster& Raster() { return m_raster; }
@@ -99,17 +104,6 @@ protected:
     int OpenRaster();
     bool ReadLineIndexRegion(HeaderStream& stream);
     int PostInit();
-
-    // Header record handlers.
-    void ParseBsbRecord(const char* line);
-    void ParseKnpRecord(const char* line);
-    void ParseCedRecord(const char* line);
-    void ParseRefRecord(const char* line);
-    void ParsePlyRecord(const char* line);
-    void ParseDtmRecord(const char* line);
-    void ParseCphRecord(const char* line);
-    void ParseEcrRecord(const char* line);
-    static void ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients);
 
 private:
     // File access.

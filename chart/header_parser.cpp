@@ -1,4 +1,4 @@
-// Dispatch of one logical header line to the chart members it fills.
+// Dispatch of one logical header line to the header field it fills.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -9,7 +9,7 @@
 #include <wx/tokenzr.h>
 
 #include "messages/chart_log.h"
-#include "chart/chart_orvik.h"
+#include "chart/header_parser.h"
 #include "chart/number_scan.h"
 #include "messages/translate.h"
 
@@ -77,8 +77,11 @@ wxString TextToComma(const char* line, size_t position, size_t raw_length) {
 
 }  // namespace
 
-void ChartOrvik::ParseHeaderRecord(const char* line) {
-    GeorefRecords& records = m_georef.Records();
+HeaderParser::HeaderParser(const wxString& source, ChartHeader start)
+    : m_source(source), m_header(std::move(start)) {}
+
+void HeaderParser::ParseRecord(const char* line) {
+    GeorefRecords& records = m_header.records;
     if (strncmp(line, "BSB", 3) == 0) return ParseBsbRecord(line);
     if (strncmp(line, "KNP", 3) == 0) return ParseKnpRecord(line);
     if (strncmp(line, "CED", 3) == 0) return ParseCedRecord(line);
@@ -86,7 +89,7 @@ void ChartOrvik::ParseHeaderRecord(const char* line) {
         if (strncmp(line, kPaletteTags[slot], 3) == 0) {
             int values[4] = {0, 0, 0, 0};
             const bool parsed = ScanPositional(FieldStart(line), "dddd", values, nullptr) == 4;
-            return m_palettes.AddEntry(slot, parsed ? values : nullptr);
+            return m_header.palettes.AddEntry(slot, parsed ? values : nullptr);
         }
     }
     if (strncmp(line, "REF", 3) == 0) return ParseRefRecord(line);
@@ -100,7 +103,7 @@ void ChartOrvik::ParseHeaderRecord(const char* line) {
     if (strncmp(line, "PWY", 3) == 0) return ParsePolynomialRecord(line, &records.pwy_order, &records.pwy_count, records.pwy);
 }
 
-void ChartOrvik::ParseBsbRecord(const char* line) {
+void HeaderParser::ParseBsbRecord(const char* line) {
     const size_t raw_length = strlen(line);
     KeyTokens tokens(line);
     constexpr size_t kNameLimit = 80;
@@ -108,57 +111,57 @@ void ChartOrvik::ParseBsbRecord(const char* line) {
         const std::string_view token = tokens.GetNextToken();
         const size_t position = tokens.GetPosition();
         if (token == "RA") {
-            m_size_x = LeadingInt(line + position);
+            m_header.size_x = LeadingInt(line + position);
             tokens.GetNextToken();
-            m_size_y = LeadingInt(line + tokens.GetPosition());
+            m_header.size_y = LeadingInt(line + tokens.GetPosition());
         } else if (token == "NA" || token == "NU") {
             size_t stop = std::min(raw_length, kNameLimit);
             size_t end = position;
             while (end < stop && line[end] != ',') end++;
             wxString value = position < stop ? FromLatin1(line + position, end - position) : wxString();
-            (token == "NA" ? m_name : m_id) = value;
+            (token == "NA" ? m_header.name : m_header.id) = value;
         } else if (token == "DU") {
             tokens.GetNextToken();
         }
     }
 }
 
-void ChartOrvik::ParseKnpRecord(const char* line) {
+void HeaderParser::ParseKnpRecord(const char* line) {
     const size_t raw_length = strlen(line);
     KeyTokens tokens(line);
     while (tokens.HasMoreTokens()) {
         const std::string_view token = tokens.GetNextToken();
         const size_t position = tokens.GetPosition();
         if (token == "SC") {
-            m_native_scale = LeadingInt(line + position);
-            if (m_native_scale == 0) m_native_scale = 100000000;
+            m_header.native_scale = LeadingInt(line + position);
+            if (m_header.native_scale == 0) m_header.native_scale = 100000000;
         } else if (token == "SK") {
             float skew = 0;
             if (!ScanFloat(line + position, &skew, nullptr)) skew = 0;
-            m_chart_skew = skew;
+            m_header.chart_skew = skew;
         } else if (token == "UN") {
-            m_depth_units = TextToComma(line, position, raw_length);
+            m_header.depth_units = TextToComma(line, position, raw_length);
         } else if (token == "GD") {
-            m_datum_name = TextToComma(line, position, raw_length);
-            m_datum_name.Trim(true);
+            m_header.datum_name = TextToComma(line, position, raw_length);
+            m_header.datum_name.Trim(true);
         } else if (token == "SD") {
-            m_soundings_datum = TextToComma(line, position, raw_length);
-            m_soundings_datum.Trim(true);
+            m_header.soundings_datum = TextToComma(line, position, raw_length);
+            m_header.soundings_datum.Trim(true);
         } else if (token == "PP") {
             wxString text = TextToComma(line, position, raw_length);
             text.Trim(true);
             double value = 0;
-            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_georef.Records().projection_parameter = value;
+            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_header.records.projection_parameter = value;
         } else if (token == "PR") {
             const wxString projection = FromLatin1(line + position, raw_length - position).Upper();
             bool known = false;
-            if (projection.Matches(wxS("*MERCATOR*"))) m_projection = PI_PROJECTION_MERCATOR, known = true;
-            if (projection.Matches(wxS("*TRANSVERSE*"))) m_projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
-            if (projection.Matches(wxS("*POLYCONIC*"))) m_projection = PI_PROJECTION_POLYCONIC, known = true;
-            if (projection.Matches(wxS("*UTM*"))) m_projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
+            if (projection.Matches(wxS("*MERCATOR*"))) m_header.projection = PI_PROJECTION_MERCATOR, known = true;
+            if (projection.Matches(wxS("*TRANSVERSE*"))) m_header.projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
+            if (projection.Matches(wxS("*POLYCONIC*"))) m_header.projection = PI_PROJECTION_POLYCONIC, known = true;
+            if (projection.Matches(wxS("*UTM*"))) m_header.projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
             if (!known)
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
-                                          m_full_path);
+                                          m_source);
         } else if (token == "DX" || token == "DY") {
             float unused = 0;
             ScanFloat(line + position, &unused, nullptr);
@@ -166,7 +169,7 @@ void ChartOrvik::ParseKnpRecord(const char* line) {
     }
 }
 
-void ChartOrvik::ParseCedRecord(const char* line) {
+void HeaderParser::ParseCedRecord(const char* line) {
     const size_t raw_length = strlen(line);
     KeyTokens tokens(line);
     while (tokens.HasMoreTokens()) {
@@ -186,24 +189,24 @@ void ChartOrvik::ParseCedRecord(const char* line) {
                     year += 1900;
                     date.SetYear(year);
                 }
-                m_edition_date = date;
-                m_pub_date = wxString::Format("%d", year);
+                m_header.edition_date = date;
+                m_header.pub_date = wxString::Format("%d", year);
             } else {
-                m_edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
-                m_pub_date = text;
+                m_header.edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
+                m_header.pub_date = text;
             }
         } else if (token == "SE") {
-            m_se = TextToComma(line, position, raw_length);
+            m_header.se = TextToComma(line, position, raw_length);
         }
     }
 }
 
-void ChartOrvik::ParseRefRecord(const char* line) {
+void HeaderParser::ParseRefRecord(const char* line) {
     int ints[3] = {0, 0, 0};
     float floats[2] = {kNoNumber, kNoNumber};
     ScanPositional(FieldStart(line), "dddff", ints, floats);
     // The points are counted in an int.
-    if (m_ref_points.size() >= static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return;
+    if (m_header.ref_points.size() >= static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return;
     ReferencePoint point;
     point.x = static_cast<float>(ints[1]);
     point.y = static_cast<float>(ints[2]);
@@ -212,37 +215,37 @@ void ChartOrvik::ParseRefRecord(const char* line) {
     // Growth is geometric, so a header of many records stays linear in its
     // length.
     try {
-        m_ref_points.push_back(point);
+        m_header.ref_points.push_back(point);
     } catch (const std::bad_alloc&) {
     }
 }
 
-void ChartOrvik::ParsePlyRecord(const char* line) {
+void HeaderParser::ParsePlyRecord(const char* line) {
     int index = 0;
     float floats[2] = {kNoNumber, kNoNumber};
     ScanPositional(FieldStart(line), "dff", &index, floats);
     try {
-        m_ply_points.push_back(floats[0]);
-        m_ply_points.push_back(floats[1]);
+        m_header.ply_points.push_back(floats[0]);
+        m_header.ply_points.push_back(floats[1]);
     } catch (const std::bad_alloc&) {
-        if (m_ply_points.size() % 2) m_ply_points.pop_back();
+        if (m_header.ply_points.size() % 2) m_header.ply_points.pop_back();
     }
 }
 
-void ChartOrvik::ParseDtmRecord(const char* line) {
+void HeaderParser::ParseDtmRecord(const char* line) {
     float floats[2] = {0, 0};
     ScanPositional(FieldStart(line), "ff", nullptr, floats);
-    m_georef.Records().dtm_lat = floats[0];
-    m_georef.Records().dtm_lon = floats[1];
+    m_header.records.dtm_lat = floats[0];
+    m_header.records.dtm_lon = floats[1];
 }
 
-void ChartOrvik::ParseCphRecord(const char* line) {
+void HeaderParser::ParseCphRecord(const char* line) {
     float value = 0;
     ScanPositional(FieldStart(line), "f", nullptr, &value);
-    m_georef.Records().cph = value;
+    m_header.records.cph = value;
 }
 
-void ChartOrvik::ParseEcrRecord(const char* line) {
+void HeaderParser::ParseEcrRecord(const char* line) {
     const wxString fields = wxString::FromUTF8(line).Mid(4);
     wxStringTokenizer tokens(fields, ",", wxTOKEN_STRTOK);
     int values[3] = {0, 0, 0};
@@ -251,12 +254,12 @@ void ChartOrvik::ParseEcrRecord(const char* line) {
         value = LeadingInt(tokens.GetNextToken().utf8_str());
     }
     if (values[0] == 3) {
-        m_region3_offset = values[1];
-        m_region3_length = values[2];
+        m_header.region3_offset = values[1];
+        m_header.region3_length = values[2];
     }
 }
 
-void ChartOrvik::ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients) {
+void HeaderParser::ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients) {
     const wxString fields = wxString::FromUTF8(line).Mid(4);
     wxStringTokenizer tokens(fields, ",", wxTOKEN_STRTOK);
     int stored = 0;

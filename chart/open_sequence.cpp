@@ -12,6 +12,7 @@
 #include "messages/chart_log.h"
 #include "chart/chart_orvik.h"
 #include "chart/coverage_extent.h"
+#include "chart/header_parser.h"
 #include "chart/header_stream.h"
 #include "messages/translate.h"
 
@@ -37,12 +38,14 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     // A chart opened before reads its lines from the file as it is now.
     if (m_raster.File()) m_raster.OpenFile(full_path);
 
-    GeorefRecords& records = m_georef.Records();
-    for (double* coefficients : {records.wpx, records.wpy, records.pwx, records.pwy})
+    // The records continue what the chart holds; only the coefficients, the
+    // size and the polygon start afresh.
+    ChartHeader start = TakeHeaderFields();
+    for (double* coefficients : {start.records.wpx, start.records.wpy, start.records.pwx, start.records.pwy})
         std::fill(coefficients, coefficients + kGeorefCoefficientCount, 0.0);
     m_header_stream->SeekFromStart(0);
-    m_size_x = m_size_y = 0;
-    m_ply_points.clear();
+    start.size_x = start.size_y = 0;
+    start.ply_points.clear();
 
     // The "PLY" points belong to this call until they become the coverage
     // table; whatever happens, they do not outlive it.
@@ -51,8 +54,11 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
         ~ReleasePlyPoints() { std::vector<float>().swap(points); }
     } release_ply{m_ply_points};
 
+    HeaderParser parser(m_full_path, std::move(start));
     char line[kHeaderLineCapacity];
-    while (ReadHeaderLine(*m_header_stream, line, kHeaderLineCapacity) != 0) ParseHeaderRecord(line);
+    while (ReadHeaderLine(*m_header_stream, line, kHeaderLineCapacity) != 0) parser.ParseRecord(line);
+    ApplyHeader(parser.TakeHeader());
+    GeorefRecords& records = m_georef.Records();
     records.projection = m_projection;
 
     const unsigned char next = m_header_stream->ReadHeaderByte();

@@ -13,20 +13,20 @@
 
 #include <wx/intl.h>
 
-#include "chart/chart_orvik.h"
+#include "chart/header_parser.h"
 #include "support/log_recorder.h"
 
 namespace {
 
 using std::string;
 
-void Parse(ChartOrvik& chart, const std::vector<string>& lines) {
-    for (const string& line : lines) chart.ParseHeaderRecord(line.c_str());
+void Parse(HeaderParser& parser, const std::vector<string>& lines) {
+    for (const string& line : lines) parser.ParseRecord(line.c_str());
 }
 
 // ---- text attributes -------------------------------------------------------
 
-using TextGetter = wxString (PlugInChartBase::*)();
+using TextGetter = wxString ChartHeader::*;
 
 struct TextCase {
     const char* name;
@@ -39,9 +39,9 @@ class TextAttributes : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextAttributes, StoresTheValue) {
     const TextCase& c = GetParam();
-    ChartOrvik chart;
-    Parse(chart, c.lines);
-    EXPECT_EQ((chart.*c.getter)(), c.expected);
+    HeaderParser parser;
+    Parse(parser, c.lines);
+    EXPECT_EQ((parser.Header().*c.getter), c.expected);
 }
 
 const string k100(100, 'N');
@@ -49,63 +49,63 @@ const string k100(100, 'N');
 INSTANTIATE_TEST_SUITE_P(
     Keys, TextAttributes,
     ::testing::Values(
-        TextCase{"NameToComma", {"BSB/NA=Harbour Approach,NU=42,RA=640,480"}, &PlugInChartBase::GetName,
+        TextCase{"NameToComma", {"BSB/NA=Harbour Approach,NU=42,RA=640,480"}, &ChartHeader::name,
                  "Harbour Approach"},
-        TextCase{"NumberToComma", {"BSB/NA=Harbour Approach,NU=42 A,RA=640,480"}, &PlugInChartBase::GetID, "42 A"},
-        TextCase{"NameToEndOfLine", {"BSB/RA=640,480,NA=Outer Roads"}, &PlugInChartBase::GetName, "Outer Roads"},
-        TextCase{"NameNotTrimmed", {"BSB/NA= Bay ,NU=1"}, &PlugInChartBase::GetName, " Bay "},
+        TextCase{"NumberToComma", {"BSB/NA=Harbour Approach,NU=42 A,RA=640,480"}, &ChartHeader::id, "42 A"},
+        TextCase{"NameToEndOfLine", {"BSB/RA=640,480,NA=Outer Roads"}, &ChartHeader::name, "Outer Roads"},
+        TextCase{"NameNotTrimmed", {"BSB/NA= Bay ,NU=1"}, &ChartHeader::name, " Bay "},
         // Positions 7..79 of the line: 73 bytes.
-        TextCase{"NameCutAtPosition80", {"BSB/NA=" + k100}, &PlugInChartBase::GetName, wxString(string(73, 'N'))},
-        TextCase{"NumberCutAtPosition80", {"BSB/NA=" + string(65, 'n') + ",NU=ABCDEFGH"}, &PlugInChartBase::GetID,
+        TextCase{"NameCutAtPosition80", {"BSB/NA=" + k100}, &ChartHeader::name, wxString(string(73, 'N'))},
+        TextCase{"NumberCutAtPosition80", {"BSB/NA=" + string(65, 'n') + ",NU=ABCDEFGH"}, &ChartHeader::id,
                  "ABCD"},
-        TextCase{"NumberStartingPast80IsEmpty", {"BSB/NA=" + string(80, 'n') + ",NU=ABCD"}, &PlugInChartBase::GetID,
+        TextCase{"NumberStartingPast80IsEmpty", {"BSB/NA=" + string(80, 'n') + ",NU=ABCD"}, &ChartHeader::id,
                  ""},
-        TextCase{"NameLatin1", {"BSB/NA=Caf\xE9 Bay"}, &PlugInChartBase::GetName, wxString(L"Caf\u00E9 Bay")},
-        TextCase{"LaterNameWins", {"BSB/NA=First", "BSB/NA=Second,NA=Third"}, &PlugInChartBase::GetName, "Third"},
-        TextCase{"DepthUnitsKeepTrailingBlank", {"KNP/SC=1,UN=FEET ,GD=NAD83"}, &PlugInChartBase::GetDepthUnits,
+        TextCase{"NameLatin1", {"BSB/NA=Caf\xE9 Bay"}, &ChartHeader::name, wxString(L"Caf\u00E9 Bay")},
+        TextCase{"LaterNameWins", {"BSB/NA=First", "BSB/NA=Second,NA=Third"}, &ChartHeader::name, "Third"},
+        TextCase{"DepthUnitsKeepTrailingBlank", {"KNP/SC=1,UN=FEET ,GD=NAD83"}, &ChartHeader::depth_units,
                  "FEET "},
-        TextCase{"DatumTrimmed", {"KNP/SC=1,GD=NAD83 ,UN=FEET"}, &PlugInChartBase::GetDatumString, "NAD83"},
-        TextCase{"DatumToEndOfLine", {"KNP/GD=EUROPEAN 1950"}, &PlugInChartBase::GetDatumString, "EUROPEAN 1950"},
-        TextCase{"DatumDefault", {"KNP/SC=1,UN=FEET"}, &PlugInChartBase::GetDatumString, "WGS84"},
+        TextCase{"DatumTrimmed", {"KNP/SC=1,GD=NAD83 ,UN=FEET"}, &ChartHeader::datum_name, "NAD83"},
+        TextCase{"DatumToEndOfLine", {"KNP/GD=EUROPEAN 1950"}, &ChartHeader::datum_name, "EUROPEAN 1950"},
+        TextCase{"DatumDefault", {"KNP/SC=1,UN=FEET"}, &ChartHeader::datum_name, "WGS84"},
         TextCase{"SoundingsDatumTrimmed", {"KNP/SD=MEAN LOWER LOW WATER  ,UN=FEET"},
-                 &PlugInChartBase::GetSoundingsDatum, "MEAN LOWER LOW WATER"},
-        TextCase{"DatumLatin1", {"KNP/GD=R\xE9seau"}, &PlugInChartBase::GetDatumString, wxString(L"R\u00E9seau")},
+                 &ChartHeader::soundings_datum, "MEAN LOWER LOW WATER"},
+        TextCase{"DatumLatin1", {"KNP/GD=R\xE9seau"}, &ChartHeader::datum_name, wxString(L"R\u00E9seau")},
         TextCase{"ContinuedKnpLine", {"KNP/SC=80000,GD=NAD83,PR=MERCATOR,UN=METERS"},
-                 &PlugInChartBase::GetDepthUnits, "METERS"},
-        TextCase{"EditionNotTrimmed", {"CED/SE=12 ,RE=01"}, &PlugInChartBase::GetSE, "12 "},
+                 &ChartHeader::depth_units, "METERS"},
+        TextCase{"EditionNotTrimmed", {"CED/SE=12 ,RE=01"}, &ChartHeader::se, "12 "},
         // Values are ISO-8859-1 even on a line that is tokenised as UTF-8.
-        TextCase{"EditionValueLatin1", {"CED/SE=\xC3\xA9"}, &PlugInChartBase::GetSE, wxString(L"\u00C3\u00A9")},
+        TextCase{"EditionValueLatin1", {"CED/SE=\xC3\xA9"}, &ChartHeader::se, wxString(L"\u00C3\u00A9")},
         // Multi-byte UTF-8 text before a key does not move the value after it.
-        TextCase{"CedDateAfterUtf8Text", {"CED/SE=\xC3\xA9X,ED=2020-03-04"}, &PlugInChartBase::GetPubDate, "2020"},
-        TextCase{"CedEditionAfterUtf8Text", {"CED/RE=\xC3\xA9,SE=5,ED=2020-03-04"}, &PlugInChartBase::GetSE, "5"},
+        TextCase{"CedDateAfterUtf8Text", {"CED/SE=\xC3\xA9X,ED=2020-03-04"}, &ChartHeader::pub_date, "2020"},
+        TextCase{"CedEditionAfterUtf8Text", {"CED/RE=\xC3\xA9,SE=5,ED=2020-03-04"}, &ChartHeader::se, "5"},
         TextCase{"CedEditionAfterTwoUtf8Characters", {"CED/RE=\xE2\x82\xAC\xC3\xA9,SE=5"},
-                 &PlugInChartBase::GetSE, "5"},
+                 &ChartHeader::se, "5"},
         // A CED line that is not valid UTF-8 keeps its keys and values.
-        TextCase{"CedNotUtf8KeepsDate", {"CED/SE=\xE9X,ED=2020-03-04"}, &PlugInChartBase::GetPubDate, "2020"},
-        TextCase{"CedNotUtf8KeepsEdition", {"CED/SE=\xE9X,ED=2020-03-04"}, &PlugInChartBase::GetSE,
+        TextCase{"CedNotUtf8KeepsDate", {"CED/SE=\xE9X,ED=2020-03-04"}, &ChartHeader::pub_date, "2020"},
+        TextCase{"CedNotUtf8KeepsEdition", {"CED/SE=\xE9X,ED=2020-03-04"}, &ChartHeader::se,
                  wxString(L"\u00E9X")},
         // The ED text is UTF-8, and ISO-8859-1 where it is not valid UTF-8.
-        TextCase{"PubDateTextUtf8", {"CED/ED=\xC3\xA9t\xC3\xA9"}, &PlugInChartBase::GetPubDate,
+        TextCase{"PubDateTextUtf8", {"CED/ED=\xC3\xA9t\xC3\xA9"}, &ChartHeader::pub_date,
                  wxString(L"\u00E9t\u00E9")},
-        TextCase{"PubDateTextNotUtf8", {"CED/ED=\xE9t\xE9"}, &PlugInChartBase::GetPubDate,
+        TextCase{"PubDateTextNotUtf8", {"CED/ED=\xE9t\xE9"}, &ChartHeader::pub_date,
                  wxString(L"\u00E9t\u00E9")},
-        TextCase{"PubDateTwoDigitYear", {"CED/SE=1,ED=03/15/99"}, &PlugInChartBase::GetPubDate, "1999"},
-        TextCase{"PubDateFourDigitYear", {"CED/ED=03/15/2021,SE=4"}, &PlugInChartBase::GetPubDate, "2021"},
+        TextCase{"PubDateTwoDigitYear", {"CED/SE=1,ED=03/15/99"}, &ChartHeader::pub_date, "1999"},
+        TextCase{"PubDateFourDigitYear", {"CED/ED=03/15/2021,SE=4"}, &ChartHeader::pub_date, "2021"},
         // A comma does not end the date text; the parser ignores the rest.
-        TextCase{"PubDateLeadingBlanksAndComma", {"CED/ED=  03/15/2021,SE=4"}, &PlugInChartBase::GetPubDate,
+        TextCase{"PubDateLeadingBlanksAndComma", {"CED/ED=  03/15/2021,SE=4"}, &ChartHeader::pub_date,
                  "2021"},
-        TextCase{"PubDateNoDate", {"CED/ED=sometime,SE=4"}, &PlugInChartBase::GetPubDate, "sometime,SE=4"},
-        TextCase{"PubDateNoDateStopsAtBlank", {"CED/ED=not a date"}, &PlugInChartBase::GetPubDate, "not"},
-        TextCase{"TagIsCaseSensitive", {"bsb/NA=lower"}, &PlugInChartBase::GetName, ""},
-        TextCase{"KeyIsCaseSensitive", {"BSB/na=lower"}, &PlugInChartBase::GetName, ""}),
+        TextCase{"PubDateNoDate", {"CED/ED=sometime,SE=4"}, &ChartHeader::pub_date, "sometime,SE=4"},
+        TextCase{"PubDateNoDateStopsAtBlank", {"CED/ED=not a date"}, &ChartHeader::pub_date, "not"},
+        TextCase{"TagIsCaseSensitive", {"bsb/NA=lower"}, &ChartHeader::name, ""},
+        TextCase{"KeyIsCaseSensitive", {"BSB/na=lower"}, &ChartHeader::name, ""}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return string(info.param.name); });
 
 // ---- edition date ----------------------------------------------------------
 
 TEST(EditionDate, TwoDigitYearBecomesNineteenHundreds) {
-    ChartOrvik chart;
-    chart.ParseHeaderRecord("CED/SE=1,ED=03/15/99");
-    const wxDateTime date = chart.GetEditionDate();
+    HeaderParser parser;
+    parser.ParseRecord("CED/SE=1,ED=03/15/99");
+    const wxDateTime date = parser.Header().edition_date;
     ASSERT_TRUE(date.IsValid());
     EXPECT_EQ(date.GetYear(), 1999);
     EXPECT_EQ(date.GetMonth(), wxDateTime::Mar);
@@ -113,18 +113,18 @@ TEST(EditionDate, TwoDigitYearBecomesNineteenHundreds) {
 }
 
 TEST(EditionDate, DateAfterUtf8TextIsRead) {
-    ChartOrvik chart;
-    chart.ParseHeaderRecord("CED/SE=\xC3\xA9X,ED=2020-03-04");
-    EXPECT_EQ(chart.GetEditionDate(), wxDateTime(4, wxDateTime::Mar, 2020));
-    EXPECT_EQ(chart.GetSE(), wxString(L"\u00C3\u00A9X"));  // the value itself stays ISO-8859-1
+    HeaderParser parser;
+    parser.ParseRecord("CED/SE=\xC3\xA9X,ED=2020-03-04");
+    EXPECT_EQ(parser.Header().edition_date, wxDateTime(4, wxDateTime::Mar, 2020));
+    EXPECT_EQ(parser.Header().se, wxString(L"\u00C3\u00A9X"));  // the value itself stays ISO-8859-1
 }
 
 TEST(EditionDate, TextThatIsNoDateGivesFirstJanuary2000LocalTime) {
-    ChartOrvik chart;
-    chart.ParseHeaderRecord("CED/ED=03/15/2021");
-    chart.ParseHeaderRecord("CED/ED=unknown");
-    EXPECT_EQ(chart.GetEditionDate(), wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0));
-    EXPECT_EQ(chart.GetPubDate(), "unknown");
+    HeaderParser parser;
+    parser.ParseRecord("CED/ED=03/15/2021");
+    parser.ParseRecord("CED/ED=unknown");
+    EXPECT_EQ(parser.Header().edition_date, wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0));
+    EXPECT_EQ(parser.Header().pub_date, "unknown");
 }
 
 // ---- numeric keys ----------------------------------------------------------
@@ -147,10 +147,10 @@ TEST(SizeKey, ReadsWidthAndHeight) {
         {"BSB/RA=10,20,DU=RA,5,6", 10, 20},
     };
     for (const Case& c : cases) {
-        ChartOrvik chart;
-        chart.ParseHeaderRecord(c.line);
-        EXPECT_EQ(chart.GetSize_X(), c.x) << c.line;
-        EXPECT_EQ(chart.GetSize_Y(), c.y) << c.line;
+        HeaderParser parser;
+        parser.ParseRecord(c.line);
+        EXPECT_EQ(parser.Header().size_x, c.x) << c.line;
+        EXPECT_EQ(parser.Header().size_y, c.y) << c.line;
     }
 }
 
@@ -170,9 +170,9 @@ TEST(ScaleKey, ReadsIntegerAndReplacesZero) {
         {"KNP/SC=5,GD=SC,X", 100000000},
     };
     for (const Case& c : cases) {
-        ChartOrvik chart;
-        chart.ParseHeaderRecord(c.line);
-        EXPECT_EQ(chart.GetNativeScale(), c.scale) << c.line;
+        HeaderParser parser;
+        parser.ParseRecord(c.line);
+        EXPECT_EQ(parser.Header().native_scale, c.scale) << c.line;
     }
 }
 
@@ -195,10 +195,10 @@ TEST(SkewKey, ReadsSinglePrecisionAndGivesZeroForNoNumber) {
         {"KNP/SK=3.5nan", 3.5f},
     };
     for (const Case& c : cases) {
-        ChartOrvik chart;
-        chart.ParseHeaderRecord("KNP/SK=33");
-        chart.ParseHeaderRecord(c.line);
-        EXPECT_EQ(chart.GetChartSkew(), static_cast<double>(c.skew)) << c.line;
+        HeaderParser parser;
+        parser.ParseRecord("KNP/SK=33");
+        parser.ParseRecord(c.line);
+        EXPECT_EQ(parser.Header().chart_skew, static_cast<double>(c.skew)) << c.line;
     }
 }
 
@@ -220,10 +220,11 @@ TEST(ProjectionParameterKey, StoredOnlyWhenTheWholeTextIsANumber) {
         {"KNP/PP=0x1p3", 7.0},
     };
     for (const Case& c : cases) {
-        ChartOrvik chart;
-        chart.Georef().Records().projection_parameter = 7.0;
-        chart.ParseHeaderRecord(c.line);
-        EXPECT_EQ(chart.Georef().Records().projection_parameter, c.value) << c.line;
+        ChartHeader start;
+        start.records.projection_parameter = 7.0;
+        HeaderParser parser(wxString(), start);
+        parser.ParseRecord(c.line);
+        EXPECT_EQ(parser.Header().records.projection_parameter, c.value) << c.line;
     }
 }
 
@@ -240,12 +241,12 @@ class ProjectionKey : public ::testing::TestWithParam<ProjectionCase> {};
 TEST_P(ProjectionKey, MatchesPatternsInOrder) {
     const ProjectionCase& c = GetParam();
     LogRecorder log;
-    ChartOrvik chart;
-    chart.ParseHeaderRecord(c.line);
-    EXPECT_EQ(chart.GetChartProjection(), c.projection);
+    HeaderParser parser;
+    parser.ParseRecord(c.line);
+    EXPECT_EQ(parser.Header().projection, c.projection);
     if (c.message) {
         ASSERT_EQ(log.messages.size(), 1u);
-        // Without Init the chart has no path yet.
+        // No source named: nothing after the colon.
         EXPECT_EQ(log.messages[0], "   Chart projection is UNKNOWN, assuming Mercator: ");
     } else {
         EXPECT_TRUE(log.messages.empty());
@@ -266,21 +267,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ProjectionCase{"KNP/PR=", 1, true}));
 
 TEST(ProjectionKey, UnknownProjectionKeepsAnEarlierValue) {
-    ChartOrvik chart;
-    chart.ParseHeaderRecord("KNP/PR=POLYCONIC");
+    HeaderParser parser("charts/a.cap");
+    parser.ParseRecord("KNP/PR=POLYCONIC");
     LogRecorder log;
-    chart.ParseHeaderRecord("KNP/PR=LAMBERT CONFORMAL CONIC");
-    EXPECT_EQ(chart.GetChartProjection(), 3);
-    EXPECT_EQ(log.messages.size(), 1u);
+    parser.ParseRecord("KNP/PR=LAMBERT CONFORMAL CONIC");
+    EXPECT_EQ(parser.Header().projection, 3);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "   Chart projection is UNKNOWN, assuming Mercator: charts/a.cap");
 }
 
 // ---- positional records ----------------------------------------------------
 
 TEST(ReferenceRecord, AppendsPointsInFileOrder) {
-    ChartOrvik chart;
-    Parse(chart, {"REF/2,639,0,54.5,10.25", "REF/1, 100, 200, -33.75, -70.5", "REF/9,5"});
-    ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), 3);
-    const ReferencePoint* p = chart.ReferencePoints().data();
+    HeaderParser parser;
+    Parse(parser, {"REF/2,639,0,54.5,10.25", "REF/1, 100, 200, -33.75, -70.5", "REF/9,5"});
+    ASSERT_EQ(static_cast<int>(parser.Header().ref_points.size()), 3);
+    const ReferencePoint* p = parser.Header().ref_points.data();
     EXPECT_EQ(p[0].x, 639.0f);
     EXPECT_EQ(p[0].y, 0.0f);
     EXPECT_EQ(p[0].lat, 54.5f);
@@ -302,28 +304,28 @@ TEST(ReferenceRecord, ManyRecordsMoveTheTableOnlyLogarithmicallyOften) {
     // makes a header of many records quadratic; each move shows as a new
     // address.
     constexpr int kRecords = 5000;
-    ChartOrvik chart;
+    HeaderParser parser;
     int moves = 0;
     const ReferencePoint* last = nullptr;
     for (int i = 0; i < kRecords; i++) {
-        chart.ParseHeaderRecord(("REF/" + std::to_string(i) + "," + std::to_string(i) + ",7,1.5,2.5").c_str());
-        if (chart.ReferencePoints().data() != last) {
+        parser.ParseRecord(("REF/" + std::to_string(i) + "," + std::to_string(i) + ",7,1.5,2.5").c_str());
+        if (parser.Header().ref_points.data() != last) {
             moves++;
-            last = chart.ReferencePoints().data();
+            last = parser.Header().ref_points.data();
         }
     }
-    ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), kRecords);
+    ASSERT_EQ(static_cast<int>(parser.Header().ref_points.size()), kRecords);
     EXPECT_LE(moves, 20);
-    for (int i = 0; i < kRecords; i++) ASSERT_EQ(chart.ReferencePoints()[i].x, static_cast<float>(i)) << i;
-    EXPECT_EQ(chart.ReferencePoints()[kRecords - 1].lon, 2.5f);
+    for (int i = 0; i < kRecords; i++) ASSERT_EQ(parser.Header().ref_points[i].x, static_cast<float>(i)) << i;
+    EXPECT_EQ(parser.Header().ref_points[kRecords - 1].lon, 2.5f);
 }
 
 TEST(ReferenceRecord, KeepsSinglePrecisionCoordinates) {
-    ChartOrvik chart;
-    chart.ParseHeaderRecord("REF/1,0,0,54.123456789,10.987654321");
-    ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), 1);
-    EXPECT_EQ(chart.ReferencePoints()[0].lat, 54.123456789f);
-    EXPECT_EQ(chart.ReferencePoints()[0].lon, 10.987654321f);
+    HeaderParser parser;
+    parser.ParseRecord("REF/1,0,0,54.123456789,10.987654321");
+    ASSERT_EQ(static_cast<int>(parser.Header().ref_points.size()), 1);
+    EXPECT_EQ(parser.Header().ref_points[0].lat, 54.123456789f);
+    EXPECT_EQ(parser.Header().ref_points[0].lon, 10.987654321f);
 }
 
 // Bit patterns, so that NaN compares equal to NaN.
@@ -339,10 +341,10 @@ std::vector<uint32_t> Bits(const std::vector<float>& values) {
 
 TEST(PolygonRecord, AppendsLatLonPairsIncludingShortRecords) {
     const float none = std::numeric_limits<float>::quiet_NaN();
-    ChartOrvik chart;
-    Parse(chart, {"PLY/3,54.5,10.0", "PLY/1, -1.25, 179.5", "PLY/2,7", "PLY/4"});
+    HeaderParser parser;
+    Parse(parser, {"PLY/3,54.5,10.0", "PLY/1, -1.25, 179.5", "PLY/2,7", "PLY/4"});
     const std::vector<float> expected = {54.5f, 10.0f, -1.25f, 179.5f, 7.0f, none, none, none};
-    EXPECT_EQ(Bits(chart.PlyPoints()), Bits(expected));
+    EXPECT_EQ(Bits(parser.Header().ply_points), Bits(expected));
 }
 
 // What strtof would also read ("nan", "inf", "infinity", hexadecimal) and
@@ -371,43 +373,43 @@ TEST(PositionalRecords, OnlyFiniteDecimalNumbers) {
         {"PLY/1,1e38,00x5", {1e38f, 0.0f}},
     };
     for (const Case& c : cases) {
-        ChartOrvik chart;
-        chart.ParseHeaderRecord(c.line);
-        EXPECT_EQ(Bits(chart.PlyPoints()), Bits(c.ply)) << c.line;
+        HeaderParser parser;
+        parser.ParseRecord(c.line);
+        EXPECT_EQ(Bits(parser.Header().ply_points), Bits(c.ply)) << c.line;
     }
 }
 
 TEST(PositionalRecords, NoNumberLeavesTheDefaultOfEachRecord) {
-    ChartOrvik chart;
-    Parse(chart, {"REF/1,10,20,inf,5", "DTM/inf,-inf", "CPH/nan"});
-    ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), 1);
-    EXPECT_EQ(chart.ReferencePoints()[0].x, 10.0f);
-    EXPECT_TRUE(std::isnan(chart.ReferencePoints()[0].lat));
-    EXPECT_TRUE(std::isnan(chart.ReferencePoints()[0].lon));
-    EXPECT_EQ(chart.Georef().Records().dtm_lat, 0.0);
-    EXPECT_EQ(chart.Georef().Records().dtm_lon, 0.0);
-    EXPECT_EQ(chart.Georef().Records().cph, 0.0);
-    chart.ParseHeaderRecord("DTM/1.5,0x10");
-    EXPECT_EQ(chart.Georef().Records().dtm_lat, 1.5);
-    EXPECT_EQ(chart.Georef().Records().dtm_lon, 0.0);
+    HeaderParser parser;
+    Parse(parser, {"REF/1,10,20,inf,5", "DTM/inf,-inf", "CPH/nan"});
+    ASSERT_EQ(static_cast<int>(parser.Header().ref_points.size()), 1);
+    EXPECT_EQ(parser.Header().ref_points[0].x, 10.0f);
+    EXPECT_TRUE(std::isnan(parser.Header().ref_points[0].lat));
+    EXPECT_TRUE(std::isnan(parser.Header().ref_points[0].lon));
+    EXPECT_EQ(parser.Header().records.dtm_lat, 0.0);
+    EXPECT_EQ(parser.Header().records.dtm_lon, 0.0);
+    EXPECT_EQ(parser.Header().records.cph, 0.0);
+    parser.ParseRecord("DTM/1.5,0x10");
+    EXPECT_EQ(parser.Header().records.dtm_lat, 1.5);
+    EXPECT_EQ(parser.Header().records.dtm_lon, 0.0);
 }
 
 TEST(DatumShiftRecord, StoresSinglePrecisionSecondsAndZeroForMissing) {
-    ChartOrvik chart;
-    chart.ParseHeaderRecord("DTM/3.6,-7.2");
-    EXPECT_EQ(chart.Georef().Records().dtm_lat, static_cast<double>(3.6f));
-    EXPECT_EQ(chart.Georef().Records().dtm_lon, static_cast<double>(-7.2f));
-    chart.ParseHeaderRecord("DTM/1.5");
-    EXPECT_EQ(chart.Georef().Records().dtm_lat, 1.5);
-    EXPECT_EQ(chart.Georef().Records().dtm_lon, 0.0);
+    HeaderParser parser;
+    parser.ParseRecord("DTM/3.6,-7.2");
+    EXPECT_EQ(parser.Header().records.dtm_lat, static_cast<double>(3.6f));
+    EXPECT_EQ(parser.Header().records.dtm_lon, static_cast<double>(-7.2f));
+    parser.ParseRecord("DTM/1.5");
+    EXPECT_EQ(parser.Header().records.dtm_lat, 1.5);
+    EXPECT_EQ(parser.Header().records.dtm_lon, 0.0);
 }
 
 TEST(CphRecord, StoresSinglePrecisionValue) {
-    ChartOrvik chart;
-    chart.ParseHeaderRecord("CPH/0.1");
-    EXPECT_EQ(chart.Georef().Records().cph, static_cast<double>(0.1f));
-    chart.ParseHeaderRecord("CPH/");
-    EXPECT_EQ(chart.Georef().Records().cph, 0.0);
+    HeaderParser parser;
+    parser.ParseRecord("CPH/0.1");
+    EXPECT_EQ(parser.Header().records.cph, static_cast<double>(0.1f));
+    parser.ParseRecord("CPH/");
+    EXPECT_EQ(parser.Header().records.cph, 0.0);
 }
 
 // ---- region record ---------------------------------------------------------
@@ -428,10 +430,10 @@ TEST(RegionRecord, OnlyTypeThreeCountsAndTheLastWins) {
         {{"ECR/3x,1,2"}, 1, 2},
     };
     for (const Case& c : cases) {
-        ChartOrvik chart;
-        Parse(chart, c.lines);
-        EXPECT_EQ(chart.Region3Offset(), c.offset) << c.lines.back();
-        EXPECT_EQ(chart.Region3Length(), c.length) << c.lines.back();
+        HeaderParser parser;
+        Parse(parser, c.lines);
+        EXPECT_EQ(parser.Header().region3_offset, c.offset) << c.lines.back();
+        EXPECT_EQ(parser.Header().region3_length, c.length) << c.lines.back();
     }
 }
 
@@ -463,9 +465,9 @@ const PolynomialTarget kTargets[] = {
 TEST_P(PolynomialRecord, StoresOrderAndCoefficientsInItsOwnMembers) {
     const PolynomialCase& c = GetParam();
     for (const PolynomialTarget& target : kTargets) {
-        ChartOrvik chart;
-        chart.ParseHeaderRecord((string(target.tag) + "/" + c.line).c_str());
-        const GeorefRecords& records = chart.Georef().Records();
+        HeaderParser parser;
+        parser.ParseRecord((string(target.tag) + "/" + c.line).c_str());
+        const GeorefRecords& records = parser.Header().records;
         EXPECT_EQ(records.*target.order, c.order) << target.tag;
         ASSERT_EQ(records.*target.count, static_cast<int>(c.coefficients.size())) << target.tag;
         for (size_t i = 0; i < 12; i++) {
@@ -500,24 +502,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PolynomialCase>& info) { return string(info.param.name); });
 
 TEST(PolynomialRecordRepeat, LaterRecordRestartsAtIndexZero) {
-    ChartOrvik chart;
-    chart.ParseHeaderRecord("PWX/2,1,2,3,4");
-    chart.ParseHeaderRecord("PWX/3,9");
-    EXPECT_EQ(chart.Georef().Records().pwx_order, 3);
-    EXPECT_EQ(chart.Georef().Records().pwx_count, 1);
-    EXPECT_EQ(chart.Georef().Records().pwx[0], 9.0);
+    HeaderParser parser;
+    parser.ParseRecord("PWX/2,1,2,3,4");
+    parser.ParseRecord("PWX/3,9");
+    EXPECT_EQ(parser.Header().records.pwx_order, 3);
+    EXPECT_EQ(parser.Header().records.pwx_count, 1);
+    EXPECT_EQ(parser.Header().records.pwx[0], 9.0);
 }
 
 // ---- unknown records -------------------------------------------------------
 
 TEST(UnknownRecords, ChangeNothing) {
-    ChartOrvik chart;
-    Parse(chart, {"VER/3.0", "OST/1", "XYZ/RA=5,5", "!Comment NA=x", "", "B", "BS"});
-    EXPECT_EQ(chart.GetSize_X(), 0);
-    EXPECT_EQ(chart.GetName(), "");
-    EXPECT_EQ(static_cast<int>(chart.ReferencePoints().size()), 0);
-    EXPECT_TRUE(chart.PlyPoints().empty());
-    for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(chart.Palettes().Slot(slot), nullptr);
+    HeaderParser parser;
+    Parse(parser, {"VER/3.0", "OST/1", "XYZ/RA=5,5", "!Comment NA=x", "", "B", "BS"});
+    EXPECT_EQ(parser.Header().size_x, 0);
+    EXPECT_EQ(parser.Header().name, "");
+    EXPECT_EQ(static_cast<int>(parser.Header().ref_points.size()), 0);
+    EXPECT_TRUE(parser.Header().ply_points.empty());
+    for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(parser.Header().palettes.Slot(slot), nullptr);
 }
 
 // ---- "." decimals under a decimal-comma locale -----------------------------
@@ -536,22 +538,22 @@ TEST(DecimalPoint, NumbersParseWithDotUnderGermanLocale) {
         GTEST_SKIP() << "locale did not switch the decimal point";
     }
     {
-        ChartOrvik chart;
-        Parse(chart, {"KNP/SK=2.5,PP=45.5,PR=MERCATOR", "REF/1,10,20,54.25,10.75", "PLY/1,54.5,-10.125",
+        HeaderParser parser;
+        Parse(parser, {"KNP/SK=2.5,PP=45.5,PR=MERCATOR", "REF/1,10,20,54.25,10.75", "PLY/1,54.5,-10.125",
                       "DTM/3.5,-7.25", "CPH/0.5", "WPX/2,1.5,-0.25e-2,3.75"});
-        EXPECT_EQ(chart.GetChartSkew(), 2.5);
-        EXPECT_EQ(chart.Georef().Records().projection_parameter, 45.5);
-        ASSERT_EQ(static_cast<int>(chart.ReferencePoints().size()), 1);
-        EXPECT_EQ(chart.ReferencePoints()[0].lat, 54.25f);
-        EXPECT_EQ(chart.ReferencePoints()[0].lon, 10.75f);
-        EXPECT_EQ(chart.PlyPoints(), (std::vector<float>{54.5f, -10.125f}));
-        EXPECT_EQ(chart.Georef().Records().dtm_lat, 3.5);
-        EXPECT_EQ(chart.Georef().Records().dtm_lon, -7.25);
-        EXPECT_EQ(chart.Georef().Records().cph, 0.5);
-        ASSERT_EQ(chart.Georef().Records().wpx_count, 3);
-        EXPECT_EQ(chart.Georef().Records().wpx[0], 1.5);
-        EXPECT_EQ(chart.Georef().Records().wpx[1], -0.25e-2);
-        EXPECT_EQ(chart.Georef().Records().wpx[2], 3.75);
+        EXPECT_EQ(parser.Header().chart_skew, 2.5);
+        EXPECT_EQ(parser.Header().records.projection_parameter, 45.5);
+        ASSERT_EQ(static_cast<int>(parser.Header().ref_points.size()), 1);
+        EXPECT_EQ(parser.Header().ref_points[0].lat, 54.25f);
+        EXPECT_EQ(parser.Header().ref_points[0].lon, 10.75f);
+        EXPECT_EQ(parser.Header().ply_points, (std::vector<float>{54.5f, -10.125f}));
+        EXPECT_EQ(parser.Header().records.dtm_lat, 3.5);
+        EXPECT_EQ(parser.Header().records.dtm_lon, -7.25);
+        EXPECT_EQ(parser.Header().records.cph, 0.5);
+        ASSERT_EQ(parser.Header().records.wpx_count, 3);
+        EXPECT_EQ(parser.Header().records.wpx[0], 1.5);
+        EXPECT_EQ(parser.Header().records.wpx[1], -0.25e-2);
+        EXPECT_EQ(parser.Header().records.wpx[2], 3.75);
     }
     locale.reset();
 }

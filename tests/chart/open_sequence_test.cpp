@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/chart_orvik.h"
+#include "chart/header_parser.h"
 #include "chart/header_stream.h"
 #include "support/log_recorder.h"
 #include "support/temp_chart_file.h"
@@ -312,7 +313,9 @@ TEST(OpenSequence, ResetsCoefficientsAndSizeBeforeReadingTheHeader) {
     LogRecorder log;
     ChartOrvik chart;
     chart.Georef().Records().wpx[0] = chart.Georef().Records().wpy[11] = chart.Georef().Records().pwx[5] = chart.Georef().Records().pwy[3] = 9;
-    chart.ParseHeaderRecord("BSB/RA=100,100");
+    HeaderParser parser;
+    parser.ParseRecord("BSB/RA=100,100");
+    chart.ApplyHeader(parser.TakeHeader());
     ASSERT_EQ(chart.GetSize_X(), 100);
     EXPECT_EQ(chart.Init(wxString::FromUTF8(file.path()), PI_HEADER_ONLY), 2);
     EXPECT_EQ(chart.GetSize_X(), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/chart_orvik.h"
+#include "chart/header_parser.h"
 
 namespace {
 
@@ -16,8 +17,11 @@ using std::string;
 uint32_t Rgb(int r, int g, int b) { return r + g * 256u + b * 65536u; }
 uint32_t Bgr(int r, int g, int b) { return b + g * 256u + r * 65536u; }
 
+// Parses lines as more records of the chart's header.
 void Parse(ChartOrvik& chart, const std::vector<string>& lines) {
-    for (const string& line : lines) chart.ParseHeaderRecord(line.c_str());
+    HeaderParser parser(wxString(), chart.TakeHeaderFields());
+    for (const string& line : lines) parser.ParseRecord(line.c_str());
+    chart.ApplyHeader(parser.TakeHeader());
 }
 
 struct SlotCase {
@@ -30,7 +34,7 @@ class PaletteSlot : public ::testing::TestWithParam<SlotCase> {};
 TEST_P(PaletteSlot, RecordFillsOnlyItsOwnSlot) {
     const SlotCase& c = GetParam();
     ChartOrvik chart;
-    chart.ParseHeaderRecord((string(c.tag) + "/1,10,20,30").c_str());
+    Parse(chart, {(string(c.tag) + "/1,10,20,30").c_str()});
     for (int slot = 0; slot < kPaletteSlotCount; slot++) {
         if (slot != c.slot) {
             EXPECT_EQ(chart.Palettes().Slot(slot), nullptr) << "slot " << slot;
@@ -125,8 +129,8 @@ TEST(PaletteRecords, IndexZeroReplacesBlack) {
 
 TEST(PaletteRecords, TablesGiveRgbAndBgrByteOrder) {
     ChartOrvik chart;
-    chart.ParseHeaderRecord("RGB/1,0x11,0,0");  // not four integers: sets nothing
-    chart.ParseHeaderRecord("RGB/1,17,34,51");
+    Parse(chart, {"RGB/1,0x11,0,0"});  // not four integers: sets nothing
+    Parse(chart, {"RGB/1,17,34,51"});
     const ChartPalette* p = chart.Palettes().Slot(0);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(static_cast<int>(p->rgb_table.size()), 3);
@@ -150,7 +154,7 @@ TEST(PaletteRecords, BadRecordsGrowTablesButSetNoColour) {
                           {"RGB/99999999999,1,2,3"}};
     for (const Case& c : cases) {
         ChartOrvik chart;
-        chart.ParseHeaderRecord(c.line);
+        Parse(chart, {c.line});
         const ChartPalette* p = chart.Palettes().Slot(0);
         ASSERT_NE(p, nullptr) << c.line;
         EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, 0})) << c.line;
@@ -171,7 +175,7 @@ TEST(PaletteRecords, BlanksBeforeNumbersAndClampedChannels) {
     };
     for (const Case& c : cases) {
         ChartOrvik chart;
-        chart.ParseHeaderRecord(c.line);
+        Parse(chart, {c.line});
         const ChartPalette* p = chart.Palettes().Slot(0);
         ASSERT_NE(p, nullptr) << c.line;
         ASSERT_EQ(static_cast<int>(p->rgb_table.size()), 2) << c.line;
@@ -220,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ColorScheme,
 
 TEST(ColorSchemeSelection, EmptySlotGivesNoTable) {
     ChartOrvik chart;
-    chart.ParseHeaderRecord("RGB/1,1,2,3");
+    Parse(chart, {"RGB/1,1,2,3"});
     chart.SetColorScheme(0, false);
     ASSERT_NE(chart.Palettes().Table(), nullptr);
     chart.SetColorScheme(2, false);

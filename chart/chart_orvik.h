@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include "chart/chart_header.h"
+#include "chart/header_reader.h"
 #include "raster/chart_palettes.h"
 #include "georef/chart_georeference.h"
 #include "georef/reference_point.h"
@@ -19,9 +20,6 @@
 #include "tolvar_plugin.h"
 
 class HeaderStream;
-
-// Size of the logical-line buffer of the header reader.
-constexpr int kHeaderLineCapacity = 4000;
 
 // Largest raster width or height a chart may have for a full open.
 constexpr int kMaxChartDimension = 1000000;

@@ -10,6 +10,7 @@
 
 #include "messages/chart_log.h"
 #include "chart/header_parser.h"
+#include "chart/header_bytes.h"
 #include "chart/number_scan.h"
 #include "messages/translate.h"
 
@@ -276,4 +277,11 @@ void HeaderParser::ParsePolynomialRecord(const char* line, int* order, int* coun
         }
     }
     *count = stored;
+}
+
+ChartHeader ParseHeader(std::string_view bytes, const wxString& source) {
+    HeaderBytes stream(bytes);
+    HeaderParser parser(source);
+    ReadHeaderRecords(stream, parser);
+    return parser.TakeHeader();
 }

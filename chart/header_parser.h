@@ -1,9 +1,12 @@
 // Decoding of the header's logical lines into a ChartHeader.
 #pragma once
 
+#include <string_view>
+
 #include <wx/string.h>
 
 #include "chart/chart_header.h"
+#include "chart/header_reader.h"
 
 class HeaderParser {
 public:
@@ -31,3 +34,15 @@ private:
     wxString m_source;
     ChartHeader m_header;
 };
+
+// Parses logical lines from source until the reader stops; the byte that
+// stopped it (0x1A at a header's end) stays to be read.
+template <class ByteSource>
+void ReadHeaderRecords(ByteSource& source, HeaderParser& parser) {
+    char line[kHeaderLineCapacity];
+    while (ReadHeaderLine(source, line, kHeaderLineCapacity) != 0) parser.ParseRecord(line);
+}
+
+// The header at the start of bytes, as the open sequence reads it from a
+// file; source names the chart in messages.
+ChartHeader ParseHeader(std::string_view bytes, const wxString& source = wxString());

@@ -55,8 +55,7 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     } release_ply{m_ply_points};
 
     HeaderParser parser(m_full_path, std::move(start));
-    char line[kHeaderLineCapacity];
-    while (ReadHeaderLine(*m_header_stream, line, kHeaderLineCapacity) != 0) parser.ParseRecord(line);
+    ReadHeaderRecords(*m_header_stream, parser);
     ApplyHeader(parser.TakeHeader());
     GeorefRecords& records = m_georef.Records();
     records.projection = m_projection;

@@ -558,4 +558,88 @@ TEST(DecimalPoint, NumbersParseWithDotUnderGermanLocale) {
     locale.reset();
 }
 
+// ---- a whole header from bytes ---------------------------------------------
+
+TEST(WholeHeader, LinesAreAssembledAndEachRecordLandsInItsField) {
+    // A continuation line joins "KNP" with a comma; CR, LF and CR/LF breaks
+    // all end a line.
+    const ChartHeader header = ParseHeader(
+        "BSB/NA=Outer Roads,NU=7,RA=640,480\r\n"
+        "KNP/SC=25000,GD=NAD83\r\n"
+        "    PR=POLYCONIC,UN=FEET\n"
+        "CED/SE=3,ED=05/06/2011\r"
+        "RGB/1,10,20,30\r\n"
+        "REF/1,0,0,54.5,10.25\r\n"
+        "REF/2,639,479,54.0,11.0\r\n"
+        "PLY/1,54.5,10.25\r\nPLY/2,54.0,11.0\r\n"
+        "DTM/1.5,-2.5\r\nCPH/0.25\r\nECR/3,100,20\r\n"
+        "WPX/1,2.5,3.5\r\n"
+        "\x1A\x00BSB/NA=after the end\r\n");
+    EXPECT_EQ(header.name, "Outer Roads");
+    EXPECT_EQ(header.id, "7");
+    EXPECT_EQ(header.size_x, 640);
+    EXPECT_EQ(header.size_y, 480);
+    EXPECT_EQ(header.native_scale, 25000);
+    EXPECT_EQ(header.datum_name, "NAD83");
+    EXPECT_EQ(header.projection, PI_PROJECTION_POLYCONIC);
+    EXPECT_EQ(header.depth_units, "FEET");
+    EXPECT_EQ(header.se, "3");
+    EXPECT_EQ(header.pub_date, "2011");
+    ASSERT_NE(header.palettes.Slot(0), nullptr);
+    EXPECT_EQ(header.palettes.Slot(1), nullptr);
+    ASSERT_EQ(header.ref_points.size(), 2u);
+    EXPECT_EQ(header.ref_points[1].x, 639.0f);
+    EXPECT_EQ(header.ref_points[1].lon, 11.0f);
+    EXPECT_EQ(header.ply_points, (std::vector<float>{54.5f, 10.25f, 54.0f, 11.0f}));
+    EXPECT_EQ(header.records.dtm_lat, 1.5);
+    EXPECT_EQ(header.records.dtm_lon, -2.5);
+    EXPECT_EQ(header.records.cph, 0.25);
+    EXPECT_EQ(header.region3_offset, 100);
+    EXPECT_EQ(header.region3_length, 20);
+    EXPECT_EQ(header.records.wpx_order, 1);
+    ASSERT_EQ(header.records.wpx_count, 2);
+    EXPECT_EQ(header.records.wpx[1], 3.5);
+}
+
+TEST(WholeHeader, RecordsStopWhereTheReaderStops) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int size_x;
+    };
+    const Case cases[] = {
+        {"EmptyLine", "BSB/RA=10,20\r\n\r\nBSB/NA=late\r\n", 10},
+        {"Terminator", "BSB/RA=10,20\r\n\x1A" "BSB/NA=late\r\n", 10},
+        {"NoByteInsideALine", "BSB/RA=10,20\xFF" "BSB/NA=late\r\n", 0},
+        // A 0xFF right after a break takes the line before it along.
+        {"NoByteAfterABreak", "BSB/RA=10,20\r\n\xFF" "BSB/NA=late\r\n", 0},
+        // So does the end of the bytes, with or without a break.
+        {"EndOfBytes", "BSB/RA=10,20\r\n", 0},
+        {"EndOfBytesWithoutBreak", "BSB/RA=10,20", 0},
+    };
+    for (const Case& c : cases) {
+        const ChartHeader header = ParseHeader(c.bytes);
+        EXPECT_EQ(header.size_x, c.size_x) << c.name;
+        EXPECT_EQ(header.name, "") << c.name;
+    }
+}
+
+TEST(WholeHeader, NothingParsedGivesTheDefaultsAChartShows) {
+    const ChartHeader header = ParseHeader("");
+    EXPECT_EQ(header.native_scale, 10000);
+    EXPECT_EQ(header.datum_name, "WGS84");
+    EXPECT_EQ(header.projection, PI_PROJECTION_MERCATOR);
+    EXPECT_EQ(header.edition_date, wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0));
+    EXPECT_EQ(header.size_x, 0);
+    EXPECT_TRUE(header.ref_points.empty());
+}
+
+TEST(WholeHeader, MessagesNameTheSource) {
+    LogRecorder log;
+    const ChartHeader header = ParseHeader("KNP/PR=LAMBERT\r\n\x1A", "charts/b.cap");
+    EXPECT_EQ(header.projection, PI_PROJECTION_MERCATOR);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "   Chart projection is UNKNOWN, assuming Mercator: charts/b.cap");
+}
+
 }  // namespace

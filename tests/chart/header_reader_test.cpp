@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "chart/chart_orvik.h"
+#include "chart/header_bytes.h"
+#include "chart/header_reader.h"
 #include "chart/header_stream.h"
 #include "support/temp_chart_file.h"
 
@@ -24,20 +26,34 @@ struct ScanResult {
     int next_byte;  // byte the stream yields after the scan stopped
 };
 
+bool operator==(const ReadLine& a, const ReadLine& b) { return a.count == b.count && a.text == b.text; }
+
 // Reads logical lines until the reader reports none, as the open sequence
 // does, then looks at the byte the scan left behind.
-ScanResult Scan(const string& bytes) {
-    TempChartFile file(bytes);
-    HeaderStream stream(file.path());
-    EXPECT_TRUE(stream.IsOk());
+template <class ByteSource>
+ScanResult ScanSource(ByteSource& stream) {
     ScanResult result;
     std::vector<char> buffer(kHeaderLineCapacity, 'X');
     for (int guard = 0; guard < 1000; guard++) {
-        int n = ChartOrvik::ReadHeaderLine(stream, buffer.data(), kHeaderLineCapacity);
+        int n = ReadHeaderLine(stream, buffer.data(), kHeaderLineCapacity);
         if (n == 0) break;
         result.lines.push_back({n, string(buffer.data())});
     }
     result.next_byte = stream.ReadHeaderByte();
+    return result;
+}
+
+// The scan over bytes in memory; the same bytes read from a file must give
+// the same lines and leave the same byte.
+ScanResult Scan(const string& bytes) {
+    HeaderBytes memory(bytes);
+    const ScanResult result = ScanSource(memory);
+    TempChartFile file(bytes);
+    HeaderStream stream(file.path());
+    EXPECT_TRUE(stream.IsOk());
+    const ScanResult from_file = ScanSource(stream);
+    EXPECT_TRUE(from_file.lines == result.lines) << "file and memory give different lines";
+    EXPECT_EQ(from_file.next_byte, result.next_byte);
     return result;
 }
 

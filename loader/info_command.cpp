@@ -202,7 +202,11 @@ int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format fo
             std::string reason;
             ChartHandle chart = TryOpenChart(c, path, full ? 0 : PI_HEADER_ONLY, &reason);
             if (chart) {
-                const ChartReport report = ReadChartReport(*chart, path, full);
+                // Only the JSON and GeoJSON lines show what the loader reads
+                // from the header text itself; text and CSV lines skip that
+                // second read of every file.
+                const bool header_fields = format == Format::kJson || format == Format::kGeoJson;
+                const ChartReport report = ReadChartReport(*chart, header_fields ? path : std::string(), full);
                 totals.Add(&report);
                 if (report.undecodable_lines > 0) any_failed = true;
                 entry = ScanEntry(format, file, &report, reason);

@@ -6,6 +6,19 @@
 
 #include "chart/chart_orvik.h"
 
+PlugIn_ViewPort CentredView(ChartOrvik& chart, int width, int height, double view_scale_ppm) {
+    _ExtentPI extent;
+    chart.GetChartExtent(&extent);
+    PlugIn_ViewPort vp;
+    vp.clat = (extent.SLAT + extent.NLAT) / 2;
+    vp.clon = (extent.WLON + extent.ELON) / 2;
+    vp.pix_width = width;
+    vp.pix_height = height;
+    vp.view_scale_ppm = view_scale_ppm;
+    vp.bValid = true;
+    return vp;
+}
+
 namespace {
 
 // Rasters up to this size are decoded line by line in full; the line cache
@@ -14,14 +27,7 @@ namespace {
 constexpr int64_t kFullyDecodedPixels = int64_t{16} << 20;
 
 void DrawViews(ChartOrvik& chart) {
-    _ExtentPI extent;
-    chart.GetChartExtent(&extent);
-    PlugIn_ViewPort vp;
-    vp.clat = (extent.SLAT + extent.NLAT) / 2;
-    vp.clon = (extent.WLON + extent.ELON) / 2;
-    vp.pix_width = 96;
-    vp.pix_height = 64;
-    vp.bValid = true;
+    PlugIn_ViewPort vp = CentredView(chart, 96, 64, 0);
     const wxRegion whole(0, 0, vp.pix_width, vp.pix_height);
     // The last reduction shows the whole chart in the view.
     const double whole_chart =

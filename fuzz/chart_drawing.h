@@ -2,6 +2,11 @@
 #pragma once
 
 class ChartOrvik;
+struct PlugIn_ViewPort;
+
+// A valid view of width x height pixels centred on the chart's extent, at
+// view_scale_ppm view pixels a metre.
+PlugIn_ViewPort CentredView(ChartOrvik& chart, int width, int height, double view_scale_ppm);
 
 // Raw pixels of rectangles across the edges and of one-pixel strips across
 // the whole height, thumbnails (a small one and the host's 200 x 200), and

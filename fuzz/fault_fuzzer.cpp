@@ -41,15 +41,7 @@ void DrawPart(ChartOrvik& chart) {
     wxRect top(0, 0, std::min(w, 64), std::min(h, 16));
     std::vector<unsigned char> bits(static_cast<size_t>(3) * top.width * top.height);
     chart.GetChartBits(top, bits.data(), 1);
-    _ExtentPI extent;
-    chart.GetChartExtent(&extent);
-    PlugIn_ViewPort vp;
-    vp.clat = (extent.SLAT + extent.NLAT) / 2;
-    vp.clon = (extent.WLON + extent.ELON) / 2;
-    vp.pix_width = 48;
-    vp.pix_height = 32;
-    vp.view_scale_ppm = chart.Georef().PixelsPerMetre() / 2;
-    vp.bValid = true;
+    const PlugIn_ViewPort vp = CentredView(chart, 48, 32, chart.Georef().PixelsPerMetre() / 2);
     chart.RenderRegionView(vp, wxRegion(0, 0, vp.pix_width, vp.pix_height));
 }
 

@@ -38,6 +38,81 @@ unsigned char* PixelAt(unsigned char* out, int stride, int x, int y) {
     return out + 3 * (static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x));
 }
 
+// What one destination row of box averages needs: per destination column
+// the first source column of its box (−1 for black), the box size n, the
+// last source column a box may reach and the layout of the n source rows.
+struct BoxRow {
+    const int* box_start;
+    int first_column, end_column;
+    int n;
+    int last_column;
+    int t_first;
+    size_t row_bytes;
+    unsigned divisor;
+};
+
+// The sums of one box of n × n pixels that lies inside the source rows.
+// N is n when it is known at compile time (the common reductions), else 0.
+template <int N>
+inline void SumBox(const unsigned char* q, size_t row_bytes, int n, unsigned& sum0, unsigned& sum1, unsigned& sum2) {
+    const int size = N > 0 ? N : n;
+    for (int row = 0; row < size; row++, q += row_bytes) {
+        const unsigned char* p = q;
+        for (int k = 0; k < size; k++, p += 3) {
+            sum0 += p[0];
+            sum1 += p[1];
+            sum2 += p[2];
+        }
+    }
+}
+
+// One destination row from the n source rows in rows. The geometry is
+// copied into locals first: the stores go through unsigned char, which may
+// alias anything in memory, and would otherwise reload it every pixel.
+template <int N>
+void AverageBoxRowOf(const BoxRow& geometry, const unsigned char* rows, unsigned char* dst) {
+    const int* const box_start = geometry.box_start;
+    const int first_column = geometry.first_column, end_column = geometry.end_column;
+    const int n = N > 0 ? N : geometry.n;
+    const int last_column = geometry.last_column, t_first = geometry.t_first;
+    const size_t row_bytes = geometry.row_bytes;
+    const unsigned divisor = N > 0 ? static_cast<unsigned>(N * N) : geometry.divisor;
+    for (int x = first_column; x < end_column; x++, dst += 3) {
+        const int c0 = box_start[x];
+        if (c0 < 0) {
+            memset(dst, 0, 3);
+            continue;
+        }
+        unsigned sum0 = 0, sum1 = 0, sum2 = 0;
+        if (c0 + n - 1 <= last_column) {
+            SumBox<N>(rows + 3 * static_cast<size_t>(c0 - t_first), row_bytes, n, sum0, sum1, sum2);
+        } else {
+            for (int row = 0; row < n; row++) {
+                const unsigned char* base = rows + row_bytes * row;
+                for (int k = 0; k < n; k++) {
+                    const int c = std::min(c0 + k, last_column) - t_first;
+                    const unsigned char* q = base + 3 * static_cast<size_t>(c);
+                    sum0 += q[0];
+                    sum1 += q[1];
+                    sum2 += q[2];
+                }
+            }
+        }
+        dst[0] = static_cast<unsigned char>(sum0 / divisor);
+        dst[1] = static_cast<unsigned char>(sum1 / divisor);
+        dst[2] = static_cast<unsigned char>(sum2 / divisor);
+    }
+}
+
+void AverageBoxRow(const BoxRow& geometry, const unsigned char* rows, unsigned char* dst) {
+    switch (geometry.n) {
+        case 2: return AverageBoxRowOf<2>(geometry, rows, dst);
+        case 3: return AverageBoxRowOf<3>(geometry, rows, dst);
+        case 4: return AverageBoxRowOf<4>(geometry, rows, dst);
+        default: return AverageBoxRowOf<0>(geometry, rows, dst);
+    }
+}
+
 }  // namespace
 
 bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const wxRect& dest, int stride,
@@ -203,41 +278,10 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
         return static_cast<int>(std::min<int64_t>(top, INT_MAX));
     };
     auto rect_of_row = [&](int y) { return wxRect(rect_x, top_of_row(y), t_width, n); };
+    const BoxRow box{box_start.data(), first_column, end_column, n, last_column, t_first, row_bytes, divisor};
     // Destination row y from the n source rows in rows.
     auto average_row = [&](const unsigned char* rows, int y) {
-        unsigned char* dst = PixelAt(out, stride, first_column, y);
-        for (int x = first_column; x < end_column; x++, dst += 3) {
-            const int c0 = box_start[x];
-            if (c0 < 0) {
-                memset(dst, 0, 3);
-                continue;
-            }
-            unsigned sum0 = 0, sum1 = 0, sum2 = 0;
-            if (c0 + n - 1 <= last_column) {
-                for (int row = 0; row < n; row++) {
-                    const unsigned char* q = rows + row_bytes * row + 3 * static_cast<size_t>(c0 - t_first);
-                    for (int k = 0; k < n; k++, q += 3) {
-                        sum0 += q[0];
-                        sum1 += q[1];
-                        sum2 += q[2];
-                    }
-                }
-            } else {
-                for (int row = 0; row < n; row++) {
-                    const unsigned char* base = rows + row_bytes * row;
-                    for (int k = 0; k < n; k++) {
-                        const int c = std::min(c0 + k, last_column) - t_first;
-                        const unsigned char* q = base + 3 * static_cast<size_t>(c);
-                        sum0 += q[0];
-                        sum1 += q[1];
-                        sum2 += q[2];
-                    }
-                }
-            }
-            dst[0] = static_cast<unsigned char>(sum0 / divisor);
-            dst[1] = static_cast<unsigned char>(sum1 / divisor);
-            dst[2] = static_cast<unsigned char>(sum2 / divisor);
-        }
+        AverageBoxRow(box, rows, PixelAt(out, stride, first_column, y));
     };
 
     const uint32_t* table = m_palettes.Table();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
@@ -19,6 +20,8 @@
 #include "raster/chart_raster.h"
 #include "render/pixel_cache.h"
 #include "tolvar_plugin.h"
+
+struct BoxRow;
 
 class ChartView {
 public:
@@ -82,6 +85,12 @@ public:
     int Debug() const { return m_debug; }
 
 private:
+
+    // Box averages of rows whose lines are all kept, straight from their
+    // indices (on the decoding threads for a large call); false, with
+    // nothing drawn, without memory for it.
+    bool AverageKeptLines(unsigned char* out, int stride, const BoxRow& box, const std::vector<int>& lines,
+                          int64_t chart_x, int64_t source_y, double factor, int y0, int y1, int t_width);
     ChartRaster& m_raster;
     ChartPalettes& m_palettes;
     ChartGeoreference& m_georef;

@@ -1,7 +1,6 @@
 // Scaling a chart rectangle into the destination image: pixel replication
 // when magnifying, fixed-point sub-sampling or box averaging when reducing.
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -10,13 +9,13 @@
 #include <vector>
 
 #include "render/chart_view.h"
+#include "render/box_average.h"
 #include "raster/line_cache_call.h"
-#include "raster/line_colours.h"
 #include "raster/decode_pool.h"
+#include "raster/line_colours.h"
 #include "raster/decode_threads.h"
 #include "raster/row_buffer.h"
 #include "render/lines_needed.h"
-#include "render/rect_row.h"
 #include "georef/int_conversion.h"
 
 namespace {
@@ -36,81 +35,6 @@ bool ClipToImage(const wxRect& dest, int stride, int rows, int& x0, int& x1, int
 
 unsigned char* PixelAt(unsigned char* out, int stride, int x, int y) {
     return out + 3 * (static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x));
-}
-
-// What one destination row of box averages needs: per destination column
-// the first source column of its box (−1 for black), the box size n, the
-// last source column a box may reach and the layout of the n source rows.
-struct BoxRow {
-    const int* box_start;
-    int first_column, end_column;
-    int n;
-    int last_column;
-    int t_first;
-    size_t row_bytes;
-    unsigned divisor;
-};
-
-// The sums of one box of n × n pixels that lies inside the source rows.
-// N is n when it is known at compile time (the common reductions), else 0.
-template <int N>
-inline void SumBox(const unsigned char* q, size_t row_bytes, int n, unsigned& sum0, unsigned& sum1, unsigned& sum2) {
-    const int size = N > 0 ? N : n;
-    for (int row = 0; row < size; row++, q += row_bytes) {
-        const unsigned char* p = q;
-        for (int k = 0; k < size; k++, p += 3) {
-            sum0 += p[0];
-            sum1 += p[1];
-            sum2 += p[2];
-        }
-    }
-}
-
-// One destination row from the n source rows in rows. The geometry is
-// copied into locals first: the stores go through unsigned char, which may
-// alias anything in memory, and would otherwise reload it every pixel.
-template <int N>
-void AverageBoxRowOf(const BoxRow& geometry, const unsigned char* rows, unsigned char* dst) {
-    const int* const box_start = geometry.box_start;
-    const int first_column = geometry.first_column, end_column = geometry.end_column;
-    const int n = N > 0 ? N : geometry.n;
-    const int last_column = geometry.last_column, t_first = geometry.t_first;
-    const size_t row_bytes = geometry.row_bytes;
-    const unsigned divisor = N > 0 ? static_cast<unsigned>(N * N) : geometry.divisor;
-    for (int x = first_column; x < end_column; x++, dst += 3) {
-        const int c0 = box_start[x];
-        if (c0 < 0) {
-            memset(dst, 0, 3);
-            continue;
-        }
-        unsigned sum0 = 0, sum1 = 0, sum2 = 0;
-        if (c0 + n - 1 <= last_column) {
-            SumBox<N>(rows + 3 * static_cast<size_t>(c0 - t_first), row_bytes, n, sum0, sum1, sum2);
-        } else {
-            for (int row = 0; row < n; row++) {
-                const unsigned char* base = rows + row_bytes * row;
-                for (int k = 0; k < n; k++) {
-                    const int c = std::min(c0 + k, last_column) - t_first;
-                    const unsigned char* q = base + 3 * static_cast<size_t>(c);
-                    sum0 += q[0];
-                    sum1 += q[1];
-                    sum2 += q[2];
-                }
-            }
-        }
-        dst[0] = static_cast<unsigned char>(sum0 / divisor);
-        dst[1] = static_cast<unsigned char>(sum1 / divisor);
-        dst[2] = static_cast<unsigned char>(sum2 / divisor);
-    }
-}
-
-void AverageBoxRow(const BoxRow& geometry, const unsigned char* rows, unsigned char* dst) {
-    switch (geometry.n) {
-        case 2: return AverageBoxRowOf<2>(geometry, rows, dst);
-        case 3: return AverageBoxRowOf<3>(geometry, rows, dst);
-        case 4: return AverageBoxRowOf<4>(geometry, rows, dst);
-        default: return AverageBoxRowOf<0>(geometry, rows, dst);
-    }
 }
 
 }  // namespace
@@ -235,7 +159,6 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
     const int first_column = whole_rows ? 0 : std::min(x0, columns);
     const int end_column = whole_rows ? columns : std::min(x1, columns);
     if (first_column >= end_column) return true;
-    const unsigned divisor = static_cast<unsigned>(n) * static_cast<unsigned>(n);
     // Per destination column: the first source column of its box, or −1 for
     // a column past the chart's right edge (black). A box that runs past
     // the source rectangle is clamped to its last column.
@@ -278,55 +201,62 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
         return static_cast<int>(std::min<int64_t>(top, INT_MAX));
     };
     auto rect_of_row = [&](int y) { return wxRect(rect_x, top_of_row(y), t_width, n); };
-    const BoxRow box{box_start.data(), first_column, end_column, n, last_column, t_first, row_bytes, divisor};
-    // Destination row y from the n source rows in rows.
-    auto average_row = [&](const unsigned char* rows, int y) {
-        AverageBoxRow(box, rows, PixelAt(out, stride, first_column, y));
-    };
+    const BoxRow box{box_start.data(), first_column, end_column, n, last_column};
 
     const uint32_t* table = m_palettes.Table();
     if (table) {
         std::vector<int> lines;
         for (int y = y0; y < y1; y++) AppendRectLines(lines, rect_of_row(y), 1, m_raster.Width(), m_raster.Height());
         m_raster.DecodeLinesAhead(lines);
-        DecodePool* pool = DecodeThreads::Pool(static_cast<long long>(y1 - y0) * n * t_width);
-        if (pool && m_raster.KeepsAll(lines)) {
-            // Every row is kept: the lines are marked used here in the order
-            // the fetch would use them, and the rows are averaged on the
-            // decoding threads, each with rows of its own.
-            const std::vector<const unsigned char*> kept = m_raster.UseKeptLines(lines);
-            const int table_count = m_palettes.TableCount();
-            const int rows_per_task = std::max(1, (y1 - y0) / (pool->Threads() * 4));
-            const int tasks = (y1 - y0 + rows_per_task - 1) / rows_per_task;
-            std::atomic<bool> short_of_memory{kept.empty()};
-            if (!short_of_memory) pool->Run(tasks, [&](int, int task) {
-                RowBuffer rows;
-                if (!EnsureRowSize(rows, row_bytes * n)) {
-                    short_of_memory = true;
-                    return;
-                }
-                const int end = std::min(y1, y0 + (task + 1) * rows_per_task);
-                for (int y = y0 + task * rows_per_task; y < end; y++) {
-                    const int top = top_of_row(y);
-                    for (int k = 0; k < n; k++) {
-                        const int64_t line = static_cast<int64_t>(top) + k;
-                        unsigned char* row = rows.data() + row_bytes * k;
-                        if (line < 0 || line >= m_raster.Height())
-                            memset(row, 0, row_bytes);
-                        else
-                            MapRectRow(row, kept[static_cast<size_t>(line)], rect_x, static_cast<int64_t>(rect_x) + t_width,
-                                       m_raster.Width(), table, table_count);
-                    }
-                    average_row(rows.data(), y);
-                }
-            });
-            if (!short_of_memory) return true;
-            // Without memory for a thread's rows, the rows are drawn here.
-        }
+        if (m_raster.KeepsAll(lines) &&
+            AverageKeptLines(out, stride, box, lines, source.x, source_y, factor, y0, y1, t_width))
+            return true;
     }
     for (int y = y0; y < y1; y++) {
         GetRectPixels(rect_of_row(y), t.data(), 1);
-        average_row(t.data(), y);
+        AverageBoxRow(box, t.data(), row_bytes, t_first, PixelAt(out, stride, first_column, y));
     }
+    return true;
+}
+
+bool ChartView::AverageKeptLines(unsigned char* out, int stride, const BoxRow& box, const std::vector<int>& lines,
+                                 int64_t chart_x, int64_t source_y, double factor, int y0, int y1,
+                                 int t_width) {
+    // The lines are marked used here in the order the fetch would use them.
+    const std::vector<const unsigned char*> kept = m_raster.UseKeptLines(lines);
+    if (kept.empty()) return false;
+    BoxColours colours;
+    FillBoxColours(colours, m_palettes.Table(), m_palettes.TableCount());
+    const int n = box.n;
+    DecodePool* pool = DecodeThreads::Pool(static_cast<long long>(y1 - y0) * n * t_width);
+    const int rows_per_task = pool ? std::max(1, (y1 - y0) / (pool->Threads() * 4)) : y1 - y0;
+    const int tasks = (y1 - y0 + rows_per_task - 1) / rows_per_task;
+    // The n lines of each task's current row, a slice a task.
+    std::vector<const unsigned char*> row_lines;
+    try {
+        row_lines.resize(static_cast<size_t>(tasks) * n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const int height = m_raster.Height(), chart_width = m_raster.Width();
+    auto average_task = [&](int, int task) {
+        const unsigned char** slice = row_lines.data() + static_cast<size_t>(task) * n;
+        const int end = std::min(y1, y0 + (task + 1) * rows_per_task);
+        for (int y = y0 + task * rows_per_task; y < end; y++) {
+            // As rect_of_row places the row's rectangle.
+            const int64_t top = std::min<int64_t>(source_y + TruncateToInt(factor * y), INT_MAX);
+            for (int k = 0; k < n; k++) {
+                const int64_t line = top + k;
+                slice[k] = line >= 0 && line < height ? kept[static_cast<size_t>(line)] : nullptr;
+            }
+            AverageBoxRowOfIndices(box, slice, chart_x, chart_width, colours, PixelAt(out, stride, box.first_column, y));
+        }
+    };
+    // Averaged straight from the kept indices, on the decoding threads
+    // when the call is large enough to share out.
+    if (pool)
+        pool->Run(tasks, average_task);
+    else
+        average_task(0, 0);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "bench/bench_charts.h"
 #include "bench/bench_views.h"
 #include "chart/chart_orvik.h"
+#include "raster/decode_threads.h"
 
 namespace {
 
@@ -126,8 +127,11 @@ void BM_PanStepFullRedraw(benchmark::State& state) { PanSteps(state, false); }
 BENCHMARK(BM_PanStepReusingCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanStepFullRedraw)->Unit(benchmark::kMillisecond);
 
-// A zoom step: from reduction 2 to 4 and back, warm.
+// A zoom step: from reduction 2 to 4 and back, warm. The argument is the
+// decoding threads held as the plug-in object holds them (0: none).
 void BM_ZoomStep(benchmark::State& state) {
+    std::unique_ptr<DecodeThreads> threads;
+    if (state.range(0) > 0) threads = std::make_unique<DecodeThreads>(static_cast<int>(state.range(0)));
     const std::string path = BenchChart(10000, 8000, BenchIndex::kTrailing);
     auto chart = OpenBenchChart(path, 0);
     const wxRegion region(0, 0, 1920, 1080);
@@ -140,7 +144,7 @@ void BM_ZoomStep(benchmark::State& state) {
         zoomed = !zoomed;
     }
 }
-BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStep)->Arg(0)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

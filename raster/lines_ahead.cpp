@@ -8,6 +8,7 @@
 #include <new>
 
 #include "raster/chart_raster.h"
+#include "raster/task_split.h"
 #include "raster/decode_pool.h"
 #include "raster/decode_threads.h"
 #include "raster/run_decoder.h"
@@ -52,15 +53,14 @@ void ChartRaster::DecodeLinesAhead(const std::vector<int>& lines) {
 
     const int threads = pool->Threads();
     if (m_worker_readers.size() < static_cast<size_t>(threads - 1)) m_worker_readers.resize(static_cast<size_t>(threads - 1));
-    const size_t per_task = std::max(kMinLinesPerTask, claimed.size() / (static_cast<size_t>(threads) * 4) + 1);
-    const int tasks = static_cast<int>((claimed.size() + per_task - 1) / per_task);
+    const TaskSplit split(claimed.size(), threads, kMinLinesPerTask);
     // The first line, in the call's order, that could not be read.
     std::atomic<size_t> first_failure{claimed.size()};
     const RasterFile& file = *m_file;
-    pool->Run(tasks, [&](int worker, int task) {
+    pool->Run(split.Tasks(), [&](int worker, int task) {
         LineReader& reader = worker == 0 ? m_reader : m_worker_readers[static_cast<size_t>(worker - 1)];
-        const size_t begin = static_cast<size_t>(task) * per_task;
-        const size_t end = std::min(claimed.size(), begin + per_task);
+        const size_t begin = split.Begin(task);
+        const size_t end = split.End(task);
         bool prepared = reader.BufferSize() >= 4 * m_width || reader.Prepare(m_width);
         for (size_t i = begin; i < end; i++) {
             int64_t stored = 0;

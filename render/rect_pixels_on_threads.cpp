@@ -7,6 +7,7 @@
 
 #include "raster/decode_pool.h"
 #include "raster/decode_threads.h"
+#include "raster/task_split.h"
 #include "render/chart_view.h"
 #include "render/lines_needed.h"
 #include "render/rect_row.h"
@@ -28,14 +29,14 @@ bool ChartView::FetchRectPixels(const wxRect& source, unsigned char* out, int st
     const int table_count = m_palettes.TableCount();
     const size_t row_bytes = static_cast<size_t>(3) * static_cast<size_t>(source.width);
     const int rows = (source.height + step - 1) / step;
-    const int rows_per_task = std::max(1, rows / (pool->Threads() * 4));
+    const TaskSplit split(static_cast<size_t>(rows), pool->Threads());
     // Plain numbers for the threads, which touch no wx object.
     const int64_t left = source.x;
     const int64_t right = left + source.width;
     const int64_t top = source.y;
-    pool->Run((rows + rows_per_task - 1) / rows_per_task, [&](int, int task) {
-        const int end = std::min(rows, (task + 1) * rows_per_task);
-        for (int k = task * rows_per_task; k < end; k++) {
+    pool->Run(split.Tasks(), [&](int, int task) {
+        const int end = static_cast<int>(split.End(task));
+        for (int k = static_cast<int>(split.Begin(task)); k < end; k++) {
             const int64_t y = top + static_cast<int64_t>(k) * step;
             unsigned char* row = out + row_bytes * static_cast<size_t>(k) * static_cast<size_t>(step);
             if (y < 0 || y >= chart_height)

@@ -15,6 +15,7 @@
 #include "raster/line_colours.h"
 #include "raster/decode_threads.h"
 #include "raster/row_buffer.h"
+#include "raster/task_split.h"
 #include "render/lines_needed.h"
 #include "georef/int_conversion.h"
 
@@ -229,8 +230,9 @@ bool ChartView::AverageKeptLines(unsigned char* out, int stride, const BoxRow& b
     FillBoxColours(colours, m_palettes.Table(), m_palettes.TableCount());
     const int n = box.n;
     DecodePool* pool = DecodeThreads::Pool(static_cast<long long>(y1 - y0) * n * t_width);
-    const int rows_per_task = pool ? std::max(1, (y1 - y0) / (pool->Threads() * 4)) : y1 - y0;
-    const int tasks = (y1 - y0 + rows_per_task - 1) / rows_per_task;
+    // One task on the calling thread without a pool.
+    const TaskSplit split(static_cast<size_t>(y1 - y0), pool ? pool->Threads() : 1, pool ? 1 : static_cast<size_t>(y1 - y0));
+    const int tasks = split.Tasks();
     // The n lines of each task's current row, a slice a task.
     std::vector<const unsigned char*> row_lines;
     try {
@@ -241,8 +243,8 @@ bool ChartView::AverageKeptLines(unsigned char* out, int stride, const BoxRow& b
     const int height = m_raster.Height(), chart_width = m_raster.Width();
     auto average_task = [&](int, int task) {
         const unsigned char** slice = row_lines.data() + static_cast<size_t>(task) * n;
-        const int end = std::min(y1, y0 + (task + 1) * rows_per_task);
-        for (int y = y0 + task * rows_per_task; y < end; y++) {
+        const int end = y0 + static_cast<int>(split.End(task));
+        for (int y = y0 + static_cast<int>(split.Begin(task)); y < end; y++) {
             // As rect_of_row places the row's rectangle.
             const int64_t top = std::min<int64_t>(source_y + TruncateToInt(factor * y), INT_MAX);
             for (int k = 0; k < n; k++) {

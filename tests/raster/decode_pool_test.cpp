@@ -3,11 +3,13 @@
 // process's pool exists only while a holder does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
 #include "raster/decode_pool.h"
 #include "raster/decode_threads.h"
+#include "raster/task_split.h"
 
 namespace {
 
@@ -63,6 +65,41 @@ TEST(DecodeThreads, ThePoolLivesAsLongAsItsHolder) {
         EXPECT_EQ(DecodeThreads::Pool(5000), pool);  // started once
     }
     EXPECT_EQ(DecodeThreads::Pool(1 << 30), nullptr);
+}
+
+// Every item in exactly one task, in order; as many tasks a thread where
+// the items allow, the sizes at most one apart; no task below its minimum.
+TEST(TaskSplit, CoversEveryItemInEvenTasks) {
+    struct Case {
+        size_t count;
+        int threads;
+        size_t min_per_task;
+        int tasks;
+    };
+    const Case cases[] = {
+        {1080, 8, 1, 32}, {1080, 3, 1, 12}, {7, 8, 1, 7}, {1, 8, 1, 1},
+        {0, 8, 1, 1},     {100, 8, 4, 25},  {3, 8, 4, 1}, {1000, 1, 1000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " items, " << c.threads << " threads, min " << c.min_per_task);
+        const TaskSplit split(c.count, c.threads, c.min_per_task);
+        EXPECT_EQ(split.Tasks(), c.tasks);
+        EXPECT_EQ(split.Begin(0), 0u);
+        EXPECT_EQ(split.End(split.Tasks() - 1), c.count);
+        size_t smallest = c.count, largest = 0;
+        for (int t = 0; t < split.Tasks(); t++) {
+            if (t > 0) {
+                EXPECT_EQ(split.Begin(t), split.End(t - 1));
+            }
+            const size_t size = split.End(t) - split.Begin(t);
+            smallest = std::min(smallest, size);
+            largest = std::max(largest, size);
+        }
+        EXPECT_LE(largest - smallest, 1u);
+        if (c.count >= c.min_per_task) {
+            EXPECT_GE(smallest, c.min_per_task);
+        }
+    }
 }
 
 }  // namespace

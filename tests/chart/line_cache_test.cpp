@@ -16,7 +16,7 @@
 
 #include "raster/line_cache_budget.h"
 #include "raster/line_cache_call.h"
-#include "chart/render_fixtures.h"
+#include "render/render_fixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/render_fixtures.h"
+#include "render/render_fixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/render_fixtures.h"
+#include "render/render_fixtures.h"
 #include "render/polygon_geometry.h"
 
 namespace {

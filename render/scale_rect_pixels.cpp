@@ -72,8 +72,13 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
         // Truncation can reach one past the fetched rectangle at the bottom
         // and right edges; those pixels repeat the last row or column.
         std::vector<size_t> column(static_cast<size_t>(x1 - x0));
-        for (int x = x0; x < x1; x++)
+        // At a reduction of exactly 1 the columns follow one another, and a
+        // row is copied whole.
+        bool contiguous = true;
+        for (int x = x0; x < x1; x++) {
             column[x - x0] = 3 * static_cast<size_t>(std::min(TruncateToInt(x * f), source.width - 1));
+            contiguous = contiguous && column[x - x0] == column[0] + 3 * static_cast<size_t>(x - x0);
+        }
         const size_t row_bytes = static_cast<size_t>(3) * (x1 - x0);
         int previous_sy = -1;
         for (int y = y0; y < y1; y++) {
@@ -86,6 +91,10 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
             }
             previous_sy = sy;
             const unsigned char* src_row = t.data() + static_cast<size_t>(3) * source.width * static_cast<size_t>(sy);
+            if (contiguous) {
+                memcpy(dst, src_row + column[0], row_bytes);
+                continue;
+            }
             for (size_t i = 0; i < column.size(); i++, dst += 3) memcpy(dst, src_row + column[i], 3);
         }
         return true;

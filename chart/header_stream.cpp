@@ -1,43 +1,50 @@
 #include "chart/header_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-
-#include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/wfstream.h>
+#include <cerrno>
 
 HeaderStream::HeaderStream(const wxString& path) {
-    // wxFile reports its own failures through the log; an unreadable chart is
-    // the caller's to report.
-    wxLogNull silence;
-    // A folder opens as a stream too, but is no chart file.
-    if (!wxFileName::FileExists(path)) return;
-    m_file = std::make_unique<wxFileInputStream>(path);
-    if (m_file->IsOk()) {
-        m_opened = true;
-        // One fstat, where the stream's own length query seeks three times.
-        struct stat st;
-        if (fstat(m_file->GetFile()->fd(), &st) == 0 && st.st_size > 0) m_length = static_cast<int64_t>(st.st_size);
+    const wxCharBuffer name = path.fn_str();
+    if (!name.data() || name.length() == 0) return;
+    // The path goes to open() as a name, never through a shell. Opened
+    // without blocking and without becoming a controlling terminal, then
+    // refused unless it is a regular file: a folder, a pipe or a device is no
+    // chart file, and a pipe must not hold the open up. One fstat tells both
+    // the kind and the length.
+    const int fd = open(name.data(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return;
     }
+    m_fd = fd;
+    if (st.st_size > 0) m_length = static_cast<int64_t>(st.st_size);
 }
 
-HeaderStream::~HeaderStream() = default;
+HeaderStream::~HeaderStream() {
+    if (m_fd >= 0) close(m_fd);
+}
 
-bool HeaderStream::IsOk() const { return m_opened; }
+bool HeaderStream::IsOk() const { return m_fd >= 0; }
 
 bool HeaderStream::Refill() {
     if (!IsOk()) return false;
-    wxLogNull silence;
     m_position += static_cast<int64_t>(m_buffer_len);
     m_buffer_pos = 0;
     m_buffer_len = 0;
     if (m_position >= m_length) return false;
-    m_file->Reset();
-    m_file->Read(m_buffer, sizeof m_buffer);
-    m_buffer_len = m_file->LastRead();
-    return m_buffer_len > 0;
+    ssize_t got;
+    do {
+        got = read(m_fd, m_buffer, sizeof m_buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    m_buffer_len = static_cast<size_t>(got);
+    return true;
 }
 
 bool HeaderStream::SeekFromStart(int64_t offset) {
@@ -45,12 +52,11 @@ bool HeaderStream::SeekFromStart(int64_t offset) {
     m_eof = false;
     // Already there, with nothing read or pushed back: no seek needed.
     if (offset == m_position && m_buffer_len == 0 && !m_pushed) return true;
-    wxLogNull silence;
     m_pushed = false;
     m_buffer_pos = m_buffer_len = 0;
-    m_file->Reset();
-    if (m_file->SeekI(static_cast<wxFileOffset>(offset), wxFromStart) == wxInvalidOffset) {
-        m_position = m_file->TellI() >= 0 ? m_file->TellI() : m_length;
+    if (lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        const off_t now = lseek(m_fd, 0, SEEK_CUR);
+        m_position = now >= 0 ? static_cast<int64_t>(now) : m_length;
         return false;
     }
     m_position = offset;

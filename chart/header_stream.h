@@ -1,14 +1,12 @@
 // Byte reader over a chart file with one byte of push-back. The header is
 // read one byte at a time, so the bytes come through a block buffer of our
-// own rather than one system read per byte.
+// own rather than one system read per byte; the file is read with plain
+// system calls, as a scan of many charts opens each one for its header only.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include <wx/string.h>
-
-class wxFileInputStream;
 
 class HeaderStream {
 public:
@@ -53,8 +51,7 @@ public:
 private:
     bool Refill();
 
-    std::unique_ptr<wxFileInputStream> m_file;
-    bool m_opened = false;  // the stream's own state turns to EOF after a short read
+    int m_fd = -1;
     int64_t m_length = 0;
     int64_t m_position = 0;  // file offset of the next byte of the buffer
     unsigned char m_buffer[16384];

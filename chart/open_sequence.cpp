@@ -7,7 +7,6 @@
 #include <new>
 
 #include <wx/log.h>
-#include <wx/wfstream.h>
 
 #include "messages/chart_log.h"
 #include "chart/chart_orvik.h"

@@ -2,7 +2,14 @@
 // table, datum shift of the polygon and the extent reported to the host.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +146,34 @@ TEST(OpenSequence, FolderIsNoChartFile) {
         EXPECT_TRUE(chart.GetFullPath().IsEmpty());
     }
     EXPECT_TRUE(log.messages.empty());
+}
+
+// Only a regular file is a chart file; a link to one is followed. A named
+// pipe without a writer is refused at once rather than holding the open up.
+TEST(OpenSequence, OpensRegularFilesAndLinksToThemOnly) {
+    TempChartFile file(Header(kHarbour));
+    const std::string link = file.dir() + "/link.CAP";
+    const std::string pipe = file.dir() + "/pipe.CAP";
+    ASSERT_EQ(symlink(file.path().c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    {
+        ChartOrvik chart;
+        wxLogNull quiet;
+        EXPECT_EQ(chart.Init(wxString::FromUTF8(link), PI_HEADER_ONLY), 0);
+    }
+    auto opened = std::async(std::launch::async, [&pipe] {
+        ChartOrvik chart;
+        return chart.Init(wxString::FromUTF8(pipe), PI_HEADER_ONLY);
+    });
+    if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the open waits for a writer of the pipe";
+        // A writer that comes and goes lets the waiting open finish.
+        const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+    EXPECT_EQ(opened.get(), 2);
+    std::remove(link.c_str());
+    std::remove(pipe.c_str());
 }
 
 const char kPlyMessage[] = "   Chart File contains less than 3 PLY points: ";

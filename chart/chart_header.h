@@ -13,6 +13,12 @@
 #include "tolvar_plugin.h"
 
 struct ChartHeader {
+    ChartHeader() = default;
+    // With the edition date given, so that none is made only to be replaced
+    // (making the default date asks the time zone, which costs a look at its
+    // file).
+    explicit ChartHeader(const wxDateTime& edition) : edition_date(edition) {}
+
     // "BSB": names and raster size.
     wxString name;  // "NA"
     wxString id;    // "NU"

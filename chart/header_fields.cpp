@@ -6,7 +6,7 @@
 #include "chart/chart_orvik.h"
 
 ChartHeader ChartOrvik::TakeHeaderFields() {
-    ChartHeader header;
+    ChartHeader header(m_edition_date);
     header.name = m_name;
     header.id = m_id;
     header.size_x = m_size_x;
@@ -19,7 +19,6 @@ ChartHeader ChartOrvik::TakeHeaderFields() {
     header.projection = m_projection;
     header.se = m_se;
     header.pub_date = m_pub_date;
-    header.edition_date = m_edition_date;
     header.ref_points = std::move(m_ref_points);
     header.ply_points = std::move(m_ply_points);
     header.palettes = std::move(m_palettes);

@@ -12,6 +12,7 @@
 #include "loader/commands.h"
 #include "loader/file_names.h"
 #include "loader/locale_setup.h"
+#include "loader/time_zone.h"
 #include "loader/ui_text.h"
 #include "viewer/view_command.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     // The viewer is a GUI application of its own (wxEntry, not wxInitializer)
     // and sets up its language itself.
     if (entry && !entry->run && args.error.empty() && !args.Has("--help")) return RunView(argc, argv, args);
+    PinTimeZone();
 
     wxInitializer wx_init(argc, argv);
     if (!wx_init.IsOk()) {

@@ -1,5 +1,6 @@
 // Dispatch of one logical header line to the header field it fills.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -81,27 +82,45 @@ wxString TextToComma(const char* line, size_t position, size_t raw_length) {
 HeaderParser::HeaderParser(const wxString& source, ChartHeader start)
     : m_source(source), m_header(std::move(start)) {}
 
+namespace {
+
+// The three bytes of a record tag as one number, so that a line is
+// dispatched by one comparison a tag rather than a string comparison each.
+constexpr uint32_t TagKey(const char* tag) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(tag[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(tag[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(tag[2])) << 16;
+}
+
+}  // namespace
+
 void HeaderParser::ParseRecord(const char* line) {
+    // Every tag is three bytes other than zero; a shorter line is no record
+    // (and what follows its end in the buffer is not part of it).
+    if (line[0] == '\0' || line[1] == '\0' || line[2] == '\0') return;
     GeorefRecords& records = m_header.records;
-    if (strncmp(line, "BSB", 3) == 0) return ParseBsbRecord(line);
-    if (strncmp(line, "KNP", 3) == 0) return ParseKnpRecord(line);
-    if (strncmp(line, "CED", 3) == 0) return ParseCedRecord(line);
+    switch (TagKey(line)) {
+        case TagKey("BSB"): return ParseBsbRecord(line);
+        case TagKey("KNP"): return ParseKnpRecord(line);
+        case TagKey("CED"): return ParseCedRecord(line);
+        case TagKey("REF"): return ParseRefRecord(line);
+        case TagKey("PLY"): return ParsePlyRecord(line);
+        case TagKey("DTM"): return ParseDtmRecord(line);
+        case TagKey("CPH"): return ParseCphRecord(line);
+        case TagKey("ECR"): return ParseEcrRecord(line);
+        case TagKey("WPX"): return ParsePolynomialRecord(line, &records.wpx_order, &records.wpx_count, records.wpx);
+        case TagKey("WPY"): return ParsePolynomialRecord(line, &records.wpy_order, &records.wpy_count, records.wpy);
+        case TagKey("PWX"): return ParsePolynomialRecord(line, &records.pwx_order, &records.pwx_count, records.pwx);
+        case TagKey("PWY"): return ParsePolynomialRecord(line, &records.pwy_order, &records.pwy_count, records.pwy);
+        default: break;
+    }
     for (int slot = 0; slot < kPaletteSlotCount; slot++) {
-        if (strncmp(line, kPaletteTags[slot], 3) == 0) {
+        if (TagKey(line) == TagKey(kPaletteTags[slot])) {
             int values[4] = {0, 0, 0, 0};
             const bool parsed = ScanPositional(FieldStart(line), "dddd", values, nullptr) == 4;
             return m_header.palettes.AddEntry(slot, parsed ? values : nullptr);
         }
     }
-    if (strncmp(line, "REF", 3) == 0) return ParseRefRecord(line);
-    if (strncmp(line, "PLY", 3) == 0) return ParsePlyRecord(line);
-    if (strncmp(line, "DTM", 3) == 0) return ParseDtmRecord(line);
-    if (strncmp(line, "CPH", 3) == 0) return ParseCphRecord(line);
-    if (strncmp(line, "ECR", 3) == 0) return ParseEcrRecord(line);
-    if (strncmp(line, "WPX", 3) == 0) return ParsePolynomialRecord(line, &records.wpx_order, &records.wpx_count, records.wpx);
-    if (strncmp(line, "WPY", 3) == 0) return ParsePolynomialRecord(line, &records.wpy_order, &records.wpy_count, records.wpy);
-    if (strncmp(line, "PWX", 3) == 0) return ParsePolynomialRecord(line, &records.pwx_order, &records.pwx_count, records.pwx);
-    if (strncmp(line, "PWY", 3) == 0) return ParsePolynomialRecord(line, &records.pwy_order, &records.pwy_count, records.pwy);
 }
 
 void HeaderParser::ParseBsbRecord(const char* line) {

@@ -1,7 +1,10 @@
 #include "chart/number_scan.h"
 
+#include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <system_error>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -56,12 +59,29 @@ bool ScanInt(const char* text, int* out, const char** end) {
     return true;
 }
 
+// strtof_l over text, which starts a decimal number: from_chars rounds a
+// number as strtof does (both to the nearest) and is several times faster;
+// strtof keeps the cases from_chars leaves, a number beyond the range among
+// them. from_chars takes neither blanks nor a "+" before the number.
+float ReadFloat(const char* text, char** stop) {
+    const char* p = text;
+    while (IsBlank(*p)) p++;
+    if (*p == '+') p++;
+    float value = 0;
+    const std::from_chars_result read = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
+    if (read.ec == std::errc()) {
+        *stop = const_cast<char*>(read.ptr);
+        return value;
+    }
+    return strtof_l(text, stop, CLocale());
+}
+
 }  // namespace
 
 bool ScanFloat(const char* text, float* out, const char** end) {
     if (!StartsDecimalNumber(text)) return false;
     char* stop = nullptr;
-    float value = strtof_l(text, &stop, CLocale());
+    float value = ReadFloat(text, &stop);
     // A number beyond the single-precision range would be an infinity.
     if (stop == text || !std::isfinite(value)) return false;
     *out = value;

@@ -14,8 +14,10 @@ bool ChartPalette::GrowTo(int index) {
     if (wanted <= rgb_table.size() && wanted <= bgr_table.size()) return true;
     // Both tables or neither: the room is found first, then both grow. The
     // room grows geometrically, as a palette grows one entry a record.
+    // The first growth makes room for a usual palette at once.
+    constexpr size_t kFirstRoom = 32;
     const auto make_room = [wanted](std::vector<uint32_t>& table) {
-        if (table.capacity() < wanted) table.reserve(std::max(wanted, 2 * table.capacity()));
+        if (table.capacity() < wanted) table.reserve(std::max({wanted, 2 * table.capacity(), kFirstRoom}));
     };
     try {
         make_room(rgb_table);

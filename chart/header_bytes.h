@@ -2,8 +2,11 @@
 // rules of HeaderStream, so that the reader and parser run without a file.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
+
+#include "chart/header_reader.h"
 
 class HeaderBytes {
 public:
@@ -20,6 +23,15 @@ public:
             return 0xFF;
         }
         return static_cast<unsigned char>(m_bytes[m_pos++]);
+    }
+    // Plain header text at once (see ReadHeaderLine).
+    size_t TakeTextRun(char* out, size_t max) {
+        if (m_pushed || m_pos >= m_bytes.size()) return 0;
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(m_bytes.data()) + m_pos;
+        const size_t run = header_reading::TextRunLength(at, std::min(max, m_bytes.size() - m_pos));
+        std::copy(at, at + run, out);
+        m_pos += run;
+        return run;
     }
     void UnreadHeaderByte(unsigned char b) {
         m_pushed_byte = b;

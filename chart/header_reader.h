@@ -9,6 +9,8 @@
 // sequence to check, at 0xFF or the end of the file, and at an empty line.
 #pragma once
 
+#include <cstddef>
+
 // Size of the logical-line buffer of the header reader.
 constexpr int kHeaderLineCapacity = 4000;
 
@@ -17,6 +19,15 @@ inline constexpr unsigned char kEndOfHeader = 0x1A;
 inline constexpr unsigned char kNoByte = 0xFF;
 inline constexpr unsigned char kCR = 0x0D;
 inline constexpr unsigned char kLF = 0x0A;
+
+// Length of the plain text at p, at most max bytes: the bytes up to the
+// first that the reader treats apart (a line break, 0x1A or 0xFF). A
+// byte source hands such a run over at once rather than byte by byte.
+inline size_t TextRunLength(const unsigned char* p, size_t max) {
+    size_t i = 0;
+    while (i < max && p[i] != kCR && p[i] != kLF && p[i] != kEndOfHeader && p[i] != kNoByte) i++;
+    return i;
+}
 
 // After the first byte of a line break: one break is a CR or LF, optionally
 // followed by one CR, optionally followed by one more CR or LF.
@@ -31,7 +42,9 @@ inline void SkipRestOfLineBreak(ByteSource& stream) {
 // Reads one logical line into buffer (at most capacity bytes with its zero)
 // and returns the count of text bytes taken, or 0 where the header ends.
 // ByteSource reads as HeaderStream does: ReadHeaderByte, UnreadHeaderByte,
-// Eof.
+// Eof, and TakeTextRun(out, max), which copies up to max bytes of plain
+// text that ReadHeaderByte would give next (none while a byte is pushed
+// back) and returns their count.
 template <class ByteSource>
 int ReadHeaderLine(ByteSource& stream, char* buffer, int capacity) {
     int n = 0;  // text bytes taken from the file
@@ -42,6 +55,12 @@ int ReadHeaderLine(ByteSource& stream, char* buffer, int capacity) {
         return n;
     }
     while (w < capacity) {
+        // Plain text goes to the buffer as it would byte by byte: each such
+        // byte is written and counted, and no read in between meets the end.
+        const int run = static_cast<int>(stream.TakeTextRun(buffer + w, static_cast<size_t>(capacity - w)));
+        w += run;
+        n += run;
+        if (w == capacity) break;
         unsigned char b = stream.ReadHeaderByte();
         if (b == header_reading::kNoByte) {
             buffer[0] = '\0';

@@ -1,5 +1,7 @@
 #include "chart/header_stream.h"
 
+#include "chart/header_reader.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,14 @@ HeaderStream::~HeaderStream() {
 }
 
 bool HeaderStream::IsOk() const { return m_fd >= 0; }
+
+size_t HeaderStream::TakeTextRun(char* out, size_t max) {
+    if (m_pushed) return 0;
+    const size_t run = header_reading::TextRunLength(m_buffer + m_buffer_pos, std::min(max, m_buffer_len - m_buffer_pos));
+    std::copy(m_buffer + m_buffer_pos, m_buffer + m_buffer_pos + run, out);
+    m_buffer_pos += run;
+    return run;
+}
 
 bool HeaderStream::Refill() {
     if (!IsOk()) return false;

@@ -30,6 +30,8 @@ public:
         }
         return m_buffer[m_buffer_pos++];
     }
+    // Plain header text straight from the buffer (see ReadHeaderLine).
+    size_t TakeTextRun(char* out, size_t max);
     // Puts b into the one-byte push-back slot; a second call before the next
     // read replaces it.
     void UnreadHeaderByte(unsigned char b) {

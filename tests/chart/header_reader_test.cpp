@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,51 @@ TEST(HeaderReader, NulByteInLineIsCountedAndEndsTheText) {
     EXPECT_EQ(r.lines[0].count, 7);
     EXPECT_EQ(r.lines[0].text, "VER/3");
     EXPECT_EQ(r.lines[1].text, "BSB/Y");
+}
+
+// The same bytes handed over one at a time: the reader must assemble the
+// same lines whether a source gives runs of text or single bytes.
+class ByteAtATime {
+public:
+    explicit ByteAtATime(const string& bytes) : m_bytes(bytes) {}
+    unsigned char ReadHeaderByte() { return m_bytes.ReadHeaderByte(); }
+    void UnreadHeaderByte(unsigned char b) { m_bytes.UnreadHeaderByte(b); }
+    bool Eof() const { return m_bytes.Eof(); }
+    size_t TakeTextRun(char*, size_t) { return 0; }
+
+private:
+    HeaderBytes m_bytes;
+};
+
+TEST(HeaderReader, TextRunsGiveTheLinesOfSingleBytes) {
+    // Lines of every length about the buffer's limit, with breaks, blanks
+    // that continue a line, and the bytes that end the scan.
+    std::mt19937 random(7);
+    const char specials[] = {'\r', '\n', ' ', '\x1A', '\xFF', '\0', ','};
+    for (int n = 0; n < 400; n++) {
+        string bytes;
+        const int lines = 1 + static_cast<int>(random() % 6);
+        for (int l = 0; l < lines; l++) {
+            const int length = static_cast<int>(random() % 3) == 0 ? 3990 + static_cast<int>(random() % 20)
+                                                                  : static_cast<int>(random() % 60);
+            for (int i = 0; i < length; i++)
+                bytes += random() % 40 == 0 ? specials[random() % sizeof specials] : static_cast<char>('A' + random() % 26);
+            bytes += random() % 2 ? "\r\n" : (random() % 2 ? "\n" : "\r\n  ");
+        }
+        if (random() % 2) bytes += '\x1A';
+        SCOPED_TRACE("case " + std::to_string(n));
+        HeaderBytes runs(bytes);
+        ByteAtATime single(bytes);
+        const ScanResult from_runs = ScanSource(runs);
+        const ScanResult from_single = ScanSource(single);
+        ASSERT_TRUE(from_runs.lines == from_single.lines);
+        ASSERT_EQ(from_runs.next_byte, from_single.next_byte);
+        TempChartFile file(bytes);
+        HeaderStream stream(file.path());
+        const ScanResult from_file = ScanSource(stream);
+        ASSERT_TRUE(from_file.lines == from_single.lines);
+        ASSERT_EQ(from_file.next_byte, from_single.next_byte);
+    }
 }
 
 TEST(HeaderStreamPushBack, SecondUnreadReplacesTheFirst) {

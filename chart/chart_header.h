@@ -30,7 +30,7 @@ struct ChartHeader {
     int native_scale = 10000;
     double chart_skew = 0;
     wxString depth_units;
-    wxString datum_name = "WGS84";
+    wxString datum_name = wxS("WGS84");
     wxString soundings_datum;
     TolvarProjTypePI projection = PI_PROJECTION_MERCATOR;
 

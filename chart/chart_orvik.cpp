@@ -21,7 +21,7 @@ ChartOrvik::ChartOrvik()
     m_chart_skew = 0;
     m_edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
     m_ready_to_render = false;
-    m_datum_name = "WGS84";
+    m_datum_name = wxS("WGS84");
     m_depth_unit_id = PI_DEPTH_UNIT_UNKNOWN;
     m_chart_error_factor = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "chart/header_reader.h"
@@ -29,7 +30,7 @@ public:
         if (m_pushed || m_pos >= m_bytes.size()) return 0;
         const unsigned char* at = reinterpret_cast<const unsigned char*>(m_bytes.data()) + m_pos;
         const size_t run = header_reading::TextRunLength(at, std::min(max, m_bytes.size() - m_pos));
-        std::copy(at, at + run, out);
+        std::memcpy(out, at, run);
         m_pos += run;
         return run;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include <wx/datetime.h>
@@ -210,7 +211,7 @@ void HeaderParser::ParseCedRecord(const char* line) {
                     date.SetYear(year);
                 }
                 m_header.edition_date = date;
-                m_header.pub_date = wxString::Format("%d", year);
+                m_header.pub_date = wxString::Format(wxS("%d"), year);
             } else {
                 m_header.edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
                 m_header.pub_date = text;

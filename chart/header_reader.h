@@ -23,9 +23,18 @@ inline constexpr unsigned char kLF = 0x0A;
 // Length of the plain text at p, at most max bytes: the bytes up to the
 // first that the reader treats apart (a line break, 0x1A or 0xFF). A
 // byte source hands such a run over at once rather than byte by byte.
+struct TextByteTable {
+    bool plain[256];
+    constexpr TextByteTable() : plain() {
+        for (int b = 0; b < 256; b++) plain[b] = b != kCR && b != kLF && b != kEndOfHeader && b != kNoByte;
+    }
+};
+// Not inline: a unique symbol would keep the plug-in from unloading.
+constexpr TextByteTable kTextBytes;
+
 inline size_t TextRunLength(const unsigned char* p, size_t max) {
     size_t i = 0;
-    while (i < max && p[i] != kCR && p[i] != kLF && p[i] != kEndOfHeader && p[i] != kNoByte) i++;
+    while (i < max && kTextBytes.plain[p[i]]) i++;
     return i;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 HeaderStream::HeaderStream(const wxString& path) {
     const wxCharBuffer name = path.fn_str();
@@ -37,7 +38,7 @@ bool HeaderStream::IsOk() const { return m_fd >= 0; }
 size_t HeaderStream::TakeTextRun(char* out, size_t max) {
     if (m_pushed) return 0;
     const size_t run = header_reading::TextRunLength(m_buffer + m_buffer_pos, std::min(max, m_buffer_len - m_buffer_pos));
-    std::copy(m_buffer + m_buffer_pos, m_buffer + m_buffer_pos + run, out);
+    std::memcpy(out, m_buffer + m_buffer_pos, run);
     m_buffer_pos += run;
     return run;
 }

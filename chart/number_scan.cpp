@@ -17,11 +17,10 @@ locale_t CLocale() {
     return c_locale;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// A blank as isspace() has it in the "C" locale: the space and \t to \r.
+inline bool IsBlank(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // "0x" after the sign: strtof and strtod would read a hexadecimal number,
 // which no header means.
@@ -38,7 +37,7 @@ bool StartsDecimalNumber(const char* p) {
 }
 
 // strtol-like integer with saturation to the int range.
-bool ScanInt(const char* text, int* out, const char** end) {
+inline bool ScanInt(const char* text, int* out, const char** end) {
     const char* p = text;
     while (IsBlank(*p)) p++;
     bool negative = false;
@@ -48,7 +47,7 @@ bool ScanInt(const char* text, int* out, const char** end) {
     }
     if (!IsDigit(*p) || IsHexPrefix(p)) return false;
     long long value = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
+    for (; IsDigit(*p); p++) {
         if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*p - '0');
     }
     if (negative) value = -value;

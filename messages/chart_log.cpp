@@ -4,12 +4,17 @@
 
 #include "messages/translate.h"
 
-void LogTranslatedChartMessage(const char* text, const wxString& path) {
-    wxString message = OrvikTranslate(text) + path;
-    wxLogMessage("%s", message);
+namespace {
+
+// What wxLogMessage("%s", message) logs, without formatting the message
+// through printf first: a chart logs its closing whenever it is deleted.
+void LogMessageText(const wxString& message) {
+    if (wxLog::IsLevelEnabled(wxLOG_Message, wxASCII_STR(wxLOG_COMPONENT)))
+        wxLog::OnLog(wxLOG_Message, message, wxLogRecordInfo(__FILE__, __LINE__, __WXFUNCTION__, wxLOG_COMPONENT));
 }
 
-void LogChartMessage(const char* text, const wxString& path) {
-    wxString message = wxString::FromUTF8(text) + path;
-    wxLogMessage("%s", message);
-}
+}  // namespace
+
+void LogTranslatedChartMessage(const char* text, const wxString& path) { LogMessageText(OrvikTranslate(text) + path); }
+
+void LogChartMessage(const char* text, const wxString& path) { LogMessageText(wxString::FromUTF8(text) + path); }

@@ -25,8 +25,9 @@ bool ChartPalette::GrowTo(int index) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (rgb_table.size() < wanted) rgb_table.resize(wanted, 0u);
-    if (bgr_table.size() < wanted) bgr_table.resize(wanted, 0u);
+    // Within the room made above: no allocation, so no failure.
+    while (rgb_table.size() < wanted) rgb_table.push_back(0u);
+    while (bgr_table.size() < wanted) bgr_table.push_back(0u);
     return true;
 }
 

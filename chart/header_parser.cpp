@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string>
@@ -20,8 +21,19 @@ namespace {
 
 const char kKeyDelimiters[] = "/,=";
 
+// ISO-8859-1 is the first 256 code points: each byte widens to the
+// character of its value, as wxConvISO8859_1 converts it, without the
+// converter's detour through a measuring pass and a buffer of its own.
 wxString FromLatin1(const char* bytes, size_t length) {
-    return wxString(bytes, wxConvISO8859_1, length);
+    wchar_t small[128];
+    std::wstring large;
+    wchar_t* wide = small;
+    if (length > std::size(small)) {
+        large.resize(length);
+        wide = large.data();
+    }
+    for (size_t i = 0; i < length; i++) wide[i] = static_cast<unsigned char>(bytes[i]);
+    return wxString(wide, length);
 }
 
 // A coordinate that a "REF" or "PLY" record does not give: the open refuses

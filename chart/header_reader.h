@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // Size of the logical-line buffer of the header reader.
 constexpr int kHeaderLineCapacity = 4000;
@@ -32,8 +34,23 @@ struct TextByteTable {
 // Not inline: a unique symbol would keep the plug-in from unloading.
 constexpr TextByteTable kTextBytes;
 
+// Whether any of the eight bytes of v equals b (the usual test for a zero
+// byte, applied to v with b taken out).
+inline bool HasByte(uint64_t v, unsigned char b) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t x = v ^ (kOnes * b);
+    return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+}
+
 inline size_t TextRunLength(const unsigned char* p, size_t max) {
     size_t i = 0;
+    // Eight bytes at a time while none of them ends the run; the byte that
+    // does is then found one at a time.
+    for (; i + 8 <= max; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        if (HasByte(v, kCR) || HasByte(v, kLF) || HasByte(v, kEndOfHeader) || HasByte(v, kNoByte)) break;
+    }
     while (i < max && kTextBytes.plain[p[i]]) i++;
     return i;
 }

@@ -2,6 +2,7 @@
 // lines, the line-buffer limit and the bytes that end the scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -207,6 +208,23 @@ public:
 private:
     HeaderBytes m_bytes;
 };
+
+// A run of plain text ends at the first line break, 0x1A or 0xFF, or at
+// the limit, wherever the byte stands among the eight read together.
+TEST(HeaderReader, TextRunEndsAtTheFirstByteTreatedApart) {
+    for (const unsigned char stop : {'\r', '\n', '\x1A', '\xFF'}) {
+        for (size_t at = 0; at < 20; at++) {
+            for (size_t max = 0; max < 24; max++) {
+                unsigned char bytes[24];
+                std::memset(bytes, 'A', sizeof bytes);
+                bytes[at] = stop;
+                bytes[at < 12 ? 23 : 0] = stop ^ 1;  // a near miss stops nothing
+                EXPECT_EQ(header_reading::TextRunLength(bytes, max), std::min(at, max))
+                    << "byte " << int(stop) << " at " << at << ", limit " << max;
+            }
+        }
+    }
+}
 
 TEST(HeaderReader, TextRunsGiveTheLinesOfSingleBytes) {
     // Lines of every length about the buffer's limit, with breaks, blanks

@@ -10,8 +10,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 // Size of the logical-line buffer of the header reader.
 constexpr int kHeaderLineCapacity = 4000;
@@ -22,9 +20,7 @@ inline constexpr unsigned char kNoByte = 0xFF;
 inline constexpr unsigned char kCR = 0x0D;
 inline constexpr unsigned char kLF = 0x0A;
 
-// Length of the plain text at p, at most max bytes: the bytes up to the
-// first that the reader treats apart (a line break, 0x1A or 0xFF). A
-// byte source hands such a run over at once rather than byte by byte.
+// Which bytes are plain text, by value.
 struct TextByteTable {
     bool plain[256];
     constexpr TextByteTable() : plain() {
@@ -34,23 +30,13 @@ struct TextByteTable {
 // Not inline: a unique symbol would keep the plug-in from unloading.
 constexpr TextByteTable kTextBytes;
 
-// Whether any of the eight bytes of v equals b (the usual test for a zero
-// byte, applied to v with b taken out).
-inline bool HasByte(uint64_t v, unsigned char b) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t x = v ^ (kOnes * b);
-    return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
-}
-
+// Length of the plain text at p, at most max bytes: the bytes up to the
+// first that the reader treats apart (a line break, 0x1A or 0xFF). A
+// byte source hands such a run over at once rather than byte by byte.
 inline size_t TextRunLength(const unsigned char* p, size_t max) {
+    // Byte by byte: header lines are short, too short for a wider test to
+    // pay.
     size_t i = 0;
-    // Eight bytes at a time while none of them ends the run; the byte that
-    // does is then found one at a time.
-    for (; i + 8 <= max; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        if (HasByte(v, kCR) || HasByte(v, kLF) || HasByte(v, kEndOfHeader) || HasByte(v, kNoByte)) break;
-    }
     while (i < max && kTextBytes.plain[p[i]]) i++;
     return i;
 }

@@ -210,7 +210,7 @@ private:
 };
 
 // A run of plain text ends at the first line break, 0x1A or 0xFF, or at
-// the limit, wherever the byte stands among the eight read together.
+// the limit, wherever the byte stands.
 TEST(HeaderReader, TextRunEndsAtTheFirstByteTreatedApart) {
     for (const unsigned char stop : {'\r', '\n', '\x1A', '\xFF'}) {
         for (size_t at = 0; at < 20; at++) {

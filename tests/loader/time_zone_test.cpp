@@ -64,7 +64,9 @@ TEST(PinTimeZone, KeepsTheZoneAndLeavesTzSet) {
         PinTimeZone();
         const char* pinned = std::getenv("TZ");
         ASSERT_NE(pinned, nullptr);
-        if (setting) EXPECT_EQ(std::string(pinned), *setting);  // a zone given is left as it is
+        if (setting) {
+            EXPECT_EQ(std::string(pinned), *setting);  // a zone given is left as it is
+        }
         EXPECT_EQ(ZoneFigures(), before);
     }
 }

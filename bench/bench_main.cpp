@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
         row.floor_note = "look-up over 2×2 source pixels per output pixel";
         table.Add(row);
         row = {};
-        row.name = "zoom step between reductions 2 and 4";
+        row.name = "zoom step between reductions 2 and 4 (mean of a step out and back)";
         row.orvik_ms = OrvikZoomStepMs(view_chart, fast);
         row.gdal_note = "not measured";
         table.Add(row);
@@ -398,7 +398,7 @@ int main(int argc, char** argv) {
                 add("cold view, reduction " + Fixed(reduction, reduction == 2.5 ? 1 : 0) + " (RenderRegionView)",
                     v.total_ms, NAN, "");
             }
-            add("zoom step between reductions 2 and 4", OrvikZoomStepMs(view_chart, fast), NAN, "");
+            add("zoom step between reductions 2 and 4 (mean of a step out and back)", OrvikZoomStepMs(view_chart, fast), NAN, "");
             const Repetitions reps = reps_for(vs);
             add("GetChartBits whole chart", OrvikDecodeMs(view_chart, 0, reps),
                 FloorLookupMs(static_cast<size_t>(vs.w) * vs.h, reps), "256-entry look-up, 3 bytes a pixel");

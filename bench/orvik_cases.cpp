@@ -163,11 +163,14 @@ double OrvikZoomStepMs(const std::string& path, const Repetitions& reps) {
     const PlugIn_ViewPort near = CentreView(*chart, 2.0), far = CentreView(*chart, 4.0);
     chart->RenderRegionView(near, WholeView());
     chart->RenderRegionView(far, WholeView());
-    bool zoomed = false;
+    // One run is a step out and a step back in: the two cost differently
+    // (the far view reads four times the lines), and a median over single
+    // steps would fall on one kind or the other.
     return MedianMs(reps, [&] {
-        KeepAlive(&chart->RenderRegionView(zoomed ? near : far, WholeView()));
-        zoomed = !zoomed;
-    });
+               KeepAlive(&chart->RenderRegionView(far, WholeView()));
+               KeepAlive(&chart->RenderRegionView(near, WholeView()));
+           }) /
+           2;
 }
 
 double OrvikFolderScanSeconds(const std::string& program, const std::string& folder, int reps,

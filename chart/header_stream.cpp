@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 HeaderStream::HeaderStream(const wxString& path) {
@@ -25,15 +24,13 @@ HeaderStream::HeaderStream(const wxString& path) {
         close(fd);
         return;
     }
-    m_fd = fd;
+    m_file.emplace(fd);
     if (st.st_size > 0) m_length = static_cast<int64_t>(st.st_size);
 }
 
-HeaderStream::~HeaderStream() {
-    if (m_fd >= 0) close(m_fd);
-}
+HeaderStream::~HeaderStream() = default;
 
-bool HeaderStream::IsOk() const { return m_fd >= 0; }
+bool HeaderStream::IsOk() const { return m_file.has_value(); }
 
 size_t HeaderStream::TakeTextRun(char* out, size_t max) {
     if (m_pushed) return 0;
@@ -49,13 +46,11 @@ bool HeaderStream::Refill() {
     m_buffer_pos = 0;
     m_buffer_len = 0;
     if (m_position >= m_length) return false;
-    ssize_t got;
-    do {
-        got = read(m_fd, m_buffer, sizeof m_buffer);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return false;
-    m_buffer_len = static_cast<size_t>(got);
-    return true;
+    // No more than the file held at open, so that the last block is one read
+    // rather than a second one that finds the end.
+    const size_t want = static_cast<size_t>(std::min<int64_t>(sizeof m_buffer, m_length - m_position));
+    m_buffer_len = m_file->ReadUpTo(m_position, m_buffer, want);
+    return m_buffer_len > 0;
 }
 
 bool HeaderStream::SeekFromStart(int64_t offset) {
@@ -65,11 +60,6 @@ bool HeaderStream::SeekFromStart(int64_t offset) {
     if (offset == m_position && m_buffer_len == 0 && !m_pushed) return true;
     m_pushed = false;
     m_buffer_pos = m_buffer_len = 0;
-    if (lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        const off_t now = lseek(m_fd, 0, SEEK_CUR);
-        m_position = now >= 0 ? static_cast<int64_t>(now) : m_length;
-        return false;
-    }
     m_position = offset;
     return true;
 }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <wx/string.h>
+
+#include "raster/raster_file.h"
 
 class HeaderStream {
 public:
@@ -53,7 +56,9 @@ public:
 private:
     bool Refill();
 
-    int m_fd = -1;
+    // Read by position, as the raster is: the file has no position of its
+    // own to keep in step.
+    std::optional<RasterFile> m_file;
     int64_t m_length = 0;
     int64_t m_position = 0;  // file offset of the next byte of the buffer
     unsigned char m_buffer[16384];

@@ -13,6 +13,9 @@ class RasterFile {
 public:
     // Opens path; IsOk() tells whether it could be.
     explicit RasterFile(const wxString& path);
+    // Takes over fd, a descriptor opened for reading (−1: none), and closes
+    // it when done.
+    explicit RasterFile(int fd) : m_fd(fd) {}
     ~RasterFile();
     RasterFile(const RasterFile&) = delete;
     RasterFile& operator=(const RasterFile&) = delete;

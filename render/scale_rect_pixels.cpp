@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -32,6 +31,13 @@ bool ClipToImage(const wxRect& dest, int stride, int rows, int& x0, int& x1, int
     x1 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(dest.x) + dest.width, stride));
     y1 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(dest.y) + dest.height, rows));
     return x0 < x1 && y0 < y1;
+}
+
+// The top chart line of destination row y's boxes. A source far below the
+// chart can sit at the top of the int range; its rows lie outside the chart
+// whatever their exact number.
+int BoxRowTop(int64_t source_y, double factor, int y) {
+    return static_cast<int>(std::min<int64_t>(source_y + TruncateToInt(factor * y), INT_MAX));
 }
 
 unsigned char* PixelAt(unsigned char* out, int stride, int x, int y) {
@@ -193,24 +199,9 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
     }
     const int t_width = t_end - t_first;
     const size_t row_bytes = static_cast<size_t>(3) * t_width;
-    std::vector<unsigned char> t;
-    try {
-        t.resize(row_bytes * n);
-    } catch (const std::bad_alloc&) {
-        return true;
-    }
     // The source rectangle of destination row y: n rows of t_width pixels.
-    // A source far below the chart can sit at the top of the int range; its
-    // rows lie outside the chart whatever their exact number.
-    const int64_t rect_left = static_cast<int64_t>(source.x) + t_first;
-    // Plain numbers, so that the decoding threads touch no wx object.
-    const int rect_x = static_cast<int>(rect_left);
-    const int64_t source_y = source.y;
-    auto top_of_row = [&](int y) {
-        const int64_t top = source_y + TruncateToInt(factor * y);
-        return static_cast<int>(std::min<int64_t>(top, INT_MAX));
-    };
-    auto rect_of_row = [&](int y) { return wxRect(rect_x, top_of_row(y), t_width, n); };
+    const int rect_x = static_cast<int>(static_cast<int64_t>(source.x) + t_first);
+    auto rect_of_row = [&](int y) { return wxRect(rect_x, BoxRowTop(source.y, factor, y), t_width, n); };
     const BoxRow box{box_start.data(), first_column, end_column, n, last_column};
 
     const uint32_t* table = m_palettes.Table();
@@ -219,8 +210,14 @@ bool ChartView::ScaleRectPixels(unsigned char* out, const wxRect& source, const 
         for (int y = y0; y < y1; y++) AppendRectLines(lines, rect_of_row(y), 1, m_raster.Width(), m_raster.Height());
         m_raster.DecodeLinesAhead(lines);
         if (m_raster.KeepsAll(lines) &&
-            AverageKeptLines(out, stride, box, lines, source.x, source_y, factor, y0, y1, t_width))
+            AverageKeptLines(out, stride, box, lines, source.x, source.y, factor, y0, y1, t_width))
             return true;
+    }
+    std::vector<unsigned char> t;
+    try {
+        t.resize(row_bytes * n);
+    } catch (const std::bad_alloc&) {
+        return true;
     }
     for (int y = y0; y < y1; y++) {
         GetRectPixels(rect_of_row(y), t.data(), 1);
@@ -254,8 +251,7 @@ bool ChartView::AverageKeptLines(unsigned char* out, int stride, const BoxRow& b
         const unsigned char** slice = row_lines.data() + static_cast<size_t>(task) * n;
         const int end = y0 + static_cast<int>(split.End(task));
         for (int y = y0 + static_cast<int>(split.Begin(task)); y < end; y++) {
-            // As rect_of_row places the row's rectangle.
-            const int64_t top = std::min<int64_t>(source_y + TruncateToInt(factor * y), INT_MAX);
+            const int64_t top = BoxRowTop(source_y, factor, y);
             for (int k = 0; k < n; k++) {
                 const int64_t line = top + k;
                 slice[k] = line >= 0 && line < height ? kept[static_cast<size_t>(line)] : nullptr;

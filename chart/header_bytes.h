@@ -2,9 +2,7 @@
 // rules of HeaderStream, so that the reader and parser run without a file.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "chart/header_reader.h"
@@ -29,8 +27,7 @@ public:
     size_t TakeTextRun(char* out, size_t max) {
         if (m_pushed || m_pos >= m_bytes.size()) return 0;
         const unsigned char* at = reinterpret_cast<const unsigned char*>(m_bytes.data()) + m_pos;
-        const size_t run = header_reading::TextRunLength(at, std::min(max, m_bytes.size() - m_pos));
-        std::memcpy(out, at, run);
+        const size_t run = header_reading::CopyTextRun(at, m_bytes.size() - m_pos, out, max);
         m_pos += run;
         return run;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 // Size of the logical-line buffer of the header reader.
 constexpr int kHeaderLineCapacity = 4000;
@@ -39,6 +40,15 @@ inline size_t TextRunLength(const unsigned char* p, size_t max) {
     size_t i = 0;
     while (i < max && kTextBytes.plain[p[i]]) i++;
     return i;
+}
+
+// Copies the plain text at p (of which available bytes are there) to out,
+// at most max bytes, and returns the count: what a byte source's
+// TakeTextRun hands over.
+inline size_t CopyTextRun(const unsigned char* p, size_t available, char* out, size_t max) {
+    const size_t run = TextRunLength(p, available < max ? available : max);
+    std::memcpy(out, p, run);
+    return run;
 }
 
 // After the first byte of a line break: one break is a CR or LF, optionally

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 HeaderStream::HeaderStream(const wxString& path) {
     const wxCharBuffer name = path.fn_str();
@@ -34,8 +33,7 @@ bool HeaderStream::IsOk() const { return m_file.has_value(); }
 
 size_t HeaderStream::TakeTextRun(char* out, size_t max) {
     if (m_pushed) return 0;
-    const size_t run = header_reading::TextRunLength(m_buffer + m_buffer_pos, std::min(max, m_buffer_len - m_buffer_pos));
-    std::memcpy(out, m_buffer + m_buffer_pos, run);
+    const size_t run = header_reading::CopyTextRun(m_buffer + m_buffer_pos, m_buffer_len - m_buffer_pos, out, max);
     m_buffer_pos += run;
     return run;
 }

@@ -22,9 +22,14 @@ inline bool IsBlank(char c) { return c == ' ' || static_cast<unsigned char>(c - 
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
-// "0x" after the sign: strtof and strtod would read a hexadecimal number,
-// which no header means.
-bool IsHexPrefix(const char* p) { return p[0] == '0' && (p[1] == 'x' || p[1] == 'X'); }
+inline bool IsHexDigit(char c) {
+    return IsDigit(c) || static_cast<unsigned char>((c | 0x20) - 'a') <= 'f' - 'a';
+}
+
+// "0x" and a hexadecimal digit after the sign: strtof and strtod would read
+// a hexadecimal number, which no header means. "0x" alone is the number 0
+// followed by an "x", as %d and %f read it.
+bool IsHexPrefix(const char* p) { return p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2]); }
 
 // A decimal number starts here: blanks, a sign, then a digit or a point and
 // a digit. This leaves out what strtof also takes: "nan", "inf",

@@ -1,7 +1,7 @@
 // Reading numbers out of header text with "." as the decimal point, whatever
 // the process locale (a wxLocale changes LC_NUMERIC, which sscanf and strtod
 // follow). Numbers are decimal: "nan", "inf", "infinity" and hexadecimal
-// numbers read as no number, and so does a floating-point number beyond its
+// numbers (a hexadecimal digit after "0x") read as no number, and so does a floating-point number beyond its
 // type's range, so that every number read is finite.
 #pragma once
 

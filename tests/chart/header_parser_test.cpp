@@ -371,6 +371,8 @@ TEST(PositionalRecords, OnlyFiniteDecimalNumbers) {
         {"PLY/1,.5,-.25", {0.5f, -0.25f}},
         {"PLY/1,5.,1e-50", {5.0f, 0.0f}},
         {"PLY/1,1e38,00x5", {1e38f, 0.0f}},
+        {"PLY/1,54.5,0x", {54.5f, 0.0f}},  // "0x" with no digit after it: 0, as %f reads it
+        {"PLY/1,54.5,-0xz", {54.5f, -0.0f}},
     };
     for (const Case& c : cases) {
         HeaderParser parser;

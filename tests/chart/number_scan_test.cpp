@@ -95,6 +95,14 @@ TEST(ScanPositional, ReadsFieldsUpToTheFirstThatDoesNotScan) {
         {"1,x,2.5", "dff", 1, {1}, {}},
         {"7,1e40", "df", 1, {7}, {}},     // beyond single precision
         {"4,0.5,", "dff", 2, {4}, {0.5f}},
+        // "0x" without a hexadecimal digit is 0 followed by an "x"; with one,
+        // no number.
+        {"1,10,20,0x", "dddd", 4, {1, 10, 20, 0}, {}},
+        {"1,-0X", "df", 2, {1}, {-0.0f}},
+        {"0x,5", "fd", 1, {}, {0}},
+        {"1,0xg", "dd", 2, {1, 0}, {}},
+        {"1,0x1", "dd", 1, {1}, {}},
+        {"1,0xF.8p1", "df", 1, {1}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

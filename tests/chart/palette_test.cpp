@@ -145,6 +145,17 @@ TEST(PaletteRecords, TablesGiveRgbAndBgrByteOrder) {
     EXPECT_EQ((std::vector<int>{bgr[0], bgr[1], bgr[2], bgr[3]}), (std::vector<int>{51, 34, 17, 0}));
 }
 
+TEST(PaletteRecords, ZeroXWithoutAHexadecimalDigitReadsAsZero) {
+    // %d reads the 0 and stops at the x, which ends the record's last
+    // number but not one that a comma must follow; "0x" with a digit after
+    // it is a hexadecimal number, which reads as none.
+    ChartOrvik chart;
+    Parse(chart, {"RGB/1,10,20,0x", "RGB/2,0X,7,8", "RGB/3,1,2,0x1"});
+    const ChartPalette* p = chart.Palettes().Slot(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, Rgb(10, 20, 0), 0, 0}));
+}
+
 TEST(PaletteRecords, BadRecordsGrowTablesButSetNoColour) {
     struct Case {
         const char* line;

@@ -235,10 +235,26 @@ void HeaderParser::ParseCedRecord(const char* line) {
     }
 }
 
+// A "REF" or "PLY" record whose index field is not a number, or whose
+// latitude has text after it, is no point of the chart: the index is never
+// used, but such a record was not written as the format says, so its
+// numbers are not trusted. It is skipped with a log line naming it. The
+// fields read are counted up to the latitude (latitude_field of them).
+bool HeaderParser::SkipsUnreadableRecord(const char* line, int converted, int latitude_field, const char* stop) {
+    const bool index_unread = converted == 0;
+    const bool text_after_latitude = converted == latitude_field && *stop != ',' && *stop != '\0';
+    if (!index_unread && !text_after_latitude) return false;
+    LogTranslatedChartMessage(ORVIK_TEXT("   Chart File record skipped, it does not read as its format, on chart "),
+                              m_source, FromLatin1(line, strlen(line)));
+    return true;
+}
+
 void HeaderParser::ParseRefRecord(const char* line) {
     int ints[3] = {0, 0, 0};
     float floats[2] = {kNoNumber, kNoNumber};
-    ScanPositional(FieldStart(line), "dddff", ints, floats);
+    const char* stop = nullptr;
+    const int converted = ScanPositional(FieldStart(line), "dddff", ints, floats, &stop);
+    if (SkipsUnreadableRecord(line, converted, 4, stop)) return;
     // The points are counted in an int.
     if (m_header.ref_points.size() >= static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return;
     ReferencePoint point;
@@ -257,7 +273,9 @@ void HeaderParser::ParseRefRecord(const char* line) {
 void HeaderParser::ParsePlyRecord(const char* line) {
     int index = 0;
     float floats[2] = {kNoNumber, kNoNumber};
-    ScanPositional(FieldStart(line), "dff", &index, floats);
+    const char* stop = nullptr;
+    const int converted = ScanPositional(FieldStart(line), "dff", &index, floats, &stop);
+    if (SkipsUnreadableRecord(line, converted, 2, stop)) return;
     try {
         m_header.ply_points.push_back(floats[0]);
         m_header.ply_points.push_back(floats[1]);

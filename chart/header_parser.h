@@ -30,6 +30,7 @@ private:
     void ParseCphRecord(const char* line);
     void ParseEcrRecord(const char* line);
     static void ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients);
+    bool SkipsUnreadableRecord(const char* line, int converted, int latitude_field, const char* stop);
 
     wxString m_source;
     ChartHeader m_header;

@@ -93,11 +93,12 @@ bool ScanFloat(const char* text, float* out, const char** end) {
     return true;
 }
 
-int ScanPositional(const char* text, const char* pattern, int* ints, float* floats) {
+int ScanPositional(const char* text, const char* pattern, int* ints, float* floats, const char** stop) {
     const char* p = text;
     int converted = 0;
     int next_int = 0;
     int next_float = 0;
+    const char* last_end = text;
     for (const char* kind = pattern; *kind; kind++) {
         if (kind != pattern) {
             if (*p != ',') break;
@@ -114,8 +115,10 @@ int ScanPositional(const char* text, const char* pattern, int* ints, float* floa
             floats[next_float++] = value;
         }
         p = end;
+        last_end = end;
         converted++;
     }
+    if (stop) *stop = last_end;
     return converted;
 }
 

@@ -10,8 +10,9 @@
 // Blanks before a number are skipped; the comma must follow the number
 // directly. Integers go to ints[0], ints[1], … and floats to floats[0], …
 // in field order. Returns the number of fields converted; the outputs of
-// the fields not converted are left as they were.
-int ScanPositional(const char* text, const char* pattern, int* ints, float* floats);
+// the fields not converted are left as they were. *stop (if given) is set to
+// where the scan stopped: after the last field converted.
+int ScanPositional(const char* text, const char* pattern, int* ints, float* floats, const char** stop = nullptr);
 
 // Leading decimal integer, as atoi reads it (blanks and a sign allowed,
 // stops at the first non-digit, 0 when there are no digits or a

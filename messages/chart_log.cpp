@@ -26,3 +26,7 @@ void LogMessageText(const wxString& message) {
 void LogTranslatedChartMessage(const char* text, const wxString& path) { LogMessageText(OrvikTranslate(text) + path); }
 
 void LogChartMessage(const char* text, const wxString& path) { LogMessageText(wxString::FromUTF8(text) + path); }
+
+void LogTranslatedChartMessage(const char* text, const wxString& path, const wxString& named) {
+    LogMessageText(OrvikTranslate(text) + path + wxS(": ") + named);
+}

@@ -33,8 +33,6 @@ struct ChartHeader {
     wxString datum_name = wxS("WGS84");
     wxString soundings_datum;
     TolvarProjTypePI projection = PI_PROJECTION_MERCATOR;
-    // No "PR" name the parser knows: projection is the one assumed.
-    bool projection_assumed = true;
 
     // "CED": edition and dates.
     wxString se;

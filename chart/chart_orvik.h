@@ -122,8 +122,6 @@ private:
     int m_region3_length;
     ChartRaster m_raster;
 
-    // The header named no projection the parser knows.
-    bool m_projection_assumed = true;
     // The datum name (or a common alias of it) is one the plug-in knows.
     bool m_datum_known = false;
 

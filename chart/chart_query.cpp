@@ -34,7 +34,7 @@ int QueryMode(ChartGeoreference::ConversionMode mode) {
         case ChartGeoreference::ConversionMode::kHeaderPolynomials: return ORVIK_MODE_HEADER_POLYNOMIALS;
         case ChartGeoreference::ConversionMode::kTransverseMercator: return ORVIK_MODE_TRANSVERSE_MERCATOR;
         case ChartGeoreference::ConversionMode::kMercator: return ORVIK_MODE_MERCATOR;
-        case ChartGeoreference::ConversionMode::kViewPortMercator: break;
+        case ChartGeoreference::ConversionMode::kPolyconic: return ORVIK_MODE_POLYCONIC;
     }
     return ORVIK_MODE_NONE;
 }
@@ -49,7 +49,7 @@ bool ChartOrvik::DescribeGeoreference(OrvikChartGeoreference* out) const {
     d.version = ORVIK_CHART_QUERY_VERSION;
     d.mode = QueryMode(m_georef.Mode());
     d.projection = m_projection;
-    d.projection_assumed = m_projection_assumed ? 1 : 0;
+    d.projection_assumed = m_georef.Records().projection_known ? 0 : 1;
     d.projection_parameter = m_georef.Records().projection_parameter;
     d.reference_latitude = m_georef.ReferenceLatitude();
     d.reference_longitude = m_georef.ReferenceLongitude();

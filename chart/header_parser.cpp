@@ -184,7 +184,10 @@ void HeaderParser::ParseKnpRecord(const char* line) {
             wxString text = TextToComma(line, position, raw_length);
             text.Trim(true);
             double value = 0;
-            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_header.records.projection_parameter = value;
+            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) {
+                m_header.records.projection_parameter = value;
+                m_header.records.projection_parameter_given = true;
+            }
         } else if (token == "PR") {
             const wxString projection = FromLatin1(line + position, raw_length - position).Upper();
             bool known = false;
@@ -192,7 +195,8 @@ void HeaderParser::ParseKnpRecord(const char* line) {
             if (projection.Matches(wxS("*TRANSVERSE*"))) m_header.projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
             if (projection.Matches(wxS("*POLYCONIC*"))) m_header.projection = PI_PROJECTION_POLYCONIC, known = true;
             if (projection.Matches(wxS("*UTM*"))) m_header.projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
-            m_header.projection_assumed = !known;
+            m_header.records.projection_named = true;
+            m_header.records.projection_known = known;
             if (!known)
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
                                           m_source);

@@ -16,7 +16,12 @@
 // The georeference records of a chart header, as parsed.
 struct GeorefRecords {
     int projection = PI_PROJECTION_MERCATOR;
+    // "KNP/PR" was given, and named a projection the parser knows; without
+    // a known name the projection is the one assumed.
+    bool projection_named = false;
+    bool projection_known = false;
     double projection_parameter = 0;  // "KNP/PP"
+    bool projection_parameter_given = false;
     double cph = 0;                   // "CPH"
     double dtm_lat = 0;               // "DTM", seconds
     double dtm_lon = 0;
@@ -46,11 +51,9 @@ struct DatumOffsets {
 
 class ChartGeoreference {
 public:
-    // Tested in this order: the header's polynomials, the internal
-    // Transverse Mercator solution, the internal Mercator solution, and a
-    // Mercator of the view port itself for charts with no georeference of
-    // their own.
-    enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kViewPortMercator };
+    // The header's polynomials while they are in force, otherwise the
+    // internal solution in the plane of the chart's projection.
+    enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kPolyconic };
 
     // The records, filled as the header is read.
     GeorefRecords& Records() { return m_records; }
@@ -123,6 +126,7 @@ private:
     // pixel-to-position maps.
     bool ApproximatePosition(double x, double y, double* lat, double* lon) const;
     void ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const;
+    void InverseInternal(double x, double y, double& lat, double& lon) const;
     double MeasureError(const PlugIn_ViewPort& vp, std::vector<ReferencePoint>& points, float min_lat,
                         float max_lat, float min_lon, float max_lon);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/plane_chart.h"
+#include "support/proj_plane.h"
 #include "support/synthetic_charts.h"
 
 namespace {
@@ -215,8 +217,9 @@ TEST(GeorefSetupAntimeridian, ChartAcrossPrimeMeridianIsUnchanged) {
     EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
 }
 
-// A Polyconic chart whose reference points follow a Mercator: the view-port
-// Mercator of the fallback reproduces them.
+// A Polyconic chart whose reference points follow a Mercator near its
+// central meridian: on a chart this small the internal Polyconic solution of
+// the fallback reproduces them.
 Chart PolyconicChart(bool polynomials, double latitude_scale_error) {
     Layout l = MercatorLayout();
     l.projection_parameter = 0.0;  // Polyconic charts carry no reference parallel
@@ -258,7 +261,7 @@ TEST(GeorefSetupPolynomials, PolyconicWithPoorPolynomialsFallsBack) {
     EXPECT_EQ(o.messages[1], kTryingAgain);
     EXPECT_EQ(o.messages[2], kInternalOk);
     EXPECT_FALSE(ch.Georef().UsesHeaderPolynomials());
-    EXPECT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kViewPortMercator);
+    EXPECT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kPolyconic);
     EXPECT_LE(ch.GetChartErrorFactor(), 0.02);
     EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kIsPoor);
 }
@@ -278,20 +281,20 @@ TEST(GeorefSetupPolynomials, PoorSecondAttemptIsReportedWithItsFactor) {
     EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kIsPoor);
 }
 
-TEST(GeorefSetupPolynomials, PolyconicWithoutPolynomialsMeasuresOnce) {
+TEST(GeorefSetupPolynomials, PolyconicWithoutPolynomialsHasAnInternalSolution) {
     OpenedChart o = OpenBytes(PolyconicChart(false, 0).Bytes());
     ASSERT_EQ(o.result, 0);
     ChartOrvik& ch = *o.chart;
-    EXPECT_EQ(ch.Georef().PixelsPerMetre(), 1.0);
-    for (int k = 0; k < kGeorefCoefficientCount; k++) {
-        EXPECT_EQ(ch.Georef().Fit().pix_to_east[k], 0.0);
-        EXPECT_EQ(ch.Georef().Fit().proj_to_px[k], 0.0);
-    }
-    for (const std::string& m : o.messages) EXPECT_NE(m, kTryingAgain);
-    EXPECT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kViewPortMercator);
-    // One metre per view pixel over a chart of kilometres: far off, and said so.
-    EXPECT_GT(ch.GetChartErrorFactor(), 0.02);
-    EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kIsPoor);
+    // Chart pixels per metre of the Polyconic plane, true to scale near its
+    // meridian, as for every internal solution (not one pixel per metre): 40
+    // metres of the chart's Mercator, 0.9996 cos(54.4°) of them on the ground.
+    const double ground_metres = 40 * std::cos(54.4 * M_PI / 180) / 0.9996;
+    EXPECT_NEAR(ch.Georef().PixelsPerMetre() * ground_metres, 1.0, 5e-3);  // the ellipsoid: 0.2 %
+    EXPECT_NE(ch.Georef().Fit().proj_to_px[1], 0.0);
+    EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
+    EXPECT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kPolyconic);
+    EXPECT_LE(ch.GetChartErrorFactor(), 0.02);
+    EXPECT_TRUE(ch.GetExtraInfo().empty());
 }
 
 TEST(GeorefSetupPolynomials, MercatorWithGoodPolynomialsKeepsThem) {
@@ -348,17 +351,18 @@ TEST(GeorefSetupTurned, ChartsTurnedOnTheRasterArePlaced) {
         const char* what;
         Layout layout;
         int quarters;
+        bool crosses_180;
     };
     const Case cases[] = {
-        {"Mercator, not turned", square(MercatorLayout(), 10.3), 0},
-        {"Mercator, a quarter turn", square(MercatorLayout(), 10.3), 1},
-        {"Mercator, half a turn", square(MercatorLayout(), 10.3), 2},
-        {"Mercator, three quarters", square(MercatorLayout(), 10.3), 3},
+        {"Mercator, not turned", square(MercatorLayout(), 10.3), 0, false},
+        {"Mercator, a quarter turn", square(MercatorLayout(), 10.3), 1, false},
+        {"Mercator, half a turn", square(MercatorLayout(), 10.3), 2, false},
+        {"Mercator, three quarters", square(MercatorLayout(), 10.3), 3, false},
         // Longitudes of both signs, the eastern points left of the western ones.
-        {"Mercator across 0, half a turn", square(MercatorLayout(), 0.0), 2},
-        {"Mercator across 0, a quarter turn", square(MercatorLayout(), 0.0), 1},
-        {"Transverse Mercator, a quarter turn", square(TransverseLayout(), 151.6), 1},
-        {"Transverse Mercator, half a turn", square(TransverseLayout(), 151.6), 2},
+        {"Mercator across 0, half a turn", square(MercatorLayout(), 0.0), 2, false},
+        {"Mercator across 0, a quarter turn", square(MercatorLayout(), 0.0), 1, false},
+        {"Transverse Mercator, a quarter turn", square(TransverseLayout(), 151.6), 1, false},
+        {"Transverse Mercator, half a turn", square(TransverseLayout(), 151.6), 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -367,7 +371,7 @@ TEST(GeorefSetupTurned, ChartsTurnedOnTheRasterArePlaced) {
         EXPECT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
         if (o.result != 0) continue;
         ChartOrvik& ch = *o.chart;
-        EXPECT_FALSE(ch.Georef().Crosses180());
+        EXPECT_EQ(ch.Georef().Crosses180(), c.crosses_180);
         EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
         EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
         EXPECT_NEAR(ch.Georef().PixelsPerMetre(), turned.chart.PixelsPerMetre(), 1e-4 * turned.chart.PixelsPerMetre());
@@ -401,7 +405,7 @@ TEST(GeorefSetupResolution, PixelDistanceIsTakenInDoublePrecision) {
 
 TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
     using orvik::writer::ReferencePoint;
-    enum class Kind { kMercator, kPolyconicWithPolynomials, kPolyconicAlone };
+    enum class Kind { kMercator, kPolyconicAlone };
     struct Case {
         const char* what;
         std::vector<ReferencePoint> refs;
@@ -416,9 +420,6 @@ TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
         {"one pixel column", {{100, 0, 54.6, 10.0}, {100, 200, 54.4, 10.3}, {100, 399, 54.2, 10.6}}},
         {"one pixel row", {{0, 50, 54.6, 10.0}, {300, 50, 54.4, 10.3}, {599, 50, 54.2, 10.6}}},
         {"one pixel for two positions", {{40, 40, 54.6, 10.0}, {40, 40, 54.2, 10.6}}},
-        {"Polyconic with polynomials, one latitude",
-         {{0, 0, 54.5, 10.0}, {599, 0, 54.5, 10.6}, {300, 399, 54.5, 10.3}},
-         Kind::kPolyconicWithPolynomials},
         {"Polyconic alone, one latitude",
          {{0, 0, 54.5, 10.0}, {599, 0, 54.5, 10.6}, {300, 399, 54.5, 10.3}},
          Kind::kPolyconicAlone},
@@ -428,8 +429,7 @@ TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Chart chart = c.kind == Kind::kMercator ? Chart(MercatorLayout())
-                                                 : PolyconicChart(c.kind == Kind::kPolyconicWithPolynomials, 0);
+        Chart chart = c.kind == Kind::kMercator ? Chart(MercatorLayout()) : PolyconicChart(false, 0);
         chart.description().references = c.refs;
         OpenedChart o = OpenBytes(chart.Bytes());
         EXPECT_EQ(o.result, 2);
@@ -480,6 +480,215 @@ TEST(GeorefSetupExtremes, ReferencePixelsAtTheEndsOfTheIntRange) {
     ASSERT_TRUE(o.result == 0 || o.result == 2);
     if (o.result == 0) {
         EXPECT_FALSE(std::isnan(o.chart->GetChartErrorFactor()));
+    }
+}
+
+const std::string kAssumingMercator = "   Chart projection is UNKNOWN, assuming Mercator: ";
+const std::string kNoLatitude =
+    "   Chart projection parameter is no latitude, the reference points' middle latitude is the Mercator parallel "
+    "of origin, on chart ";
+const std::string kUnknownNoPolynomials =
+    "   Chart projection is UNKNOWN and the header gives no polynomials, chart cannot be placed: ";
+
+int QueriedMode(const ChartOrvik& chart) {
+    OrvikChartGeoreference g{};
+    g.size = sizeof g;
+    return chart.DescribeGeoreference(&g) ? g.mode : -1;
+}
+
+// Every reference point lands where the header's own polynomials put it,
+// and the pixels between them where the chart's plane says.
+void ExpectPlacedByItsPolynomials(ChartOrvik& ch, const orvik::writer::ChartDescription& d,
+                                  const plane_chart::Chart& chart) {
+    for (const auto& r : d.references) {
+        double px = 0, py = 0;
+        ch.latlong_to_chartpix(r.lat, r.lon, px, py);
+        EXPECT_NEAR(px, EvaluateGeorefPolynomial(d.wpx->coefficients.data(), r.lon, r.lat), 1e-6);
+        EXPECT_NEAR(py, EvaluateGeorefPolynomial(d.wpy->coefficients.data(), r.lon, r.lat), 1e-6);
+        EXPECT_NEAR(px, r.x, 0.05);
+        EXPECT_NEAR(py, r.y, 0.05);
+    }
+    for (const auto& p : {std::pair<double, double>{123.4, 56.7}, {250, 150}, {17.5, 280.25}}) {
+        const auto ll = chart.LatLonAt(p.first, p.second);
+        double px = 0, py = 0;
+        ch.latlong_to_chartpix(ll.first, ll.second, px, py);
+        EXPECT_NEAR(px, p.first, 0.05);
+        EXPECT_NEAR(py, p.second, 0.05);
+    }
+}
+
+#ifdef ORVIK_HAVE_PROJ
+// A chart of the US office's kind: Lambert conformal conic, PP= its central
+// meridian, dozens of reference points and the maker's cubic polynomials.
+plane_chart::Chart LambertChart(const plane_chart::Plane& lcc) {
+    plane_chart::Layout l;
+    l.width = 500;
+    l.height = 400;
+    l.centre_lat = 29.4;
+    l.centre_lon = -89.9;
+    l.metres_per_pixel = 30;
+    l.grid = 6;
+    l.projection = "LAMBERT CONFORMAL CONIC";
+    l.projection_parameter = -90.6;
+    plane_chart::Chart chart(lcc, l);
+    chart.AddFittedPolynomials();
+    return chart;
+}
+#endif
+
+TEST(GeorefSetupProjection, UnknownProjectionWithPolynomialsIsDrawnThroughThem) {
+#ifndef ORVIK_HAVE_PROJ
+    GTEST_SKIP() << "PROJ not found at configure time";
+#else
+    const auto lcc = plane_chart::ProjPlane("+proj=lcc +lat_1=28 +lat_2=31 +lat_0=27 +lon_0=-90.6 +ellps=WGS84");
+    ASSERT_TRUE(lcc);
+    plane_chart::Chart chart = LambertChart(*lcc);
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
+    ChartOrvik& ch = *o.chart;
+    // Assumed Mercator, with the reference points' middle latitude for its
+    // internal solution (-90.6 is no latitude), and said so.
+    EXPECT_EQ(o.messages, (std::vector<std::string>{kAssumingMercator + o.path(), kNoLatitude + o.path() + ": -90.6"}));
+    EXPECT_EQ(QueriedMode(ch), ORVIK_MODE_HEADER_POLYNOMIALS);
+    EXPECT_LE(ch.GetChartErrorFactor(), 1e-3);
+    EXPECT_TRUE(ch.GetExtraInfo().empty());
+    EXPECT_NEAR(ch.Georef().ReferenceLatitude(), 29.4, 0.1);
+    ExpectPlacedByItsPolynomials(ch, chart.description(), chart);
+#endif
+}
+
+TEST(GeorefSetupProjection, MercatorParallelOfOriginPastThePoleIsReplaced) {
+    // The internal solution's plane is only moved along y by the parallel
+    // of origin: the chart is placed as with any latitude.
+    for (double pp : {-90.6, 95.0, 90.0}) {
+        SCOPED_TRACE(pp);
+        Chart chart(MercatorLayout());
+        chart.description().projection_parameter = pp;
+        OpenedChart o = OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
+        EXPECT_EQ(o.messages, (std::vector<std::string>{kNoLatitude + o.path() + ": " +
+                                                        std::string(wxString::Format("%g", pp).utf8_str())}));
+        EXPECT_EQ(QueriedMode(*o.chart), ORVIK_MODE_MERCATOR);
+        EXPECT_LE(o.chart->GetChartErrorFactor(), 1e-4);
+        ExpectProbesPlaced(*o.chart, [&](double x, double y) { return chart.LatLonAt(x, y); }, 590);
+    }
+}
+
+TEST(GeorefSetupProjection, UnknownProjectionWithoutPolynomialsIsRefused) {
+    Chart chart(MercatorLayout());
+    chart.description().projection = "LAMBERT CONFORMAL CONIC";
+    OpenedChart o = OpenBytes(chart.Bytes());
+    EXPECT_EQ(o.result, 2);
+    EXPECT_EQ(o.messages, (std::vector<std::string>{kAssumingMercator + o.path(), kUnknownNoPolynomials + o.path()}));
+    // A header without any projection name is Mercator, as ever.
+    chart.description().projection.clear();
+    OpenedChart unnamed = OpenBytes(chart.Bytes());
+    EXPECT_EQ(unnamed.result, 0);
+    EXPECT_TRUE(unnamed.messages.empty()) << ::testing::PrintToString(unnamed.messages);
+}
+
+TEST(GeorefSetupProjection, PolyconicWithoutPolynomialsIsPlacedInItsOwnPlane) {
+#ifndef ORVIK_HAVE_PROJ
+    GTEST_SKIP() << "PROJ not found at configure time";
+#else
+    // A chart truly in the Polyconic of PROJ's poly, 1.4 degrees east of its
+    // central meridian, where the plane's meridians curve.
+    const auto poly = plane_chart::ProjPlane("+proj=poly +ellps=WGS84 +lat_0=0 +lon_0=-71.5");
+    ASSERT_TRUE(poly);
+    plane_chart::Layout l;
+    l.width = 600;
+    l.height = 450;
+    l.centre_lat = 41.5;
+    l.centre_lon = -70.1;
+    l.metres_per_pixel = 40;
+    l.grid = 4;
+    l.projection = "POLYCONIC";
+    l.projection_parameter = -71.5;
+    plane_chart::Chart chart(*poly, l);
+    {
+        // Without its central meridian the chart's own middle meridian is
+        // taken, and said: close to right on a chart this narrow.
+        plane_chart::Chart unsaid(*poly, l);
+        unsaid.description().projection_parameter.reset();
+        OpenedChart o = OpenBytes(unsaid.Bytes());
+        ASSERT_EQ(o.result, 0);
+        ASSERT_EQ(o.messages.size(), 1u) << ::testing::PrintToString(o.messages);
+        EXPECT_EQ(o.messages[0].rfind("   Chart gives no central meridian, the reference points' middle longitude is "
+                                      "the Polyconic central meridian, on chart " + o.path() + ": -70.1",
+                                      0),
+                  0u)
+            << o.messages[0];
+        EXPECT_NEAR(o.chart->Georef().ReferenceLongitude(), -70.1, 0.01);
+        EXPECT_LT(o.chart->GetChartErrorFactor(), 1e-3);
+    }
+    OpenedChart o = OpenBytes(chart.Bytes());
+    ASSERT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
+    ChartOrvik& ch = *o.chart;
+    EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
+    EXPECT_EQ(QueriedMode(ch), ORVIK_MODE_POLYCONIC);
+    EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
+    EXPECT_TRUE(ch.GetExtraInfo().empty());
+    EXPECT_NEAR(ch.Georef().PixelsPerMetre(), 1.0 / 40, 1e-6);
+    ExpectProbesPlaced(ch, [&](double x, double y) { return chart.LatLonAt(x, y); }, 590);
+    // And back: the view's own pixels give the positions of their chart pixels.
+    const auto centre = chart.LatLonAt(300, 225);
+    const PlugIn_ViewPort vp = synthetic::ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre(), 600, 450);
+    wxRegion region;
+    ch.GetValidCanvasRegion(vp, &region);
+    for (const auto& p : {std::pair<int, int>{10, 20}, {300, 225}, {590, 440}}) {
+        double lat = 0, lon = 0;
+        ch.viewpix_to_latlong(vp, p.first, p.second, &lat, &lon);
+        const auto expected = chart.LatLonAt(ch.View().SourceRect().x + p.first, ch.View().SourceRect().y + p.second);
+        EXPECT_NEAR(lat, expected.first, 1.5 * 40 / 111000.0);
+        EXPECT_NEAR(lon, expected.second, 1.5 * 40 / 83000.0);
+    }
+#endif
+}
+
+// Reference points on one meridian or one parallel leave the internal
+// solution nothing to stand on, but a chart whose header polynomials are in
+// force is drawn through them.
+TEST(GeorefSetupPolynomials, PointsOnOneMeridianOrParallelWithPolynomialsOpen) {
+    using orvik::writer::ReferencePoint;
+    struct Case {
+        const char* what;
+        const char* projection;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    const Case cases[] = {
+        {"Polyconic, one meridian", "POLYCONIC", {{300, 0}, {300, 200}, {300, 399}}},
+        {"Polyconic, one parallel", "POLYCONIC", {{0, 200}, {300, 200}, {599, 200}}},
+        {"Mercator, one meridian", "MERCATOR", {{300, 0}, {300, 399}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chart chart(MercatorLayout());
+        chart.description().projection = c.projection;
+        chart.AddLinearPolynomials();
+        // The polynomials are exact in longitude and close in latitude; the
+        // points are put where they place them.
+        chart.description().references.clear();
+        const auto& pwx = chart.description().pwx->coefficients;
+        const auto& pwy = chart.description().pwy->coefficients;
+        for (const auto& p : c.pixels) {
+            const double lon = EvaluateGeorefPolynomial(pwx.data(), p.first, p.second);
+            const double lat = EvaluateGeorefPolynomial(pwy.data(), p.first, p.second);
+            chart.description().references.push_back(ReferencePoint{p.first, p.second, lat, lon});
+        }
+        OpenedChart o = OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
+        ChartOrvik& ch = *o.chart;
+        EXPECT_EQ(QueriedMode(ch), ORVIK_MODE_HEADER_POLYNOMIALS);
+        EXPECT_LE(ch.GetChartErrorFactor(), 0.002);
+        EXPECT_TRUE(std::isfinite(ch.Georef().PixelsPerMetre()) && ch.Georef().PixelsPerMetre() > 0);
+        EXPECT_NEAR(ch.Georef().PixelsPerMetre(), 1.0 / 40, 0.01 / 40);
+        for (const std::string& m : o.messages) EXPECT_NE(m, kTryingAgain);
+        for (const auto& r : chart.description().references) {
+            double px = 0, py = 0;
+            ch.latlong_to_chartpix(r.lat, r.lon, px, py);
+            EXPECT_NEAR(px, r.x, 0.01);
+            EXPECT_NEAR(py, r.y, 0.01);
+        }
     }
 }
 

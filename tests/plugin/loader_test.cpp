@@ -244,10 +244,12 @@ TEST(Loader, LocateTakesNegativeCoordinatesAsValues) {
 }
 
 TEST(Loader, LocateOnAChartWithoutGeoreferenceSaysSo) {
-    TempChartFile chart(MercatorChartBytes("POLYCONIC"));
+    // A projection the plug-in does not know, and no polynomials: the chart
+    // has no georeference of its own and does not open.
+    TempChartFile chart(MercatorChartBytes("LAMBERT CONFORMAL CONIC"));
     RunResult r = RunOrvik("--quiet locate " + Quote(chart.path()) + " -33.81 151.21");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("no position"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("chart cannot be placed"), std::string::npos) << r.out;
 }
 
 }  // namespace

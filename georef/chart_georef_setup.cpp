@@ -8,6 +8,7 @@
 
 #include "georef/chart_georeference.h"
 #include "messages/chart_log.h"
+#include "georef/antimeridian.h"
 #include "georef/farthest_pair.h"
 #include "georef/int_conversion.h"
 #include "georef/projections.h"
@@ -76,28 +77,30 @@ int ChartGeoreference::Setup(std::vector<ReferencePoint>& points, const wxString
     // Step 1: extremes.
     float min_lon = 1000, max_lon = -1000, min_lat = 90, max_lat = -90;
     int x_min_lon = 100000, y_min_lat = 100000, x_max_lon = 0, y_max_lat = 0;
-    int i_max_lon = 0, i_min_lon = 0;
     auto scan_longitudes = [&]() {
         for (int i = 0; i < n; i++) {
-            if (P[i].lon > max_lon) max_lon = P[i].lon, x_max_lon = TruncateToInt(P[i].x), i_max_lon = i;
-            if (P[i].lon < min_lon) min_lon = P[i].lon, x_min_lon = TruncateToInt(P[i].x), i_min_lon = i;
+            if (P[i].lon > max_lon) max_lon = P[i].lon, x_max_lon = TruncateToInt(P[i].x);
+            if (P[i].lon < min_lon) min_lon = P[i].lon, x_min_lon = TruncateToInt(P[i].x);
             if (P[i].lat < min_lat) min_lat = P[i].lat, y_min_lat = TruncateToInt(P[i].y);
             if (P[i].lat > max_lat) max_lat = P[i].lat, y_max_lat = TruncateToInt(P[i].y);
         }
     };
     scan_longitudes();
 
-    // Step 2: a chart whose easternmost point lies left of its westernmost
-    // one crosses 180°. Its longitudes then span more than half a turn; a
-    // chart with less across 0° is one turned on the raster.
-    if (max_lon * min_lon < 0 && max_lon - min_lon > 180 && P[i_max_lon].x < P[i_min_lon].x) {
-        for (int i = 0; i < n; i++) {
-            if (P[i].lon < 0) P[i].lon += 360;
+    // Step 2: the 180° meridian, decided by the longitudes alone (where the
+    // extreme points lie on the raster says nothing on a turned chart).
+    {
+        LongitudeSpan span;
+        for (int i = 0; i < n; i++) span.Add(P[i].lon);
+        if (span.Crosses180()) {
+            for (int i = 0; i < n; i++) {
+                if (P[i].lon < 0) P[i].lon += 360;
+            }
+            min_lon = 1000;
+            max_lon = -1000;
+            scan_longitudes();
+            m_crosses_180 = true;
         }
-        min_lon = 1000;
-        max_lon = -1000;
-        scan_longitudes();
-        m_crosses_180 = true;
     }
 
     // The accuracy check measures errors against the spans of latitude and

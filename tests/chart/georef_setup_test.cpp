@@ -347,6 +347,11 @@ TEST(GeorefSetupTurned, ChartsTurnedOnTheRasterArePlaced) {
         l.centre_lon = lon;
         return l;
     };
+    auto transverse_at_180 = [&] {
+        Layout l = square(TransverseLayout(), 180.0);
+        l.projection_parameter = 179.0;
+        return l;
+    };
     struct Case {
         const char* what;
         Layout layout;
@@ -363,6 +368,14 @@ TEST(GeorefSetupTurned, ChartsTurnedOnTheRasterArePlaced) {
         {"Mercator across 0, a quarter turn", square(MercatorLayout(), 0.0), 1, false},
         {"Transverse Mercator, a quarter turn", square(TransverseLayout(), 151.6), 1, false},
         {"Transverse Mercator, half a turn", square(TransverseLayout(), 151.6), 2, false},
+        // Across 180°, where the raster's order of the extreme points no longer
+        // tells a crossing once the chart is turned.
+        {"Mercator across 180, not turned", square(MercatorLayout(), 180.0), 0, true},
+        {"Mercator across 180, a quarter turn", square(MercatorLayout(), 180.0), 1, true},
+        {"Mercator across 180, half a turn", square(MercatorLayout(), 180.0), 2, true},
+        {"Mercator across 180, three quarters", square(MercatorLayout(), 180.0), 3, true},
+        {"Transverse Mercator across 180, half a turn", transverse_at_180(), 2, true},
+        {"Transverse Mercator across 180, three quarters", transverse_at_180(), 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -372,10 +385,89 @@ TEST(GeorefSetupTurned, ChartsTurnedOnTheRasterArePlaced) {
         if (o.result != 0) continue;
         ChartOrvik& ch = *o.chart;
         EXPECT_EQ(ch.Georef().Crosses180(), c.crosses_180);
+        // The extent is the chart's few kilometres, not the world's width.
+        _ExtentPI extent;
+        ch.GetChartExtent(&extent);
+        EXPECT_LT(extent.ELON - extent.WLON, 1.0);
         EXPECT_LT(ch.GetChartErrorFactor(), 1e-4);
         EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
         EXPECT_NEAR(ch.Georef().PixelsPerMetre(), turned.chart.PixelsPerMetre(), 1e-4 * turned.chart.PixelsPerMetre());
         ExpectProbesPlaced(ch, [&](double x, double y) { return turned.PositionOf(x, y); }, 390);
+    }
+}
+
+// Some writers give a chart across 180° longitudes past 180 (179.72 ...
+// 180.28, all positive): it crosses all the same, and a longitude the host
+// gives west of 180° is brought into the chart's own range in every mode.
+TEST(GeorefSetup180, LongitudesWrittenPast180CrossIt) {
+    struct Case {
+        const char* what;
+        Layout layout;
+        bool polynomials;
+        int mode;
+    };
+    Layout transverse = TransverseLayout();
+    transverse.centre_lon = 180.0;
+    transverse.projection_parameter = 180.0;
+    Layout mercator = MercatorLayout();
+    mercator.centre_lon = 180.0;
+    const Case cases[] = {
+        {"Mercator", mercator, false, ORVIK_MODE_MERCATOR},
+        {"Transverse Mercator", transverse, false, ORVIK_MODE_TRANSVERSE_MERCATOR},
+        {"header polynomials", mercator, true, ORVIK_MODE_HEADER_POLYNOMIALS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chart chart(c.layout);
+        auto past_180 = [](double lon) { return lon < 0 ? lon + 360 : lon; };
+        for (auto& r : chart.description().references) r.lon = past_180(r.lon);
+        for (auto& p : chart.description().coverage) p.lon = past_180(p.lon);
+        if (c.polynomials) {
+            chart.AddLinearPolynomials();
+            // Written in the chart's own longitudes, past 180 on the east.
+            auto& pwx = chart.description().pwx->coefficients;
+            if (pwx[0] < 0) pwx[0] += 360;
+            auto& wpx = chart.description().wpx->coefficients;
+            wpx[0] = -pwx[0] / pwx[1];
+        }
+        OpenedChart o = OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
+        ChartOrvik& ch = *o.chart;
+        OrvikChartGeoreference g{};
+        g.size = sizeof g;
+        ASSERT_TRUE(ch.DescribeGeoreference(&g));
+        EXPECT_EQ(g.mode, c.mode);
+        EXPECT_EQ(g.crosses_180, 1);
+        EXPECT_LT(ch.GetChartErrorFactor(), 1e-3);
+        // A pixel east of 180°: the host's longitude (west, negative) and the
+        // chart's (past 180) give the same pixel, on the chart.
+        const int col = c.layout.width * 3 / 4, row = c.layout.height / 3;
+        const auto ll = chart.LatLonAt(col, row);
+        ASSERT_GT(ll.second, 180.0);
+        // (The linear polynomials are close in latitude only.)
+        const double tolerance = c.polynomials ? 0.15 : 0.05;
+        double first_x = 0, first_y = 0;
+        ch.latlong_to_chartpix(ll.first, ll.second, first_x, first_y);
+        for (double lon : {ll.second, ll.second - 360}) {
+            double px = 0, py = 0;
+            ch.latlong_to_chartpix(ll.first, lon, px, py);
+            EXPECT_NEAR(px, col, tolerance) << lon;
+            EXPECT_NEAR(py, row, tolerance) << lon;
+            EXPECT_NEAR(px, first_x, 1e-6) << lon;
+            EXPECT_NEAR(py, first_y, 1e-6) << lon;
+            double qx = 0, qy = 0;
+            ASSERT_TRUE(ch.PositionToPixel(ll.first, lon, &qx, &qy));
+            EXPECT_NEAR(qx, col, tolerance) << lon;
+        }
+        // A view the host centres there, west of 180°, shows the chart.
+        const PlugIn_ViewPort vp = ViewAt(ll.first, ll.second - 360, ch.Georef().PixelsPerMetre(), 200, 100);
+        wxRegion valid;
+        ch.GetValidCanvasRegion(vp, &valid);
+        EXPECT_FALSE(valid.IsEmpty());
+        _ExtentPI extent;
+        ch.GetChartExtent(&extent);
+        EXPECT_GT(extent.WLON, 179.0);
+        EXPECT_LT(extent.ELON, 181.0);
     }
 }
 

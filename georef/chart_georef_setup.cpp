@@ -187,11 +187,21 @@ int ChartGeoreference::Setup(std::vector<ReferencePoint>& points, const wxString
         IsUsable(f.max_corner_x - f.min_corner_x) && IsUsable(f.max_corner_y - f.min_corner_y) &&
         IsUsable(static_cast<double>(f.px_at_max_lon) - f.px_at_min_lon) &&
         IsUsable(static_cast<double>(f.py_at_max_lat) - f.py_at_min_lat) && c != 0;
-    const bool spanned = finite && FindSpanningTriangle(f.px.data(), f.py.data(), n).found &&
-                         FindSpanningTriangle(f.east.data(), f.north.data(), n).found;
+    // Off one line means more than a pixel off it, on the raster and in the
+    // plane (a pixel there being the farthest pair's metres per pixel).
+    const double plane_pixel = plane_distance / pixels;
+    const bool spanned = finite && FindSpanningTriangle(f.px.data(), f.py.data(), n, 1.0).found &&
+                         FindSpanningTriangle(f.east.data(), f.north.data(), n, plane_pixel).found;
     const bool internal = finite && (start_has_slope || spanned) && std::isfinite(internal_ppm) && internal_ppm > 0;
     if (!internal && !polynomials) return refuse();
-    if (internal) FitGeoref(m_georef_fit);
+    // Points that do not determine the fit keep its start: a least-squares
+    // answer would be singular, and right only at the points themselves.
+    if (internal) FitGeoref(m_georef_fit, spanned);
+    auto warn_undetermined = [&]() {
+        LogTranslatedChartMessage(
+            ORVIK_TEXT("   Chart reference points do not fix the chart, accuracy may be poor, on chart "), path);
+        report.extra_info = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart georef accuracy may be poor. >>>---"));
+    };
 
     if (projection == PI_PROJECTION_POLYCONIC && polynomials) {
         // The header's Polyconic polynomials in the host's Mercator views: the
@@ -214,6 +224,7 @@ int ChartGeoreference::Setup(std::vector<ReferencePoint>& points, const wxString
         m_chart_ppm = pixels / std::hypot(xc - xb, yc - yb);
     }
     if (!(std::isfinite(m_chart_ppm) && m_chart_ppm > 0)) return refuse();
+    if (!polynomials && !spanned) warn_undetermined();
 
     // Step 6: convert every reference point back through a view port on
     // which one view pixel is one chart pixel.
@@ -244,6 +255,7 @@ int ChartGeoreference::Setup(std::vector<ReferencePoint>& points, const wxString
     if (factor > kPoorAccuracy && m_have_pw_polynomials && internal) {
         wxLogMessage("%s", OrvikTranslate(ORVIK_TEXT("   Trying again with internally calculated georef solution ")));
         m_have_pw_polynomials = false;
+        if (!spanned) warn_undetermined();
         factor = MeasureError(vp, points, min_lat, max_lat, min_lon, max_lon);
         report.error_factor = factor;
         if (factor > kPoorAccuracy) {

@@ -25,6 +25,7 @@ bool IsWarning(const wxString& message) {
         "parallel of origin, on chart ",
         "   Chart gives no central meridian, the reference points' middle longitude is the Polyconic central "
         "meridian, on chart ",
+        "   Chart reference points do not fix the chart, accuracy may be poor, on chart ",
     };
     for (const char* w : kWarnings) {
         const wxString english = wxString::FromUTF8(w);

@@ -530,17 +530,26 @@ TEST(GeorefSetupDegenerate, ReferencePointsThatCannotPlaceTheChartAreRefused) {
     }
 }
 
-// Two reference points, or points along one slanted line, give the fit's
-// straight-line start a slope in both directions; such charts have always
-// opened with that fit and keep doing so, each point where its header puts it.
-TEST(GeorefSetupDegenerate, PointsAlongOneLineKeepTheStraightLineFit) {
+// Two reference points, or points along one slanted line, do not determine
+// the fit: the chart keeps the straight-line start through the extreme
+// points (right for a chart that is north up, as two points must assume)
+// rather than a singular least-squares answer, each point where its header
+// puts it, and says that its accuracy may be poor.
+TEST(GeorefSetupDegenerate, PointsThatDoNotFixTheChartKeepTheStraightLineStartAndWarn) {
+    const std::string kDoNotFix = "   Chart reference points do not fix the chart, accuracy may be poor, on chart ";
     using orvik::writer::ReferencePoint;
+    const Chart truth(MercatorLayout());
+    auto at = [&](int x, int y) {
+        const auto ll = truth.LatLonAt(x, y);
+        return ReferencePoint{x, y, ll.first, ll.second};
+    };
     const struct {
         const char* what;
         std::vector<ReferencePoint> refs;
     } cases[] = {
-        {"two reference points", {{0, 0, 54.6, 10.0}, {599, 399, 54.2, 10.6}}},
-        {"pixels on one slanted line", {{0, 0, 54.6, 10.0}, {300, 200, 54.4, 10.4}, {600, 400, 54.2, 10.6}}},
+        {"two reference points", {at(0, 0), at(599, 399)}},
+        {"pixels on one slanted line", {at(0, 0), at(300, 200), at(599, 399)}},
+        {"four pixels on one slanted line", {at(0, 0), at(150, 100), at(450, 300), at(599, 399)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -549,14 +558,32 @@ TEST(GeorefSetupDegenerate, PointsAlongOneLineKeepTheStraightLineFit) {
         OpenedChart o = OpenBytes(chart.Bytes());
         ASSERT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
         EXPECT_TRUE(o.chart->IsReadyToRender());
-        const ReferencePoint& first = c.refs.front();
-        const ReferencePoint& last = c.refs.back();
-        for (const ReferencePoint* r : {&first, &last}) {
+        EXPECT_EQ(o.messages, std::vector<std::string>{kDoNotFix + o.path()});
+        EXPECT_EQ(std::string(o.chart->GetExtraInfo().utf8_str()), kMayBePoor);
+        for (const ReferencePoint& r : c.refs) {
             double px = 0, py = 0;
-            o.chart->latlong_to_chartpix(r->lat, r->lon, px, py);
-            EXPECT_NEAR(px, r->x, 1.0);
-            EXPECT_NEAR(py, r->y, 1.0);
+            o.chart->latlong_to_chartpix(r.lat, r.lon, px, py);
+            EXPECT_NEAR(px, r.x, 0.05);
+            EXPECT_NEAR(py, r.y, 0.05);
         }
+        // Off the line as well: the chart is north up.
+        ExpectProbesPlaced(*o.chart, [&](double x, double y) { return truth.LatLonAt(x, y); }, 590);
+    }
+    {
+        // Two points on a chart turned a quarter: placed as if north up,
+        // which is wrong, and said so.
+        TurnedChart turned([] {
+            Layout l = MercatorLayout();
+            l.width = l.height = 401;
+            l.grid = 2;
+            return l;
+        }(), 1);
+        turned.chart.description().references = {turned.chart.description().references[0],
+                                                 turned.chart.description().references[3]};
+        OpenedChart o = OpenBytes(turned.chart.Bytes());
+        ASSERT_EQ(o.result, 0) << ::testing::PrintToString(o.messages);
+        EXPECT_EQ(o.messages.front(), kDoNotFix + o.path());
+        EXPECT_NE(o.chart->GetExtraInfo(), wxString());
     }
 }
 

@@ -14,7 +14,7 @@
 #include "messages/chart_log.h"
 #include "chart/chart_orvik.h"
 #include "chart/header_stream.h"
-#include "georef/datum_table.h"
+#include "georef/datum_aliases.h"
 #include "messages/translate.h"
 #include "raster/line_cache_budget.h"
 
@@ -183,20 +183,28 @@ int ChartOrvik::PostInit() {
     else if (units.Contains("METERS"))
         m_depth_unit_id = PI_DEPTH_UNIT_METERS;
 
+    wxString datum_warning;
     {
         const wxCharBuffer narrow = m_datum_name.mb_str(wxConvLibc);
         char name[100] = {};
         if (narrow.data()) strncpy(name, narrow.data(), sizeof name - 1);
-        const int index = FindDatumIndex(name);
-        m_georef.SetDatumIndex(index);
-        // A header without a datum name has "WGS84", which the table spells
-        // otherwise.
-        m_datum_known = index >= 0 || m_datum_name == wxS("WGS84");
+        const GeorefRecords& records = m_georef.Records();
+        const DatumChoice datum = ChooseDatum(name, records.dtm_lat, records.dtm_lon);
+        m_georef.SetDatumIndex(datum.row);
+        m_datum_known = datum.known;
+        // Neither the table nor a shift of the chart's own: positions are
+        // taken as WGS 84, which they may not be.
+        if (datum.unplaced) {
+            LogTranslatedChartMessage(ORVIK_TEXT("   Chart datum is UNKNOWN, positions may be off by its shift, on chart "),
+                                      m_full_path, m_datum_name);
+            datum_warning = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart datum unknown, positions may be off. >>>---"));
+        }
     }
 
     GeorefSetupReport report;
     const int placed = m_georef.Setup(m_ref_points, m_full_path, report);
     if (!report.extra_info.empty()) m_extra_info = report.extra_info;
+    if (!datum_warning.empty()) m_extra_info = m_extra_info.empty() ? datum_warning : m_extra_info + " " + datum_warning;
     if (report.checked) {
         m_chart_error_factor = report.error_factor;
         // The check leaves the view it ran on set up, as any view is.

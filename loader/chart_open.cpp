@@ -26,6 +26,7 @@ bool IsWarning(const wxString& message) {
         "   Chart gives no central meridian, the reference points' middle longitude is the Polyconic central "
         "meridian, on chart ",
         "   Chart reference points do not fix the chart, accuracy may be poor, on chart ",
+        "   Chart datum is UNKNOWN, positions may be off by its shift, on chart ",
     };
     for (const char* w : kWarnings) {
         const wxString english = wxString::FromUTF8(w);

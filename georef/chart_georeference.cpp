@@ -220,10 +220,13 @@ void ChartGeoreference::ToViewPixel(double lat, double lon, const PlugIn_ViewPor
     if (mode == ConversionMode::kMercator && m_crosses_180 && clon < 0) clon += 360;
     double x0 = 0, y0 = 0;
     ProjectInternal(vp.clat + m_lat_offset, clon + m_lon_offset, false, x0, y0);
+    // The view's centre is its whole middle pixel (W/2, H/2), as in
+    // ToPosition: measured from W r / 2 an odd-sized view's centre came back
+    // half a view pixel off, and every adjustment moved it on.
     const double oy = static_cast<double>(TruncatePixel(P(m_georef_fit.proj_to_py, x0, y0))) -
-                      TruncatePixel(vp.pix_height * r * 0.5);
+                      TruncatePixel((vp.pix_height / 2) * r);
     const double ox = static_cast<double>(TruncatePixel(P(m_georef_fit.proj_to_px, x0, y0))) -
-                      TruncatePixel(vp.pix_width * r * 0.5);
+                      TruncatePixel((vp.pix_width / 2) * r);
     *vy = TruncateToInt((py - oy) / r + 0.5);
     *vx = TruncateToInt((px - ox) / r + 0.5);
 }

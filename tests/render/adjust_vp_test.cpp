@@ -108,6 +108,31 @@ TEST_P(AdjustVpTest, RefusesAndLeavesTheProposalUnchanged) {
     }
 }
 
+// A view adjusted again stays where it is, whatever its size: an odd width
+// or height at an integral reduction (as the preferred scales give) used to
+// move the centre a view pixel right and down on every adjustment with the
+// internal solution (a 375 x 459 view at reduction 4 went 16 chart pixels in
+// four calls).
+TEST_P(AdjustVpTest, AViewAdjustedAgainStaysWhereItIs) {
+    const struct {
+        int w, h;
+        double f;
+    } views[] = {{64, 48, 2.0}, {65, 48, 2.0}, {64, 49, 3.0}, {75, 91, 4.0}, {375, 459, 4.0}, {33, 33, 2.0}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(::testing::Message() << v.w << " x " << v.h << " at " << v.f);
+        // Centred at chart pixel (150.3, 110.7).
+        PlugIn_ViewPort proposed = ViewAt(tc, *o.chart, 150.3 - v.w * v.f / 2, 110.7 - v.h * v.f / 2, v.f, v.w, v.h);
+        ASSERT_TRUE(o.chart->AdjustVP(current, proposed));
+        double x0 = 0, y0 = 0;
+        o.chart->latlong_to_chartpix(proposed.clat, proposed.clon, x0, y0);
+        for (int call = 0; call < 4; call++) ASSERT_TRUE(o.chart->AdjustVP(current, proposed));
+        double x1 = 0, y1 = 0;
+        o.chart->latlong_to_chartpix(proposed.clat, proposed.clon, x1, y1);
+        EXPECT_NEAR(x1, x0, 1e-3);
+        EXPECT_NEAR(y1, y0, 1e-3);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, AdjustVpTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "HeaderPolynomials" : "InternalSolution");

@@ -153,7 +153,7 @@ void CheckPolynomials(const ChartEvidence& e, FindingList& out) {
             const ReferencePoint& p = g.points[i];
             double lat = 0, lon = 0;
             header.ToPosition(vp, wxPoint(0, 0), static_cast<int>(p.x), static_cast<int>(p.y), &lat, &lon);
-            const double d = GroundDistance(lat, lon, p.lat, p.lon);
+            const double d = GeodesicDistance(lat, lon, p.lat, p.lon);
             if (std::isfinite(d) && d > worst) worst = d, worst_i = i;
         }
         if (mpp > 0 && worst >= kResidualLimit * mpp)
@@ -191,13 +191,13 @@ void CheckNotes(const ChartEvidence& e, FindingList& out) {
         double lat = 0, lon = 0;
         DatumShift(p.lat, p.lon, &lat, &lon, g.datum_index, kWgs84DatumIndex);
         out.Add("datum-shift", CheckFormat("the datum {} is shifted to WGS 84 by the Molodensky formulas: {:.1f} m at REF 1",
-                                           kDatumTable[g.datum_index].name, GroundDistance(p.lat, p.lon, lat, lon)));
+                                           kDatumTable[g.datum_index].name, GeodesicDistance(p.lat, p.lon, lat, lon)));
     } else if (g.datum_index == -1 && (r.dtm_lat != 0 || r.dtm_lon != 0) && !g.points.empty()) {
         const ReferencePoint& p = g.points[0];
         out.Add("datum-shift",
                 CheckFormat("the chart is shifted by its DTM record, {}″ north and {}″ east: {:.1f} m", r.dtm_lat,
                             r.dtm_lon,
-                            GroundDistance(p.lat, p.lon, p.lat + r.dtm_lat / 3600, p.lon + r.dtm_lon / 3600)));
+                            GeodesicDistance(p.lat, p.lon, p.lat + r.dtm_lat / 3600, p.lon + r.dtm_lon / 3600)));
     }
 }
 

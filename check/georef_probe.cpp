@@ -8,7 +8,7 @@
 #include "georef/datum_table.h"
 #include "georef/farthest_pair.h"
 
-double GroundDistance(double lat1, double lon1, double lat2, double lon2) {
+double GeodesicDistance(double lat1, double lon1, double lat2, double lon2) {
     double s12 = 0;
     GeographicLib::Geodesic::WGS84().Inverse(lat1, lon1, lat2, lon2, s12);
     return s12;
@@ -45,7 +45,7 @@ GeorefProbe ProbeGeoreference(const ChartHeader& header, const wxString& path) {
         const ReferencePoint& b = probe.points[static_cast<size_t>(pair.second)];
         const double pixel_distance = std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
         if (pixel_distance > 0) {
-            probe.metres_per_pixel = GroundDistance(a.lat, a.lon, b.lat, b.lon) / pixel_distance;
+            probe.metres_per_pixel = GeodesicDistance(a.lat, a.lon, b.lat, b.lon) / pixel_distance;
             probe.farthest_a = pair.first;
             probe.farthest_b = pair.second;
         }

@@ -27,4 +27,4 @@ struct GeorefProbe {
 GeorefProbe ProbeGeoreference(const ChartHeader& header, const wxString& path);
 
 // Geodesic distance on WGS 84, metres.
-double GroundDistance(double lat1, double lon1, double lat2, double lon2);
+double GeodesicDistance(double lat1, double lon1, double lat2, double lon2);

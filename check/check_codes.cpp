@@ -58,7 +58,7 @@ const std::vector<CheckCode>& CheckCodes() {
         {"coverage-outside-refs", S::kWarning,
          UI_TEXT("coverage points outside the extent of the reference points")},
         {"coverage-cuts-chart", S::kWarning,
-         UI_TEXT("more than 1% of the raster's pixels outside the coverage polygon are in colours of the chart's content")},
+         UI_TEXT("more than a hundredth of the raster's pixels lie outside the coverage polygon in colours of the chart's content")},
         // Raster.
         {"terminator-bad", S::kError,
          UI_TEXT("the bytes after the header text are neither 1A 00 nor 1A 0D 0A 1A 00")},

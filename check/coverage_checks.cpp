@@ -108,7 +108,7 @@ void CheckRasterOutside(const ChartEvidence& e, FindingList& out) {
     }
     if (content_outside * 100 > total)
         out.Add("coverage-cuts-chart",
-                CheckFormat("{} pixels ({:.1f}% of the raster) outside the coverage polygon are in colours of the "
+                CheckFormat("{} pixels ({:.1f} per cent of the raster) outside the coverage polygon are in colours of the "
                             "chart's content: the host does not draw them",
                             content_outside, 100.0 * static_cast<double>(content_outside) / static_cast<double>(total)));
 }

@@ -55,8 +55,8 @@ bool ChartOrvik::DescribeGeoreference(OrvikChartGeoreference* out) const {
     d.reference_longitude = m_georef.ReferenceLongitude();
     d.pixels_per_metre = m_georef.PixelsPerMetre();
     d.crosses_180 = m_georef.Crosses180() ? 1 : 0;
-    d.size_x = m_size_x;
-    d.size_y = m_size_y;
+    d.size_x = m_header.size_x;
+    d.size_y = m_header.size_y;
     CopyUtf8(m_datum_name, d.datum_name, sizeof d.datum_name);
     d.datum_known = m_datum_known ? 1 : 0;
     d.datum_index = m_georef.DatumIndex();
@@ -64,12 +64,12 @@ bool ChartOrvik::DescribeGeoreference(OrvikChartGeoreference* out) const {
     d.dtm_lon_seconds = m_georef.Records().dtm_lon;
     d.error_factor = m_chart_error_factor;
     CopyUtf8(m_extra_info, d.warning, sizeof d.warning);
-    d.reference_count = static_cast<int>(m_ref_points.size());
+    d.reference_count = static_cast<int>(m_header.ref_points.size());
     d.reference_capacity = out->reference_capacity;
     d.reference_points = out->reference_points;
     const int room = d.reference_points ? std::max(0, d.reference_capacity) : 0;
     for (int i = 0; i < std::min(room, d.reference_count); i++) {
-        const ReferencePoint& p = m_ref_points[static_cast<size_t>(i)];
+        const ReferencePoint& p = m_header.ref_points[static_cast<size_t>(i)];
         d.reference_points[i] = OrvikReferencePoint{p.x, p.y, p.lat, p.lon};
     }
     std::memcpy(out, &d, std::min<size_t>(out->size, sizeof d));

@@ -131,6 +131,7 @@ void HeaderParser::ParseRecord(const char* line) {
         if (TagKey(line) == TagKey(kPaletteTags[slot])) {
             int values[4] = {0, 0, 0, 0};
             const bool parsed = ScanPositional(FieldStart(line), "dddd", values, nullptr) == 4;
+            m_header.palette_records[slot]++;
             return m_header.palettes.AddEntry(slot, parsed ? values : nullptr);
         }
     }
@@ -204,7 +205,10 @@ void HeaderParser::ParseKnpRecord(const char* line) {
         } else if (token == "DX" || token == "DY") {
             // Kept for a check of the chart, not used for drawing.
             float value = 0;
-            if (ScanFloat(line + position, &value, nullptr)) (token == "DX" ? m_header.dx : m_header.dy) = value;
+            if (ScanFloat(line + position, &value, nullptr)) {
+                (token == "DX" ? m_header.dx : m_header.dy) = value;
+                (token == "DX" ? m_header.has_dx : m_header.has_dy) = true;
+            }
         }
     }
 }
@@ -261,6 +265,14 @@ void HeaderParser::ParseRefRecord(const char* line) {
     const char* stop = nullptr;
     const int converted = ScanPositional(FieldStart(line), "dddff", ints, floats, &stop);
     if (SkipsUnreadableRecord(line, converted, 4, stop)) return;
+    double written[5];
+    if (LeadingDoubleFields(FieldStart(line), written, 5) == 5) {
+        try {
+            m_header.reference_records.push_back(
+                ReferenceRecord{static_cast<int>(written[0]), written[1], written[2], written[3], written[4]});
+        } catch (const std::bad_alloc&) {
+        }
+    }
     // The points are counted in an int.
     if (m_header.ref_points.size() >= static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return;
     ReferencePoint point;
@@ -282,6 +294,14 @@ void HeaderParser::ParsePlyRecord(const char* line) {
     const char* stop = nullptr;
     const int converted = ScanPositional(FieldStart(line), "dff", &index, floats, &stop);
     if (SkipsUnreadableRecord(line, converted, 2, stop)) return;
+    double written[3];
+    if (LeadingDoubleFields(FieldStart(line), written, 3) == 3) {
+        try {
+            m_header.coverage_records.push_back(
+                CoverageRecord{static_cast<int>(written[0]), written[1], written[2]});
+        } catch (const std::bad_alloc&) {
+        }
+    }
     try {
         m_header.ply_points.push_back(floats[0]);
         m_header.ply_points.push_back(floats[1]);

@@ -127,6 +127,24 @@ int LeadingInt(const char* text) {
     return ScanInt(text, &value, nullptr) ? value : 0;
 }
 
+int LeadingDoubleFields(const char* text, double* out, int count) {
+    const char* p = text;
+    for (int i = 0; i < count; i++) {
+        const char* end = std::strchr(p, ',');
+        if (!end) end = p + std::strlen(p);
+        const char* q = p;
+        while (q < end && (*q == ' ' || *q == '\t')) q++;
+        if (q < end && *q == '+') q++;
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(q, end, value, std::chars_format::fixed);
+        if (read.ec != std::errc() || !std::isfinite(value)) return i;
+        out[i] = value;
+        if (*end != ',') return i + 1;
+        p = end + 1;
+    }
+    return count;
+}
+
 bool ParseWholeDouble(const char* text, double* out) {
     if (!StartsDecimalNumber(text)) return false;
     char* stop = nullptr;

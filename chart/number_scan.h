@@ -23,6 +23,13 @@ int LeadingInt(const char* text);
 // none; *end (if given) is set past the number.
 bool ScanFloat(const char* text, float* out, const char** end);
 
+// The first count comma-separated fields of text, each read as a decimal
+// number at its start in double precision (blanks and tabs before it and a
+// "+" allowed, no exponent, whatever follows it in the field ignored), as a
+// report of the header reads them. Returns how many fields from the first
+// were finite numbers.
+int LeadingDoubleFields(const char* text, double* out, int count);
+
 // The whole text is one valid number (blanks before it allowed, nothing
 // after it).
 bool ParseWholeDouble(const char* text, double* out);

@@ -9,19 +9,14 @@ find_library(ORVIK_GEOGRAPHIC_LIBRARY NAMES GeographicLib Geographic REQUIRED)
 find_path(ORVIK_GEOGRAPHIC_INCLUDE GeographicLib/Geodesic.hpp REQUIRED)
 
 file(GLOB ORVIK_CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/check/*.cpp)
-# The parts the check reads through: the header code without the chart
-# object, the whole raster part, the chart's georeference and the messages.
-set(ORVIK_CHECK_PART_SOURCES
-  ${CMAKE_SOURCE_DIR}/chart/header_parser.cpp
-  ${CMAKE_SOURCE_DIR}/chart/header_stream.cpp
-  ${CMAKE_SOURCE_DIR}/chart/number_scan.cpp
-  ${CMAKE_SOURCE_DIR}/messages/chart_log.cpp
-  ${CMAKE_SOURCE_DIR}/messages/translate.cpp)
+# The parts the check reads through: the header library, the whole raster
+# part and the chart's georeference.
 file(GLOB ORVIK_CHECK_RASTER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/raster/*.cpp)
+list(REMOVE_ITEM ORVIK_CHECK_RASTER_SOURCES ${CMAKE_SOURCE_DIR}/raster/chart_palettes.cpp
+     ${CMAKE_SOURCE_DIR}/raster/raster_file.cpp)
 file(GLOB ORVIK_CHECK_GEOREF_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/georef/chart_*.cpp)
-add_library(orvik_check STATIC ${ORVIK_CHECK_SOURCES} ${ORVIK_CHECK_PART_SOURCES}
-                               ${ORVIK_CHECK_RASTER_SOURCES} ${ORVIK_CHECK_GEOREF_SOURCES})
+add_library(orvik_check STATIC ${ORVIK_CHECK_SOURCES} ${ORVIK_CHECK_RASTER_SOURCES} ${ORVIK_CHECK_GEOREF_SOURCES})
 target_include_directories(orvik_check PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/host)
 target_include_directories(orvik_check PRIVATE ${ORVIK_GEOGRAPHIC_INCLUDE})
-target_link_libraries(orvik_check PUBLIC orvik_georef fmt::fmt ${wxWidgets_LIBRARIES} Threads::Threads
+target_link_libraries(orvik_check PUBLIC orvik_header orvik_georef fmt::fmt ${wxWidgets_LIBRARIES} Threads::Threads
                       PRIVATE nlohmann_json::nlohmann_json ${ORVIK_GEOGRAPHIC_LIBRARY})

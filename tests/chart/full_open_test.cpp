@@ -253,7 +253,7 @@ TEST(RasterStageRegion3, RegionSuppliesIndexAndHeads) {
     ASSERT_EQ(index.Heads().size(), 3u * 48);
     ASSERT_EQ(index.Lines(), 48);
     for (int i = 0; i < 48; i++) EXPECT_EQ(index.Offset(i), layout.line_offsets[i]);
-    EXPECT_EQ(index.Offset(48), c.Region3Offset());
+    EXPECT_EQ(index.Offset(48), c.Header().region3_offset);
 }
 
 TEST(RasterStageRegion3, WrongLengthWarnsAndOpens) {

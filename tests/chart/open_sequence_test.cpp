@@ -112,7 +112,7 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(c.GetCOVRTablePoints(0), 4);
     const float* t = c.GetCOVRTableHead(0);
     EXPECT_EQ(std::vector<float>(t, t + 8), (std::vector<float>{54.5f, 10.0f, 54.5f, 10.5f, 54.25f, 10.5f, 54.25f, 10.0f}));
-    EXPECT_TRUE(c.PlyPoints().empty());  // moved into the table
+    EXPECT_TRUE(c.Header().ply_points.empty());  // moved into the table
 
     _ExtentPI extent;
     EXPECT_TRUE(c.GetChartExtent(&extent));
@@ -284,7 +284,9 @@ TEST(OpenSequence, UnreadableCoverageRecordsAreSkipped) {
         if (c.refusal) expected.push_back(c.refusal + file.path());
         EXPECT_EQ(o.result, c.result);
         EXPECT_EQ(log.messages, expected);
-        if (c.result == 0) EXPECT_EQ(o.chart->GetCOVRTablenPoints(0), c.coverage_points);
+        if (c.result == 0) {
+            EXPECT_EQ(o.chart->GetCOVRTablenPoints(0), c.coverage_points);
+        }
     }
 }
 
@@ -411,14 +413,19 @@ TEST(OpenSequence, HeaderPolynomialsNeedBothPwxAndPwy) {
 }
 
 TEST(OpenSequence, ResetsCoefficientsAndSizeBeforeReadingTheHeader) {
+    // A first open gives the chart a size and coefficients; the second file
+    // has neither.
+    TempChartFile first(Header(Harbour({"BSB"}, {"BSB/RA=100,100", "WPX/1,9", "WPY/1,0,0,0,0,0,0,0,0,0,0,0,9",
+                                                 "PWX/1,0,0,0,0,0,9", "PWY/1,0,0,0,9"})));
     TempChartFile file(Header(Harbour({"BSB"}, {"BSB/NA=x"})));
     LogRecorder log;
     ChartOrvik chart;
-    chart.Georef().Records().wpx[0] = chart.Georef().Records().wpy[11] = chart.Georef().Records().pwx[5] = chart.Georef().Records().pwy[3] = 9;
-    HeaderParser parser;
-    parser.ParseRecord("BSB/RA=100,100");
-    chart.ApplyHeader(parser.TakeHeader());
+    ASSERT_EQ(chart.Init(wxString::FromUTF8(first.path()), PI_HEADER_ONLY), 0);
     ASSERT_EQ(chart.GetSize_X(), 100);
+    ASSERT_EQ(chart.Georef().Records().wpx[0], 9);
+    ASSERT_EQ(chart.Georef().Records().wpy[11], 9);
+    ASSERT_EQ(chart.Georef().Records().pwx[5], 9);
+    ASSERT_EQ(chart.Georef().Records().pwy[3], 9);
     EXPECT_EQ(chart.Init(wxString::FromUTF8(file.path()), PI_HEADER_ONLY), 2);
     EXPECT_EQ(chart.GetSize_X(), 0);
     EXPECT_EQ(chart.GetSize_Y(), 0);
@@ -505,7 +512,7 @@ TEST(OpenRobustness, LongLinesNulBytesAndAbsurdNumbers) {
     EXPECT_EQ(o.chart->GetName(), wxString(string(73, 'L')));
     EXPECT_EQ(o.chart->GetSize_X(), 2147483647);
     EXPECT_EQ(o.chart->GetSize_Y(), 5);
-    EXPECT_EQ(o.chart->Region3Offset(), 2147483647);
+    EXPECT_EQ(o.chart->Header().region3_offset, 2147483647);
     EXPECT_EQ(o.chart->Georef().Records().wpx_order, 2147483647);
 }
 

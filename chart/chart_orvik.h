@@ -81,14 +81,12 @@ public:
     const ChartView& View() const { return m_view; }
     const ChartPalettes& Palettes() const { return m_header.palettes; }
     const ChartGeoreference& Georef() const { return m_georef; }
-    ChartRaster& Raster() { return m_raster; }
-    ChartView& View() { return m_view; }
-    ChartGeoreference& Georef() { return m_georef; }
-    HeaderStream* Stream() { return m_header_stream.get(); }
+
     // The parsed header as the chart keeps it (its georeference records
     // handed to the georeference, its polygon become the coverage table).
     const ChartHeader& Header() const { return m_header; }
     const std::vector<ReferencePoint>& ReferencePoints() const { return m_header.ref_points; }
+    const HeaderStream* Stream() const { return m_header_stream.get(); }
     int ColorScheme() const { return m_color_scheme; }
 
 protected:

@@ -46,8 +46,13 @@ struct _ExtentPI {
 
 class PlugIn_ViewPortRef;
 
+// The host's classes and functions are the host's, whatever the visibility
+// a plug-in is built with: a plug-in refers to them, and the host's
+// program provides them.
+#define TOLVAR_API __attribute__((visibility("default")))
+
 // Plug-in base classes. The host calls the operations through these tables.
-class tolvar_plugin {
+class TOLVAR_API tolvar_plugin {
 public:
     explicit tolvar_plugin(void* host_context);
     virtual ~tolvar_plugin();
@@ -91,7 +96,7 @@ protected:
     void* m_host_context;
 };
 
-class tolvar_plugin_16 : public tolvar_plugin {
+class TOLVAR_API tolvar_plugin_16 : public tolvar_plugin {
 public:
     explicit tolvar_plugin_16(void* host_context);
     ~tolvar_plugin_16() override;
@@ -99,7 +104,7 @@ public:
     virtual void SetPluginMessage(wxString& message_id, wxString& message_body);
 };
 
-class tolvar_plugin_17 : public tolvar_plugin_16 {
+class TOLVAR_API tolvar_plugin_17 : public tolvar_plugin_16 {
 public:
     explicit tolvar_plugin_17(void* host_context);
     ~tolvar_plugin_17() override;
@@ -109,7 +114,7 @@ public:
 
 // The chart base class. The attributes live here; the host reads them through
 // the getters, which a chart class normally does not override.
-class PlugInChartBase : public wxObject {
+class TOLVAR_API PlugInChartBase : public wxObject {
 public:
     PlugInChartBase();
     ~PlugInChartBase() override;
@@ -185,4 +190,4 @@ protected:
 };
 
 // Adds a translation catalogue to the current wxLocale. Provided by the host.
-extern "C++" bool AddLocaleCatalog(wxString catalog);
+extern "C++" TOLVAR_API bool AddLocaleCatalog(wxString catalog);

@@ -54,6 +54,12 @@ Layout TransverseLayout() {
 
 using synthetic::ViewAt;
 
+// The host's view set up on the chart, as it sets one up before it draws.
+void PrepareView(ChartOrvik& chart, const PlugIn_ViewPort& vp) {
+    wxRegion region;
+    chart.GetValidCanvasRegion(vp, &region);
+}
+
 // Chart pixels away from the reference points (one near column `right`) are
 // where the chart's true position of each says.
 void ExpectProbesPlaced(ChartOrvik& ch, const std::function<std::pair<double, double>(double, double)>& position,
@@ -125,7 +131,7 @@ TEST(GeorefSetupRoundTrip, ViewPixelToLatLonAndBack) {
         for (const View& v : views) {
             SCOPED_TRACE(::testing::Message() << "reduction " << v.reduction << " view " << v.w << "x" << v.h);
             const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre() / v.reduction, v.w, v.h);
-            ch.View().PrepareViewPort(vp);
+            PrepareView(ch, vp);
             int worst = 0;
             for (int vy = 0; vy < v.h; vy += 37) {
                 for (int vx = 0; vx < v.w; vx += 41) {
@@ -187,7 +193,7 @@ TEST(GeorefSetupAntimeridian, ChartAcross180IsMadeContinuous) {
         }
         // The view straddles 180°: longitudes come back in [-180, 180].
         const PlugIn_ViewPort vp = ViewAt(chart.LatLonAt(200, 150).first, 180.0, ch.Georef().PixelsPerMetre(), 400, 300);
-        ch.View().PrepareViewPort(vp);
+        PrepareView(ch, vp);
         double lat = 0, left = 0, right = 0;
         ch.viewpix_to_latlong(vp, 20, 150, &lat, &left);
         ch.viewpix_to_latlong(vp, 380, 150, &lat, &right);

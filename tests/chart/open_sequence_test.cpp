@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,7 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(extent.ELON, 10.5);
 
     // The header stream is left at the byte that ended the header.
-    EXPECT_EQ(c.Stream()->ReadHeaderByte(), 0x1A);
+    EXPECT_EQ(c.Stream()->PushedBack(), std::optional<unsigned char>(0x1A));
 }
 
 TEST(OpenSequence, MissingFileFailsSilentlyAndLeavesNoPath) {

@@ -104,6 +104,9 @@ private:
     ChartHeader m_header;
     // Sets the host's attributes (the base class's members) from m_header.
     void ShowHeaderAttributes();
+    // The extra information's word on a projection the header names but the
+    // plug-in does not know, or empty.
+    wxString ProjectionWarning() const;
 
     // The file, line index, line reader and line cache.
     ChartRaster m_raster;

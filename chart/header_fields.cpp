@@ -1,5 +1,6 @@
 // The host's attributes of the chart, from its parsed header.
 #include "chart/chart_orvik.h"
+#include "messages/translate.h"
 
 void ChartOrvik::ShowHeaderAttributes() {
     m_name = m_header.name;
@@ -13,4 +14,10 @@ void ChartOrvik::ShowHeaderAttributes() {
     m_se = m_header.se;
     m_pub_date = m_header.pub_date;
     m_edition_date = m_header.edition_date;
+}
+
+wxString ChartOrvik::ProjectionWarning() const {
+    const GeorefRecords& r = m_georef.Records();
+    if (!r.projection_named || r.projection_known) return wxString();
+    return OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart projection unknown, Mercator assumed. >>>---"));
 }

@@ -61,6 +61,9 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     // from now on.
     m_georef.Records() = m_header.records;
     m_header.records = GeorefRecords();
+    // A projection named but not known is assumed (Mercator): said in the
+    // extra information, which the host shows, from the header on.
+    m_extra_info = ProjectionWarning();
     const GeorefRecords& records = m_georef.Records();
 
     const unsigned char next = m_header_stream->ReadHeaderByte();

@@ -154,8 +154,13 @@ int ChartOrvik::PostInit() {
 
     GeorefSetupReport report;
     const int placed = m_georef.Setup(m_header.ref_points, m_full_path, report);
-    if (!report.extra_info.empty()) m_extra_info = report.extra_info;
-    if (!datum_warning.empty()) m_extra_info = m_extra_info.empty() ? datum_warning : m_extra_info + " " + datum_warning;
+    // Every warning the host should show, one after another.
+    m_extra_info.clear();
+    for (const wxString& warning : {ProjectionWarning(), report.extra_info, datum_warning}) {
+        if (warning.empty()) continue;
+        if (!m_extra_info.empty()) m_extra_info += wxS(" ");
+        m_extra_info += warning;
+    }
     if (report.checked) {
         m_chart_error_factor = report.error_factor;
         // The check leaves the view it ran on set up, as any view is.

@@ -612,6 +612,7 @@ const std::string kAssumingMercator = "   Chart projection is UNKNOWN, assuming 
 const std::string kNoLatitude =
     "   Chart projection parameter is no latitude, the reference points' middle latitude is the Mercator parallel "
     "of origin, on chart ";
+const std::string kAssumedInfo = "---<<< Warning:  Chart projection unknown, Mercator assumed. >>>---";
 const std::string kUnknownNoPolynomials =
     "   Chart projection is UNKNOWN and the header gives no polynomials, chart cannot be placed: ";
 
@@ -676,7 +677,13 @@ TEST(GeorefSetupProjection, UnknownProjectionWithPolynomialsIsDrawnThroughThem) 
     EXPECT_EQ(o.messages, (std::vector<std::string>{kAssumingMercator + o.path(), kNoLatitude + o.path() + ": -90.6"}));
     EXPECT_EQ(QueriedMode(ch), ORVIK_MODE_HEADER_POLYNOMIALS);
     EXPECT_LE(ch.GetChartErrorFactor(), 1e-3);
-    EXPECT_TRUE(ch.GetExtraInfo().empty());
+    // The assumed projection is said where the host (and `orvik info`)
+    // show it, as is the query's flag.
+    EXPECT_EQ(std::string(ch.GetExtraInfo().utf8_str()), kAssumedInfo);
+    OrvikChartGeoreference g{};
+    g.size = sizeof g;
+    ASSERT_TRUE(ch.DescribeGeoreference(&g));
+    EXPECT_EQ(g.projection_assumed, 1);
     EXPECT_NEAR(ch.Georef().ReferenceLatitude(), 29.4, 0.1);
     ExpectPlacedByItsPolynomials(ch, chart.description(), chart);
 #endif
@@ -705,11 +712,17 @@ TEST(GeorefSetupProjection, UnknownProjectionWithoutPolynomialsIsRefused) {
     OpenedChart o = OpenBytes(chart.Bytes());
     EXPECT_EQ(o.result, 2);
     EXPECT_EQ(o.messages, (std::vector<std::string>{kAssumingMercator + o.path(), kUnknownNoPolynomials + o.path()}));
+    // Opened for its header (a folder scan), the assumption is said in the
+    // extra information.
+    OpenedChart header_only = OpenBytes(chart.Bytes(), PI_HEADER_ONLY);
+    ASSERT_EQ(header_only.result, 0);
+    EXPECT_EQ(std::string(header_only.chart->GetExtraInfo().utf8_str()), kAssumedInfo);
     // A header without any projection name is Mercator, as ever.
     chart.description().projection.clear();
     OpenedChart unnamed = OpenBytes(chart.Bytes());
     EXPECT_EQ(unnamed.result, 0);
     EXPECT_TRUE(unnamed.messages.empty()) << ::testing::PrintToString(unnamed.messages);
+    EXPECT_TRUE(unnamed.chart->GetExtraInfo().empty());
 }
 
 TEST(GeorefSetupProjection, PolyconicWithoutPolynomialsIsPlacedInItsOwnPlane) {

@@ -252,6 +252,17 @@ TEST(Loader, LocateOnAChartWithoutGeoreferenceSaysSo) {
     EXPECT_NE(r.out.find("chart cannot be placed"), std::string::npos) << r.out;
 }
 
+TEST(Loader, InfoSaysWhenTheProjectionIsAssumed) {
+    // Without --verbose: the chart's extra information says it.
+    TempChartFile chart(MercatorChartBytes("LAMBERT CONFORMAL CONIC"));
+    RunResult r = RunOrvik("info " + Quote(chart.path()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Chart projection unknown, Mercator assumed."), std::string::npos) << r.out;
+    TempChartFile known(MercatorChartBytes("MERCATOR"));
+    r = RunOrvik("info " + Quote(known.path()));
+    EXPECT_EQ(r.out.find("assumed"), std::string::npos) << r.out;
+}
+
 }  // namespace
 
 #include <wx/image.h>

@@ -89,6 +89,15 @@ bool Affine::IsAxisAligned(double width, double height) const {
     return std::fabs(c[2]) * height < 1e-6 && std::fabs(c[4]) * width < 1e-6 && c[1] > 0 && c[5] < 0;
 }
 
+bool Affine::DropNegligibleTurn(double width, double height) {
+    const double pixel_x = std::fabs(c[1]), pixel_y = std::fabs(c[5]);
+    if (!(c[1] > 0 && c[5] < 0)) return false;
+    if (std::fabs(c[2]) * height >= 1e-3 * pixel_x || std::fabs(c[4]) * width >= 1e-3 * pixel_y) return false;
+    c[2] = 0;
+    c[4] = 0;
+    return true;
+}
+
 bool FitAffine(const std::vector<PlanePoint>& points, Affine* out) {
     if (points.size() < 3) return false;
     // Centred normal equations keep the sums well conditioned for pixels in

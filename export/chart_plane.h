@@ -33,6 +33,11 @@ struct Affine {
     }
     // No rotation or shear: a pixel scale and a tie point describe it.
     bool IsAxisAligned(double width, double height) const;
+    // Sets the rotation and shear terms to 0 when, over a raster of width x
+    // height pixels, they move no corner by a thousandth of a pixel: a
+    // least-squares fit of a north-up chart leaves terms like 1e-8 there,
+    // which are its noise, not a turn. True when it did.
+    bool DropNegligibleTurn(double width, double height);
 };
 
 struct PlanePoint {

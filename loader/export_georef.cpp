@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "loader/export_text.h"
+#include "toolkit/geodesy.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
@@ -80,7 +80,12 @@ GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
             plane.Forward(s.lat, s.lon, &p.x, &p.y);
             points.push_back(p);
         }
-    if (!orvik_export::FitAffine(points, &g.affine)) {
+    if (orvik_export::FitAffine(points, &g.affine)) {
+        // A north-up chart whose fit turns it by less than its own noise is
+        // written north-up (pixel scale and tie point), so that readers do
+        // not take it for a turned raster.
+        g.affine.DropNegligibleTurn(w, h);
+    } else {
         // A raster of a single row or column: control points still work.
         g = GeoTiffGeoreference();
         g.projected = false;
@@ -104,26 +109,15 @@ double LargestReferenceDifference(ChartLocator& chart, const GeoTiffGeoreference
         } else {
             InterpolateGcps(georef, chart.width(), chart.height(), s.x, s.y, &lat, &lon);
         }
-        largest = std::max(largest, GroundDistance(s.lat, s.lon, lat, lon));
+        largest = std::max(largest, orvik_geodesy::GroundDistance(s.lat, s.lon, lat, lon));
     }
     return largest;
 }
 
 std::string DescribeGeoreference(const GeoTiffGeoreference& g) {
-    char text[256];
-    if (!g.projected) {
-        std::snprintf(text, sizeof text, ExportText(ORVIK_TEXT("%d ground control points, WGS 84")).c_str(),
-                      static_cast<int>(g.gcps.size()));
-    } else if (g.plane.kind == ChartPlane::Kind::kMercator) {
-        std::snprintf(text, sizeof text,
-                      ExportText(ORVIK_TEXT("Mercator, WGS 84, scale 0.9996, central meridian %.6f, "
-                                            "y = 0 at latitude %.6f, affine")).c_str(),
-                      g.plane.lon0, g.plane.lat0);
-    } else {
-        std::snprintf(text, sizeof text,
-                      ExportText(ORVIK_TEXT("Transverse Mercator, WGS 84, scale 1, central meridian %.6f, affine"))
-                          .c_str(),
-                      g.plane.lon0);
-    }
-    return text;
+    if (!g.projected) return UiFormat("{} ground control points, WGS 84", g.gcps.size());
+    if (g.plane.kind == ChartPlane::Kind::kMercator)
+        return UiFormat("Mercator, WGS 84, scale 0.9996, central meridian {:.6f}, y = 0 at latitude {:.6f}, affine",
+                        g.plane.lon0, g.plane.lat0);
+    return UiFormat("Transverse Mercator, WGS 84, scale 1, central meridian {:.6f}, affine", g.plane.lon0);
 }

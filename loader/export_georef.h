@@ -5,7 +5,7 @@
 #include <string>
 
 #include "export/geotiff_file.h"
-#include "loader/chart_locator.h"
+#include "toolkit/chart_locator.h"
 
 // Charts drawn through the internal solution: the chart's plane and an
 // affine fit of the chart's own pixel -> WGS 84 conversion on a grid, moved

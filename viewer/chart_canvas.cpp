@@ -7,10 +7,10 @@
 #include <wx/dcmemory.h>
 #include <wx/intl.h>
 
-#include "loader/chart_access.h"
-#include "loader/chart_report.h"
-#include "loader/ui_text.h"
-#include "viewer/great_circle.h"
+#include "toolkit/chart_access.h"
+#include "toolkit/chart_report.h"
+#include "toolkit/ui_text.h"
+#include "toolkit/geodesy.h"
 #include "viewer/no_chart_colour.h"
 #include "viewer/scale_bar.h"
 #include "viewer/view_navigation.h"
@@ -19,8 +19,12 @@ namespace {
 constexpr int kArrowStep = 32;     // view pixels per arrow key press
 constexpr int kScaleBarRoom = 150;  // longest scale bar, view pixels
 
+using orvik_geodesy::DistanceBearing;
+using orvik_geodesy::GreatCircle;
+using orvik_geodesy::kMetresPerNauticalMile;
+
 wxString MeasureLabel(const DistanceBearing& d) {
-    return wxString::Format(UiText("%.2f NM, %03.0f°T"), d.nautical_miles, std::fmod(std::round(d.bearing_true), 360.0));
+    return UiFormatText("{:.2f} NM, {:03.0f}°T", d.nautical_miles, std::fmod(std::round(d.bearing_true), 360.0));
 }
 }  // namespace
 
@@ -55,7 +59,7 @@ void ChartCanvas::SetChart(PlugInChartBase* chart, int scheme) {
     PlugIn_ViewPort proposed;
     proposed.clat = (extent.SLAT + extent.NLAT) / 2;
     proposed.clon = (extent.WLON + extent.ELON) / 2;
-    if (proposed.clon > 180) proposed.clon -= 360;
+    proposed.clon = orvik_geodesy::WrapLongitude(proposed.clon);
     SetViewScale(&proposed, NativeResolution(*m_chart), kDisplayPixelsPerMetre);
     const wxSize client = GetClientSize();
     SetViewSize(&proposed, client.x, client.y);
@@ -110,7 +114,7 @@ void ChartCanvas::ZoomToChart() {
     m_chart->GetChartExtent(&extent);
     proposed.clat = (extent.SLAT + extent.NLAT) / 2;
     proposed.clon = (extent.WLON + extent.ELON) / 2;
-    if (proposed.clon > 180) proposed.clon -= 360;
+    proposed.clon = orvik_geodesy::WrapLongitude(proposed.clon);
     // At the native resolution a chart pixel is a view pixel.
     const double native = NativeResolution(*m_chart);
     const double fit = std::max(static_cast<double>(m_chart->GetSize_X()) / m_vp.pix_width,

@@ -1,10 +1,10 @@
 // Coverage polygons as GeoJSON: closed counter-clockwise rings, split at the
 // 180th meridian; numbers as the shortest text of their float.
-#include "loader/coverage_geojson.h"
+#include "toolkit/coverage_geojson.h"
 
 #include <gtest/gtest.h>
 
-#include "loader/json_text.h"
+#include "toolkit/json_output.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // File names in any encoding: the bytes survive the way to the plug-in and
 // back, and print as UTF-8 with \xNN for what is not UTF-8.
-#include "loader/file_names.h"
+#include "toolkit/file_names.h"
 
 #include <gtest/gtest.h>
 

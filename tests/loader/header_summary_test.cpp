@@ -1,5 +1,5 @@
 // The header facts `orvik info` adds to the host's attributes.
-#include "loader/header_summary.h"
+#include "toolkit/header_summary.h"
 
 #include <gtest/gtest.h>
 

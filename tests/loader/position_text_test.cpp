@@ -1,6 +1,6 @@
 // Positions typed by users: degrees and minutes with hemispheres, or
 // decimal degrees; and the degrees-and-minutes form the programs print.
-#include "loader/position_text.h"
+#include "toolkit/position_text.h"
 
 #include <cmath>
 

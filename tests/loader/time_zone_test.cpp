@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/time_zone.h"
+#include "toolkit/time_zone.h"
 
 namespace {
 

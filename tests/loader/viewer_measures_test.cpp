@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "viewer/great_circle.h"
+#include "toolkit/geodesy.h"
 #include "viewer/scale_bar.h"
 
 namespace {
+
+using orvik_geodesy::DistanceBearing;
+using orvik_geodesy::GreatCircle;
+using orvik_geodesy::kEarthMeanRadiusMetres;
+using orvik_geodesy::kMetresPerNauticalMile;
 
 TEST(GreatCircle, DistancesAndBearingsOfKnownPairs) {
     const double one_degree_nm = M_PI / 180 * kEarthMeanRadiusMetres / kMetresPerNauticalMile;  // 60.04

@@ -23,7 +23,6 @@ list(REMOVE_ITEM ORVIK_VIEWER_SOURCES ${CMAKE_SOURCE_DIR}/viewer/view_command.cp
 add_library(orvik_viewer_parts STATIC ${ORVIK_VIEWER_SOURCES})
 target_link_libraries(orvik_viewer_parts PUBLIC orvik_toolkit_charts)
 
-set(ORVIK_COMMAND_DIR ${CMAKE_BINARY_DIR}/commands)
 function(orvik_command_module name)
   add_library(orvik_${name} MODULE ${ARGN})
   set_target_properties(orvik_${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ORVIK_COMMAND_DIR}
@@ -36,9 +35,10 @@ function(orvik_command_module name)
   add_dependencies(orvik orvik_${name})
 endfunction()
 
+set(ORVIK_COMMAND_DIR ${CMAKE_BINARY_DIR}/commands)
 add_executable(orvik ${CMAKE_SOURCE_DIR}/loader/main.cpp ${CMAKE_SOURCE_DIR}/loader/command_table.cpp)
 target_link_libraries(orvik PRIVATE orvik_toolkit ${CMAKE_DL_LIBS})
-target_compile_definitions(orvik PRIVATE ORVIK_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(orvik PRIVATE ORVIK_VERSION="${PROJECT_VERSION}" ORVIK_COMMAND_DIR="${ORVIK_COMMAND_DIR}")
 add_dependencies(orvik orvik_pi)
 
 orvik_command_module(charts ${CMAKE_SOURCE_DIR}/loader/info_command.cpp ${CMAKE_SOURCE_DIR}/loader/locate_command.cpp

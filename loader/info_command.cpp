@@ -119,7 +119,8 @@ std::string ScanEntry(Format format, const std::string& file, const ChartReport*
                 j["reason"] = reason;
             } else {
                 // The report's own members after file and status.
-                for (const auto& [key, value] : ReportJson(*r, r->ready_to_render).items()) j[key] = value;
+                const Json report = ReportJson(*r, r->ready_to_render);
+                for (const auto& [key, value] : report.items()) j[key] = value;
             }
             return WriteJson(j);
         }

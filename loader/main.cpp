@@ -4,6 +4,7 @@
 // the command: the toolkit, the plug-in and the export formats are loaded
 // only by the commands that use them.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -42,18 +43,16 @@ void PrintUsage(std::FILE* out) {
     std::fputs((text + UiUtf8(kUsageTail)).c_str(), out);
 }
 
-// The module's file: beside the program in the build tree, in
-// ../lib/orvik/commands when installed.
+bool Readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+// The module's file: in commands/ beside the program (the build tree), in
+// ../lib/orvik/commands (installed), else in the build tree's own folder
+// (a copy of the program elsewhere), as the plug-in is looked for.
 std::string ModulePath(const std::string& module) {
     const std::string dir = ProgramDirectory(), file = "orvik_" + module + ".so";
-    const std::string installed = dir + "/../lib/orvik/commands/" + file;
-    const std::string built = dir + "/commands/" + file;
-    FILE* probe = std::fopen(built.c_str(), "rb");
-    if (probe) {
-        std::fclose(probe);
-        return built;
-    }
-    return installed;
+    for (const std::string& candidate : {dir + "/commands/" + file, dir + "/../lib/orvik/commands/" + file})
+        if (Readable(candidate)) return candidate;
+    return std::string(ORVIK_COMMAND_DIR) + "/" + file;
 }
 
 int RunCommand(const CommandSpec& spec, const CommandLine& line, int argc, char** argv) {

@@ -18,7 +18,6 @@
 
 namespace {
 
-std::string CannotWrite(const std::string& path) { return UiUtf8("cannot write") + " " + PrintableName(path); }
 
 bool SavePng(const wxImage& image, OutputFile& out) {
     std::string error;
@@ -110,16 +109,8 @@ int RunBits(CommandContext& c) {
     std::vector<unsigned char> bgr(bytes, 0);
     chart->GetChartBits(rect, bgr.data(), step);
     if (raw) {
-        FILE* f = std::fopen(out.path().c_str(), "wb");
-        const bool written = f && std::fwrite(bgr.data(), 1, bytes, f) == bytes;
-        // A full disk may show only when the buffered bytes go out.
-        const bool closed = f && std::fclose(f) == 0;
         std::string error;
-        if (!written || !closed) {
-            out.Discard();
-            return Fail(kExitFailed, CannotWrite(out.target()));
-        }
-        if (!out.Commit(&error)) return Fail(kExitFailed, error);
+        if (!out.WriteAll(bgr.data(), bytes, &error) || !out.Commit(&error)) return Fail(kExitFailed, error);
     } else {
         // The PNG shows true colours: the host's buffer is B,G,R.
         wxImage image(w, h, false);

@@ -15,11 +15,13 @@ inline double WrapLongitude(double lon) { return std::remainder(lon, 360.0); }
 
 // The longitude within half a turn of ref: lon itself when it is already,
 // else lon less the whole turns between them (exactly lon - 360 for the
-// usual single turn).
+// usual single turn; for a longitude too large for that to be exact, ref
+// and the remainder).
 inline double LongitudeNear(double lon, double ref) {
     const double offset = lon - ref;
     const double wrapped = std::remainder(offset, 360.0);
-    return wrapped == offset ? lon : lon - (offset - wrapped);
+    if (wrapped == offset) return lon;
+    return std::fabs(lon) < 1e9 ? lon - (offset - wrapped) : ref + wrapped;
 }
 
 constexpr double kMetresPerNauticalMile = 1852.0;

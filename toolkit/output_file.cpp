@@ -164,6 +164,34 @@ int OutputFile::Open(const std::string& target, const std::vector<std::string>& 
     return 0;
 }
 
+bool OutputFile::WriteAll(const void* data, size_t size, std::string* error) {
+    const std::string name = PrintableName(m_target);
+    const int fd = m_temporary.empty() ? -1 : open(m_temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        *error = UiUtf8("cannot write") + " " + name;
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int saved = n < 0 ? errno : ENOSPC;
+            close(fd);
+            *error = UiUtf8("cannot write") + " " + name + ": " + Why(saved);
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) {
+        *error = UiUtf8("cannot write") + " " + name + ": " + Why(errno);
+        return false;
+    }
+    return true;
+}
+
 bool OutputFile::Commit(std::string* error) {
     const std::string name = PrintableName(m_target);
     if (m_temporary.empty()) {

@@ -9,6 +9,7 @@
 // an existing file unless the command was given --force.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     // Where the writer writes: the temporary file (it exists, empty).
     const std::string& path() const { return m_temporary; }
     const std::string& target() const { return m_target; }
+
+    // Writes bytes as the whole of the temporary file, every write and the
+    // close checked (a full disk shows there); false with *error set.
+    bool WriteAll(const void* data, size_t size, std::string* error);
 
     // Flushes the temporary file to the disk and renames it over the
     // output; false, with *error set and the temporary file removed, when

@@ -109,6 +109,8 @@ bool Write(const std::vector<TileChart*>& charts, int min_zoom, int max_zoom, co
            TileSetResult* result = nullptr) {
     MbtilesFile file;
     std::string error;
+    // The writer takes a new file, as the command's output file gives it.
+    std::remove(out.path.c_str());
     if (!file.Create(out.path, &error)) return false;
     TileSetOptions options;
     options.min_zoom = min_zoom;

@@ -1,5 +1,6 @@
 // Coverage polygons as GeoJSON: closed counter-clockwise rings, split at the
-// 180th meridian; numbers as the shortest text of their float.
+// 180th meridian; numbers as the shortest text of their float; longitudes
+// wrapped in time whatever their size.
 #include "toolkit/coverage_geojson.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,16 @@ TEST(CoverageGeoJson, PolygonsAcross180DegreesAreSplitThere) {
     }
     // Near the meridian but not across it: one polygon.
     EXPECT_EQ(CoverageRings({{-16, 178}, {-16, 179.5}, {-17, 179.5}}).size(), 1u);
+}
+
+TEST(CoverageGeoJson, HugeLongitudesWrapWithoutLoopingForEver) {
+    // 1e20 is a multiple of 360 plus 280: wrapped, not looped over.
+    const std::vector<Ring> rings = CoverageRings({{10, 1e20}, {10, 1e20 + 16384}, {11, 1e20}});
+    ASSERT_EQ(rings.size(), 1u);
+    for (const LonLat& p : rings[0]) {
+        EXPECT_GE(p.first, -180);
+        EXPECT_LE(p.first, 180 + 360);
+    }
 }
 
 TEST(JsonNumbers, ShortestTextOfTheFloatOrTheDouble) {

@@ -29,7 +29,9 @@ const std::vector<CommandSpec>& CommandTable() {
          UI_TEXT("usage: orvik locate [--json] CHART LAT LON\n"
          "       orvik locate [--json] CHART --pixel X,Y\n"
          "The chart pixel of a position, or the position of a chart pixel. Positions in\n"
-         "decimal degrees (south and west negative) or degrees and minutes (50 00.3 N).\n"),
+         "decimal degrees (south and west negative) or degrees and minutes (50 00.3 N).\n"
+         "Chart pixels are fractional and name pixel centres: 0,0 is the centre of the\n"
+         "top-left pixel, whose area runs from -0.5 to 0.5 each way.\n"),
          {Flag("--json"), {"--pixel", OptionKind::kNumbers, UI_TEXT("--pixel takes X,Y"), 2}}},
         {"render", "charts",
          UI_TEXT("usage: orvik render [CHART] [--lat L --lon L] [--ppm P | --scale 1:N] [--size WxH]\n"

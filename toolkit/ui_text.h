@@ -8,7 +8,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 
 #include <fmt/format.h>
 #include <wx/intl.h>
@@ -23,22 +22,30 @@ std::string UiUtf8(const char* utf8);
 // labels handed on); it stays the text itself.
 #define UI_TEXT(s) s
 
+// The values put into a translation, or into the text as written when the
+// translation's placeholders do not fit them (libfmt says so by throwing,
+// whatever the translation holds).
+template <typename... Args>
+std::string FormatTranslation(const std::string& translation, const char* original, const Args&... args) {
+    try {
+        return fmt::format(fmt::runtime(translation), args...);
+    } catch (const fmt::format_error&) {
+    }
+    try {
+        return fmt::format(fmt::runtime(original), args...);
+    } catch (const fmt::format_error&) {
+        return original;
+    }
+}
+
 // The translated text with the values put in.
 template <typename... Args>
-std::string UiFormat(const char* utf8, Args&&... args) {
-    try {
-        return fmt::format(fmt::runtime(UiUtf8(utf8)), std::forward<Args>(args)...);
-    } catch (const fmt::format_error&) {
-    }
-    try {
-        return fmt::format(fmt::runtime(utf8), std::forward<Args>(args)...);
-    } catch (const fmt::format_error&) {
-        return utf8;
-    }
+std::string UiFormat(const char* utf8, const Args&... args) {
+    return FormatTranslation(UiUtf8(utf8), utf8, args...);
 }
 
 // The same as a wxString, for the viewer's windows.
 template <typename... Args>
-wxString UiFormatText(const char* utf8, Args&&... args) {
-    return wxString::FromUTF8(UiFormat(utf8, std::forward<Args>(args)...));
+wxString UiFormatText(const char* utf8, const Args&... args) {
+    return wxString::FromUTF8(UiFormat(utf8, args...));
 }

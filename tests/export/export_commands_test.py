@@ -27,7 +27,10 @@ CHARTS = os.path.join(WORK, "charts")
 
 
 def run(*words):
-    """orvik's standard output; fails the test run on a non-zero status."""
+    """orvik's standard output; fails the test run on a non-zero status. The
+    tests write their outputs again and again: --force replaces them."""
+    if "-o" in words:
+        words = (*words, "--force")
     done = subprocess.run([ORVIK, "--quiet", *words], capture_output=True, text=True)
     if done.returncode != 0:
         raise AssertionError(f"orvik {' '.join(words)}: {done.returncode}\n{done.stdout}{done.stderr}")
@@ -329,13 +332,13 @@ class MbtilesTest(unittest.TestCase):
     def test_progress_bar_only_on_a_terminal(self):
         import pty
         out = os.path.join(WORK, "progress.mbtiles")
-        # Piped: no bar.
-        done = subprocess.run([ORVIK, "--quiet", "tiles", SAMPLE, "-o", out], capture_output=True, text=True)
-        self.assertNotIn("%", done.stderr)
-        # On a terminal: a bar that ends at 100 %.
+        # Piped: no progress line.
+        done = subprocess.run([ORVIK, "--quiet", "tiles", SAMPLE, "-o", out, "--force"], capture_output=True, text=True)
+        self.assertNotIn("\r", done.stderr)
+        # On a terminal: the progress line, which ends with every tile.
         pid, fd = pty.fork()
         if pid == 0:
-            os.execv(ORVIK, [ORVIK, "--quiet", "tiles", SAMPLE, "-o", out])
+            os.execv(ORVIK, [ORVIK, "--quiet", "tiles", SAMPLE, "-o", out, "--force"])
         text = b""
         while True:
             try:
@@ -347,9 +350,9 @@ class MbtilesTest(unittest.TestCase):
             text += chunk
         _, status = os.waitpid(pid, 0)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
-        self.assertIn(b"\r[", text)
+        self.assertIn(b" tiles/s", text)
         # Every tile looked at counts, written or left out as empty.
-        self.assertRegex(text, rb"\] 100% (\d+)/\1\r?\n")
+        self.assertRegex(text, rb"\r(\d+)/\1  ")
 
     def test_coarser_zooms_average_the_chart(self):
         out = os.path.join(WORK, "sample.mbtiles")

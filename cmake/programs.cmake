@@ -3,6 +3,7 @@
 # libraries it needs:
 #   commands/orvik_charts.so   info, locate, render, thumb, bits, plugin
 #   commands/orvik_exports.so  export, tiles (GeoTIFF, SQLite)
+#   commands/orvik_check.so    check (the chart check's parts)
 #   commands/orvik_viewer.so   view
 # A module exports one entry point a command (ORVIK_COMMAND) and nothing
 # else; what it links stays its own.
@@ -23,16 +24,19 @@ list(REMOVE_ITEM ORVIK_VIEWER_SOURCES ${CMAKE_SOURCE_DIR}/viewer/view_command.cp
 add_library(orvik_viewer_parts STATIC ${ORVIK_VIEWER_SOURCES})
 target_link_libraries(orvik_viewer_parts PUBLIC orvik_toolkit_charts)
 
+# orvik_command_module(NAME SOURCES...): the target orvik_module_NAME,
+# the file commands/orvik_NAME.so.
 function(orvik_command_module name)
-  add_library(orvik_${name} MODULE ${ARGN})
-  set_target_properties(orvik_${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ORVIK_COMMAND_DIR}
+  add_library(orvik_module_${name} MODULE ${ARGN})
+  set_target_properties(orvik_module_${name} PROPERTIES PREFIX "" OUTPUT_NAME orvik_${name}
+                        LIBRARY_OUTPUT_DIRECTORY ${ORVIK_COMMAND_DIR}
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                         INSTALL_RPATH "$ORIGIN/../host")
   # Only the entry points leave the module, not what the static libraries
   # bring.
-  target_link_options(orvik_${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
-  install(TARGETS orvik_${name} LIBRARY DESTINATION lib/orvik/commands)
-  add_dependencies(orvik orvik_${name})
+  target_link_options(orvik_module_${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  install(TARGETS orvik_module_${name} LIBRARY DESTINATION lib/orvik/commands)
+  add_dependencies(orvik orvik_module_${name})
 endfunction()
 
 set(ORVIK_COMMAND_DIR ${CMAKE_BINARY_DIR}/commands)
@@ -43,9 +47,11 @@ add_dependencies(orvik orvik_pi)
 
 orvik_command_module(charts ${CMAKE_SOURCE_DIR}/loader/info_command.cpp ${CMAKE_SOURCE_DIR}/loader/locate_command.cpp
                      ${CMAKE_SOURCE_DIR}/loader/render_commands.cpp ${CMAKE_SOURCE_DIR}/loader/plugin_command.cpp)
-target_link_libraries(orvik_charts PRIVATE orvik_toolkit_charts)
+target_link_libraries(orvik_module_charts PRIVATE orvik_toolkit_charts)
 orvik_command_module(exports ${CMAKE_SOURCE_DIR}/loader/export_command.cpp
                      ${CMAKE_SOURCE_DIR}/loader/export_georef.cpp ${CMAKE_SOURCE_DIR}/loader/tiles_command.cpp)
-target_link_libraries(orvik_exports PRIVATE orvik_toolkit_charts orvik_export)
+target_link_libraries(orvik_module_exports PRIVATE orvik_toolkit_charts orvik_export)
+orvik_command_module(check ${CMAKE_SOURCE_DIR}/loader/check_command.cpp)
+target_link_libraries(orvik_module_check PRIVATE orvik_check orvik_toolkit_charts)
 orvik_command_module(viewer ${CMAKE_SOURCE_DIR}/viewer/view_command.cpp)
-target_link_libraries(orvik_viewer PRIVATE orvik_viewer_parts)
+target_link_libraries(orvik_module_viewer PRIVATE orvik_viewer_parts)

@@ -11,3 +11,4 @@ int RunThumb(CommandContext& context);
 int RunBits(CommandContext& context);
 int RunExport(CommandContext& context);
 int RunTiles(CommandContext& context);
+int RunCheck(CommandContext& context);

@@ -55,15 +55,37 @@ std::string ModulePath(const std::string& module) {
     return std::string(ORVIK_COMMAND_DIR) + "/" + file;
 }
 
-int RunCommand(const CommandSpec& spec, const CommandLine& line, int argc, char** argv) {
+// The module of a command, loaded; null with the line printed when it is
+// not there.
+void* LoadModule(const CommandSpec& spec) {
     const std::string path = ModulePath(spec.module);
     // Local: the module's own symbols stay its own; the host's bodies it
     // brings are made global by the plug-in loader.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
-        return Fail(kExitFailed, "cannot load the command module " + path + ": " + (why ? why : "?"));
+        Fail(kExitFailed, "cannot load the command module " + path + ": " + (why ? why : "?"));
     }
+    return module;
+}
+
+int PrintHelp(const CommandSpec& spec) {
+    std::string text = UiUtf8(spec.usage);
+    if (spec.help_from_module) {
+        void* module = LoadModule(spec);
+        if (!module) return kExitFailed;
+        const std::string symbol = std::string("orvik_command_help_") + spec.name;
+        auto help = reinterpret_cast<CommandHelpPoint>(dlsym(module, symbol.c_str()));
+        if (help) text += help();
+    }
+    std::fputs(text.c_str(), stdout);
+    return kExitOk;
+}
+
+int RunCommand(const CommandSpec& spec, const CommandLine& line, int argc, char** argv) {
+    void* module = LoadModule(spec);
+    if (!module) return kExitFailed;
+    const std::string path = ModulePath(spec.module);
     const std::string symbol = std::string("orvik_command_") + spec.name;
     auto entry = reinterpret_cast<CommandEntryPoint>(dlsym(module, symbol.c_str()));
     if (!entry) return Fail(kExitFailed, path + " has no command " + spec.name);
@@ -109,9 +131,6 @@ int main(int argc, char** argv) {
         return help ? kExitOk : kExitMistake;
     }
     if (!parsed.spec) return Mistake(UiUtf8("unknown command") + " " + command, "");
-    if (help) {
-        std::fputs(UiUtf8(parsed.spec->usage).c_str(), stdout);
-        return kExitOk;
-    }
+    if (help) return PrintHelp(*parsed.spec);
     return Mistake(UiUtf8("give --quiet or --verbose, not both"), "");
 }

@@ -44,6 +44,9 @@ struct CommandSpec {
     const char* module;
     const char* usage;              // "usage: orvik NAME ..." lines, then what it does
     std::vector<OptionSpec> options;
+    // The module adds to the help what only its code knows (the check's
+    // codes): ORVIK_COMMAND_HELP in command_module.h.
+    bool help_from_module = false;
 };
 
 // The words once read: the command, its values in order, its options.

@@ -14,8 +14,13 @@ struct CommandRequest {
 };
 
 using CommandEntryPoint = int (*)(const CommandRequest&);
+using CommandHelpPoint = const char* (*)();
 
 // The entry point of command NAME ("info" gives orvik_command_info), the
 // one symbol a module exports for it.
 #define ORVIK_COMMAND_ENTRY(name) \
     extern "C" __attribute__((visibility("default"))) int orvik_command_##name(const CommandRequest& request)
+
+// What a module adds to the help of command NAME (UTF-8, in the language in
+// force), for a table entry with help_from_module: orvik_command_help_NAME.
+#define ORVIK_COMMAND_HELP(name) extern "C" __attribute__((visibility("default"))) const char* orvik_command_help_##name()

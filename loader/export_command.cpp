@@ -75,7 +75,7 @@ int RunExport(CommandContext& c) {
     if (const int status = out.Open(c.args.Get("-o", "chart.tif"), c.args.values, force, &error)) return Fail(status, error);
     ChartHandle chart = OpenChart(c, c.args.values[0], 0);
     if (!chart) return kExitFailed;
-    std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, &error);
+    std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
     if (!locator) return Fail(kExitFailed, error);
 
     // The georeference and its check come first: a file that would put the

@@ -51,7 +51,9 @@ std::vector<GroundControlPoint> GcpGrid(const ChartLocator& chart) {
 GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
     GeoTiffGeoreference g;
     const int w = chart.width(), h = chart.height();
-    if (chart.mode() == ChartLocator::Mode::kHeaderPolynomials) {
+    // Header polynomials, and a Polyconic plane (no GeoTIFF projection of
+    // ours fits it): ground control points.
+    if (chart.mode() == ChartLocator::Mode::kHeaderPolynomials || chart.mode() == ChartLocator::Mode::kPolyconic) {
         g.projected = false;
         g.citation = "WGS 84 ground control points from the chart's own conversion";
         g.gcps = GcpGrid(chart);
@@ -95,12 +97,11 @@ GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
     return g;
 }
 
-double LargestReferenceDifference(ChartLocator& chart, const GeoTiffGeoreference& georef) {
+double LargestReferenceDifference(const ChartLocator& chart, const GeoTiffGeoreference& georef) {
     double largest = -1;
     for (const auto& ref : chart.reference_pixels()) {
-        const int col = std::clamp(static_cast<int>(std::lround(ref.first)), 0, chart.width() - 1);
-        const int row = std::clamp(static_cast<int>(std::lround(ref.second)), 0, chart.height() - 1);
-        const ChartLocator::Sample s = chart.PixelToLatLonViewedThere(col, row);
+        const ChartLocator::Sample s = chart.PixelToLatLon(ref.first, ref.second);
+        if (!std::isfinite(s.lat) || !std::isfinite(s.lon)) continue;
         double lat = 0, lon = 0;
         if (georef.projected) {
             double x = 0, y = 0;

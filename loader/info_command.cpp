@@ -172,7 +172,7 @@ int InfoChart(CommandContext& c, const std::string& path) {
     const bool full = c.args.Has("--full");
     ChartHandle chart = OpenChart(c, path, full ? 0 : PI_HEADER_ONLY);
     if (!chart) return kExitFailed;
-    const ChartReport report = ReadChartReport(*chart, path, full);
+    const ChartReport report = ReadChartReport(*chart, &c.loader.query(), path, full);
     const std::string text = c.args.Has("--json") ? FormatReportJson(report, full) : FormatReportText(report, full);
     std::fputs(text.c_str(), stdout);
     return report.undecodable_lines > 0 ? kExitFailed : kExitOk;
@@ -220,7 +220,7 @@ int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format fo
                 // from the header text itself; text and CSV lines skip that
                 // second read of every file.
                 const bool header_fields = format == Format::kJson || format == Format::kGeoJson;
-                const ChartReport report = ReadChartReport(*chart, header_fields ? path : std::string(), full);
+                const ChartReport report = ReadChartReport(*chart, &c.loader.query(), header_fields ? path : std::string(), full);
                 totals.Add(&report);
                 if (report.undecodable_lines > 0) any_failed = true;
                 entry = ScanEntry(format, file, &report, reason);

@@ -22,7 +22,7 @@ std::string BothForms(double lat, double lon) {
 int LocatePixel(CommandContext& c, PlugInChartBase& chart) {
     const double x = c.args.Numbers("--pixel")[0], y = c.args.Numbers("--pixel")[1];
     double lat = 0, lon = 0;
-    if (!ChartPixelPosition(chart, x, y, &lat, &lon)) {
+    if (!ChartPixelPosition(chart, c.loader.query(), x, y, &lat, &lon)) {
         std::fputs((UiUtf8("no position: the chart has no usable georeference") + "\n").c_str(), stdout);
         return kExitFailed;
     }
@@ -56,11 +56,10 @@ int RunLocate(CommandContext& c) {
     if (!chart) return kExitFailed;
     if (by_pixel) return LocatePixel(c, *chart);
 
-    NativeViewAt(*chart, lat, lon);
-    // A chart with no georeference of its own writes nothing here.
+    // The chart's own conversion with the datum offsets of a view centred
+    // at the place, as drawing there uses.
     double x = NAN, y = NAN;
-    chart->latlong_to_chartpix(lat, lon, x, y);
-    if (std::isnan(x) || std::isnan(y)) {
+    if (!ChartPositionPixel(*chart, c.loader.query(), lat, lon, &x, &y)) {
         std::fputs((UiUtf8("no position: the chart has no georeference of its own") + "\n").c_str(), stdout);
         return kExitFailed;
     }

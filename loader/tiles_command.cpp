@@ -65,9 +65,8 @@ double LargestTileDifference(PluginTileChart& t, int max_zoom) {
     double largest = -1;
     ChartLocator& l = t.locator();
     for (const auto& ref : l.reference_pixels()) {
-        const int col = std::clamp(static_cast<int>(std::lround(ref.first)), 0, l.width() - 1);
-        const int row = std::clamp(static_cast<int>(std::lround(ref.second)), 0, l.height() - 1);
-        const ChartLocator::Sample s = l.PixelToLatLonViewedThere(col, row);
+        const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
+        if (!std::isfinite(s.lat) || !std::isfinite(s.lon)) continue;
         const double lon = orvik_geodesy::WrapLongitude(s.lon);
         const double wx = orvik_export::LonToWorldX(lon, max_zoom), wy = orvik_export::LatToWorldY(s.lat, max_zoom);
         const int tx = static_cast<int>(std::floor(wx / orvik_export::kTileSize));
@@ -109,7 +108,7 @@ int RunTiles(CommandContext& c) {
     for (const std::string& path : c.args.values) {
         ChartHandle chart = OpenChart(c, path, 0);
         if (!chart) return kExitFailed;
-        std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, &error);
+        std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
         if (!locator) return Fail(kExitFailed, PrintableName(path) + ": " + error);
         chart->SetColorScheme(scheme, true);
         if (!names.empty()) names += ", ";

@@ -5,11 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "toolkit/chart_access.h"
 #include "toolkit/chart_report.h"
 
 namespace {
-constexpr int kLocateViewSize = 1000;
 constexpr size_t kStripBytes = 8 << 20;
 
 bool RowIs(const unsigned char* row, size_t bytes, unsigned char value) {
@@ -19,34 +17,24 @@ bool RowIs(const unsigned char* row, size_t bytes, unsigned char value) {
 }
 }  // namespace
 
-PlugIn_ViewPort NativeViewAt(PlugInChartBase& chart, double lat, double lon) {
-    PlugIn_ViewPort vp;
-    vp.clat = lat;
-    vp.clon = lon;
-    vp.view_scale_ppm = NativeResolution(chart);
-    vp.pix_width = kLocateViewSize;
-    vp.pix_height = kLocateViewSize;
-    vp.bValid = true;
-    wxRegion valid;
-    chart.GetValidCanvasRegion(vp, &valid);
-    return vp;
+bool ChartPixelPosition(const PlugInChartBase& chart, const ChartQuery& query, double x, double y, double* lat,
+                        double* lon) {
+    double a = NAN, b = NAN;
+    if (!query.pixel_to_position || !std::isfinite(x) || !std::isfinite(y) || !query.pixel_to_position(&chart, x, y, &a, &b))
+        return false;
+    if (!std::isfinite(a) || !std::isfinite(b)) return false;
+    *lat = a;
+    *lon = b;
+    return true;
 }
 
-bool ChartPixelPosition(PlugInChartBase& chart, double x, double y, double* lat_out, double* lon_out) {
-    ChartOrvik* orvik = AsOrvikChart(&chart);
-    if (!orvik || !chart.IsReadyToRender()) return false;
-    _ExtentPI extent;
-    chart.GetChartExtent(&extent);
-    double lat = (extent.SLAT + extent.NLAT) / 2, lon = (extent.WLON + extent.ELON) / 2;
-    for (int pass = 0; pass < 2; pass++) {
-        PlugIn_ViewPort vp = NativeViewAt(chart, lat, lon);
-        const wxRect& source = orvik->View().SourceRect();
-        orvik->viewpix_to_latlong(vp, static_cast<int>(std::lround(x)) - source.x,
-                                  static_cast<int>(std::lround(y)) - source.y, &lat, &lon);
-        if (!std::isfinite(lat) || !std::isfinite(lon)) return false;
-    }
-    *lat_out = lat;
-    *lon_out = lon;
+bool ChartPositionPixel(const PlugInChartBase& chart, const ChartQuery& query, double lat, double lon, double* x,
+                        double* y) {
+    double a = NAN, b = NAN;
+    if (!query.position_to_pixel || !query.position_to_pixel(&chart, lat, lon, &a, &b)) return false;
+    if (!std::isfinite(a) || !std::isfinite(b)) return false;
+    *x = a;
+    *y = b;
     return true;
 }
 

@@ -14,7 +14,7 @@ std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
 
 }  // namespace
 
-ChartReport ReadChartReport(PlugInChartBase& chart, const std::string& path, bool decode) {
+ChartReport ReadChartReport(PlugInChartBase& chart, const ChartQuery* query, const std::string& path, bool decode) {
     ChartReport r;
     r.path = PrintableName(chart.GetFullPath());
     r.name = Utf8(chart.GetName());
@@ -41,11 +41,13 @@ ChartReport ReadChartReport(PlugInChartBase& chart, const std::string& path, boo
         r.chart_ppm = NativeResolution(chart);
         r.normal_scale_min = chart.GetNormalScaleMin(kDisplayPixelsPerMetre, false);
         r.normal_scale_max = chart.GetNormalScaleMax(kDisplayPixelsPerMetre, 0);
-        const double w = r.width, h = r.height;
-        const double corner_pixels[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-        r.have_corners = true;
+        // The raster's outer corners: half a pixel beyond the corner
+        // pixels' centres.
+        const double w = r.width - 0.5, h = r.height - 0.5;
+        const double corner_pixels[4][2] = {{-0.5, -0.5}, {w, -0.5}, {w, h}, {-0.5, h}};
+        r.have_corners = query != nullptr;
         for (int i = 0; i < 4 && r.have_corners; i++)
-            r.have_corners = ChartPixelPosition(chart, corner_pixels[i][0], corner_pixels[i][1], &r.corners[i][0],
+            r.have_corners = ChartPixelPosition(chart, *query, corner_pixels[i][0], corner_pixels[i][1], &r.corners[i][0],
                                                 &r.corners[i][1]);
         if (decode) r.undecodable_lines = CountUndecodableLines(chart);
     }

@@ -6,6 +6,7 @@
 
 #include "toolkit/header_summary.h"
 #include "toolkit/json_output.h"
+#include "toolkit/plugin_loader.h"
 #include "tolvar_plugin.h"
 
 struct ChartReport {
@@ -26,7 +27,7 @@ struct ChartReport {
     double normal_scale_max = 0;
     HeaderSummary header;           // read from the file by the program itself
     bool have_corners = false;      // after a full open with a georeference
-    double corners[4][2] = {};      // lat, lon of the raster's NW, NE, SE, SW corners
+    double corners[4][2] = {};      // lat, lon of the raster's NW, NE, SE, SW corners (its outer edge)
     int undecodable_lines = -1;     // -1: not checked (only --full decodes)
 };
 
@@ -40,8 +41,10 @@ constexpr double kDisplayPixelsPerMetre = 96.0 / 0.0254;
 double NativeResolution(PlugInChartBase& chart);
 
 // path: the file system's bytes of the chart's file (for the header).
-// decode: check that every line decodes (a full open).
-ChartReport ReadChartReport(PlugInChartBase& chart, const std::string& path = "", bool decode = false);
+// decode: check that every line decodes (a full open). query: the
+// plug-in's chart query, for the corners (null: none).
+ChartReport ReadChartReport(PlugInChartBase& chart, const ChartQuery* query, const std::string& path = "",
+                            bool decode = false);
 std::string ProjectionName(int projection);
 std::string FormatReportText(const ChartReport& report, bool full);
 // The report as one JSON object (members in this order: what scripts see).

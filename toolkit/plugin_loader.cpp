@@ -52,6 +52,12 @@ bool PluginLoader::Load(const std::string& library_path) {
         m_error = "create_pi returned no plug-in object";
         return false;
     }
+    m_query.georeference = reinterpret_cast<OrvikChartGeoreferenceFunction>(dlsym(m_handle, ORVIK_CHART_GEOREFERENCE_SYMBOL));
+    m_query.position_to_pixel =
+        reinterpret_cast<OrvikChartPositionToPixelFunction>(dlsym(m_handle, ORVIK_CHART_POSITION_TO_PIXEL_SYMBOL));
+    m_query.pixel_to_position =
+        reinterpret_cast<OrvikChartPixelToPositionFunction>(dlsym(m_handle, ORVIK_CHART_PIXEL_TO_POSITION_SYMBOL));
+    m_query.datum_offsets = reinterpret_cast<OrvikChartDatumOffsetsFunction>(dlsym(m_handle, ORVIK_CHART_DATUM_OFFSETS_SYMBOL));
     m_capabilities = m_plugin->Init();
     m_chart_classes = m_plugin->GetDynamicChartClassNameArray();
     if (m_chart_classes.IsEmpty()) {

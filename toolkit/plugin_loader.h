@@ -8,7 +8,21 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "chart/chart_query.h"
 #include "tolvar_plugin.h"
+
+// What the programs may ask of a fully opened chart of the plug-in
+// (chart/chart_query.h), found in the loaded library by name: its
+// georeference as a plain struct and conversions between positions and
+// fractional chart pixels that depend on no view set up before.
+struct ChartQuery {
+    OrvikChartGeoreferenceFunction georeference = nullptr;
+    OrvikChartPositionToPixelFunction position_to_pixel = nullptr;
+    OrvikChartPixelToPositionFunction pixel_to_position = nullptr;
+    OrvikChartDatumOffsetsFunction datum_offsets = nullptr;
+
+    bool complete() const { return georeference && position_to_pixel && pixel_to_position && datum_offsets; }
+};
 
 class PluginLoader {
 public:
@@ -30,6 +44,10 @@ public:
     // A new chart of the plug-in's first chart class, or null.
     PlugInChartBase* CreateChart() const;
 
+    // The library's chart query; complete() is false for a library that
+    // has none.
+    const ChartQuery& query() const { return m_query; }
+
     // Where the plug-in library is looked for when none is named: beside
     // the program, in ../lib/orvik beside it, then in the build folder.
     static std::string DefaultLibraryPath();
@@ -40,6 +58,7 @@ private:
     void (*m_destroy)(tolvar_plugin*) = nullptr;
     int m_capabilities = 0;
     wxArrayString m_chart_classes;
+    ChartQuery m_query;
     std::string m_error;
     std::string m_path;
 };

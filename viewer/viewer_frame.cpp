@@ -83,6 +83,7 @@ ViewerFrame::ViewerFrame(PluginLoader& loader, LogCapture& log, bool interactive
     SetStatusWidths(kFieldCount, widths);
 
     m_canvas = new ChartCanvas(this);
+    m_canvas->SetChartQuery(&m_loader.query());
     m_side = new wxPanel(this);
     m_overview = new OverviewPanel(m_side, m_canvas);
     m_goto = new wxTextCtrl(m_side, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
@@ -301,7 +302,7 @@ void ViewerFrame::OnInfo(wxCommandEvent&) {
         wxMessageBox(UiText("No chart is open."), UiText("Chart information"), wxOK | wxICON_INFORMATION, this);
         return;
     }
-    const std::string text = FormatReportText(ReadChartReport(*chart, m_chart_path), true);
+    const std::string text = FormatReportText(ReadChartReport(*chart, &m_loader.query(), m_chart_path), true);
     wxDialog dialog(this, wxID_ANY, UiText("Chart information"), wxDefaultPosition, wxSize(620, 460),
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     wxTextCtrl* body = new wxTextCtrl(&dialog, wxID_ANY, wxString::FromUTF8(text.c_str()), wxDefaultPosition,

@@ -119,11 +119,11 @@ class GeoTiffTest(unittest.TestCase):
                 report = run("export", path, "-o", tif)
                 self.assertIn("Bounds (left,bottom,right,top):", report)
                 difference = float(re.search(r"reference points: ([\d.]+) m", report).group(1))
-                # The datum shift the chart applies changes across the chart
-                # (the file takes it at the centre): 0.11 m at the corners.
-                self.assertLess(difference, 0.2 if name == "mercator-datum" else 0.001)
-                if name == "mercator-datum":
-                    self.assertGreater(difference, 0.01)
+                # The datum shift the chart applies changes across the chart;
+                # the file takes each of its grid points with the shift of a
+                # view there, as drawing does (it took the centre's for all,
+                # 0.11 m off at the corners of the European 1950 chart).
+                self.assertLess(difference, 0.001)
 
                 ds = gdal.Open(tif)
                 self.assertEqual(ds.GetMetadata("IMAGE_STRUCTURE").get("COMPRESSION"), "DEFLATE")

@@ -33,11 +33,7 @@ struct Affine {
     }
     // No rotation or shear: a pixel scale and a tie point describe it.
     bool IsAxisAligned(double width, double height) const;
-    // Sets the rotation and shear terms to 0 when, over a raster of width x
-    // height pixels, they move no corner by a thousandth of a pixel: a
-    // least-squares fit of a north-up chart leaves terms like 1e-8 there,
-    // which are its noise, not a turn. True when it did.
-    bool DropNegligibleTurn(double width, double height);
+
 };
 
 struct PlanePoint {
@@ -48,5 +44,10 @@ struct PlanePoint {
 // Least-squares affine through the points (at least three, not on a line).
 // False when they do not determine one.
 bool FitAffine(const std::vector<PlanePoint>& points, Affine* out);
+
+// The least-squares fit without rotation or shear (x from the column
+// alone, y from the row alone), and the largest distance, in pixels, by
+// which it misses a point. False when the points do not determine it.
+bool FitNorthUp(const std::vector<PlanePoint>& points, Affine* out, double* worst_pixels);
 
 }  // namespace orvik_export

@@ -13,6 +13,13 @@ using orvik_export::GeoTiffGeoreference;
 using orvik_export::GroundControlPoint;
 
 constexpr int kGridCells = 16;
+// A raster that a fit without rotation or shear places within this many
+// pixels at every grid point is north-up: the least-squares fit of such a
+// chart leaves terms like 1e-8 (its noise), and the Molodensky offsets of
+// each place change across a chart by a little (0.012 pixel on the 8.4 km
+// European 1950 test chart); a turn of 0.005 degrees moves a 700-pixel
+// raster's corner by 0.06 pixel.
+constexpr double kNorthUpPixels = 0.05;
 
 int GridLine(int size, int i) { return static_cast<int>(static_cast<long long>(size - 1) * i / kGridCells); }
 
@@ -82,12 +89,13 @@ GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
             plane.Forward(s.lat, s.lon, &p.x, &p.y);
             points.push_back(p);
         }
-    if (orvik_export::FitAffine(points, &g.affine)) {
-        // A north-up chart whose fit turns it by less than its own noise is
-        // written north-up (pixel scale and tie point), so that readers do
-        // not take it for a turned raster.
-        g.affine.DropNegligibleTurn(w, h);
-    } else {
+    orvik_export::Affine north_up;
+    double north_up_miss = 0;
+    if (orvik_export::FitNorthUp(points, &north_up, &north_up_miss) && north_up_miss < kNorthUpPixels) {
+        // A north-up chart: written as pixel scale and tie point, so that
+        // readers do not take the fit's noise for a turned raster.
+        g.affine = north_up;
+    } else if (!orvik_export::FitAffine(points, &g.affine)) {
         // A raster of a single row or column: control points still work.
         g = GeoTiffGeoreference();
         g.projected = false;

@@ -110,6 +110,34 @@ GEOTIFF_TABLE = [
 ]
 
 
+class LocateTest(unittest.TestCase):
+    def test_chart_pixels_convert_exactly_both_ways(self):
+        # Chart pixels are fractional, whole numbers at pixel centres: a
+        # reference point's pixel gives its own position (on WGS 84, to the
+        # single precision the chart holds its points in, a tenth of these
+        # charts' 12 m pixels; half a pixel off was 6 m), and every pixel
+        # comes back from its position.
+        for name in ("mercator-datum", "dtm-shift", "transverse", "rotated", "cross180", "polynomials"):
+            path = chart(name)
+            exact = name in ("transverse", "rotated", "cross180")
+            points = references(path)[:4] + [(12.25, 7.75, None, None), (-0.5, 499.5, None, None)]
+            for x, y, lat, lon in points:
+                with self.subTest(chart=name, pixel=(x, y)):
+                    p = json.loads(run("locate", path, "--pixel", f"{x},{y}", "--json"))
+                    self.assertEqual((p["x"], p["y"]), (x, y))
+                    if exact and lat is not None:
+                        north = (p["lat"] - lat) * 111320
+                        east = math.remainder(p["lon"] - lon, 360) * 111320 * math.cos(math.radians(lat))
+                        self.assertLess(math.hypot(north, east), 1.2)
+                    back = locate(path, p["lat"], p["lon"])
+                    # Across 180 degrees the chart's conversion of a
+                    # longitude given west of the meridian comes back 0.03
+                    # pixel away (its own precision there, not the tools').
+                    slack = 0.05 if name == "cross180" else 1e-6
+                    self.assertAlmostEqual(back[0], x, delta=slack)
+                    self.assertAlmostEqual(back[1], y, delta=slack)
+
+
 class GeoTiffTest(unittest.TestCase):
     def test_each_chart_reads_back_with_its_crs_position_and_pixels(self):
         for name, kind, method in GEOTIFF_TABLE:
@@ -122,8 +150,12 @@ class GeoTiffTest(unittest.TestCase):
                 # The datum shift the chart applies changes across the chart;
                 # the file takes each of its grid points with the shift of a
                 # view there, as drawing does (it took the centre's for all,
-                # 0.11 m off at the corners of the European 1950 chart).
-                self.assertLess(difference, 0.001)
+                # 0.11 m off at the corners of the European 1950 chart). A
+                # north-up chart is written north-up: the turn its fit leaves
+                # (the shift's change, single precision) is given up, at most
+                # a twentieth of a pixel (0.6 m); 0.06 m here.
+                north_up = kind == "projected" and name != "rotated"
+                self.assertLess(difference, 0.1 if north_up else 0.001)
 
                 ds = gdal.Open(tif)
                 self.assertEqual(ds.GetMetadata("IMAGE_STRUCTURE").get("COMPRESSION"), "DEFLATE")
@@ -140,6 +172,17 @@ class GeoTiffTest(unittest.TestCase):
                     gt = ds.GetGeoTransform()
                     angle = math.degrees(math.atan2(gt[4], gt[1]))
                     self.assertAlmostEqual(angle, -20.0 if name == "rotated" else 0.0, delta=0.01)
+                    if name != "rotated":
+                        # North-up: written as pixel scale and tie point, with
+                        # no turn of the fit's noise, so GDAL cuts it by a
+                        # window of the plane ("geotransform is rotated"
+                        # otherwise).
+                        self.assertEqual((gt[2], gt[4]), (0.0, 0.0))
+                        window = [gt[0] + 10 * gt[1], gt[3] + 10 * gt[5], gt[0] + 60 * gt[1], gt[3] + 40 * gt[5]]
+                        cut = gdal.Translate("/vsimem/window.tif", ds, projWin=window)
+                        self.assertEqual((cut.RasterXSize, cut.RasterYSize), (50, 30))
+                        cut = None
+                        gdal.Unlink("/vsimem/window.tif")
                     if method == "Transverse_Mercator":
                         self.assertAlmostEqual(srs.GetProjParm(osr.SRS_PP_SCALE_FACTOR), 1.0)
                         self.assertAlmostEqual(srs.GetProjParm(osr.SRS_PP_CENTRAL_MERIDIAN), 9.0)

@@ -138,6 +138,33 @@ class LocateTest(unittest.TestCase):
                     self.assertAlmostEqual(back[1], y, delta=slack)
 
 
+class CheckBeforeWritingTest(unittest.TestCase):
+    def test_a_file_more_than_a_pixel_off_is_written_only_with_force(self):
+        # The bent chart's ground control points cannot follow its
+        # polynomials out to its far reference point.
+        path = chart("bent")
+        tif = os.path.join(WORK, "bent.tif")
+        with open(tif, "wb") as f:
+            f.write(b"an old file")
+        done = subprocess.run([ORVIK, "--quiet", "export", path, "-o", tif + ".new"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertRegex(done.stderr, r"^orvik: the written georeference would be \d+\.\d chart pixels from the "
+                                      r"chart's own at a reference point: nothing written \(--force writes it anyway\)\n$")
+        self.assertRegex(done.stdout, r"Largest difference .* reference points: \d{3,}\.\d+ m")
+        self.assertFalse(os.path.exists(tif + ".new"))
+        self.assertEqual([n for n in os.listdir(WORK) if ".orvik-" in n], [])
+        # Without --force an old file under the name stays as it was.
+        done = subprocess.run([ORVIK, "--quiet", "export", path, "-o", tif], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        with open(tif, "rb") as f:
+            self.assertEqual(f.read(), b"an old file")
+        done = subprocess.run([ORVIK, "--quiet", "export", path, "-o", tif, "--force"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(gdal.Open(tif).GetGCPCount(), 17 * 17)
+        # The sound charts pass the same check and are written.
+        run("export", chart("polynomials"), "-o", tif)
+
+
 class GeoTiffTest(unittest.TestCase):
     def test_each_chart_reads_back_with_its_crs_position_and_pixels(self):
         for name, kind, method in GEOTIFF_TABLE:

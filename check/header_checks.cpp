@@ -244,7 +244,8 @@ void CheckProjection(const ChartEvidence& e, FindingList& out) {
     const HeaderLine* pr = KnpLineWith(e, "PR");
     if (pr) {
         ChartHeader start;
-        start.projection = static_cast<TolvarProjTypePI>(-1);
+        // No projection at all: the parser sets one only for a name it knows.
+        start.projection = PI_PROJECTION_UNKNOWN;
         bool known = false;
         for (const HeaderLine* l : e.LinesOf("KNP"))
             if (LineHasKey(l->text, "PR")) known = ParseAlone(*l, start).projection != start.projection;

@@ -60,8 +60,11 @@ std::string ModulePath(const std::string& module) {
 void* LoadModule(const CommandSpec& spec) {
     const std::string path = ModulePath(spec.module);
     // Local: the module's own symbols stay its own; the host's bodies it
-    // brings are made global by the plug-in loader.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // brings are made global by the plug-in loader. Lazy, as a program's
+    // own libraries are bound: binding the whole GUI toolkit's calls at
+    // once costs more than the command uses of them (the plug-in itself is
+    // loaded with immediate binding, as the host loads it).
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
         Fail(kExitFailed, "cannot load the command module " + path + ": " + (why ? why : "?"));

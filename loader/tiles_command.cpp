@@ -66,7 +66,10 @@ double LargestTileDifference(PluginTileChart& t, int max_zoom) {
     ChartLocator& l = t.locator();
     for (const auto& ref : l.reference_pixels()) {
         const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
-        if (!std::isfinite(s.lat) || !std::isfinite(s.lon)) continue;
+        // No tile shows a place beyond the square world's edge: nothing to
+        // check there.
+        if (!std::isfinite(s.lat) || !std::isfinite(s.lon) || std::fabs(s.lat) > orvik_export::kWebMercatorMaxLat)
+            continue;
         const double lon = orvik_geodesy::WrapLongitude(s.lon);
         const double wx = orvik_export::LonToWorldX(lon, max_zoom), wy = orvik_export::LatToWorldY(s.lat, max_zoom);
         const int tx = static_cast<int>(std::floor(wx / orvik_export::kTileSize));

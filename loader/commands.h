@@ -21,6 +21,7 @@ int RunThumb(CommandContext& context);
 int RunBits(CommandContext& context);
 int RunExport(CommandContext& context);
 int RunTiles(CommandContext& context);
+int RunMake(CommandContext& context);
 
 // The sample chart made at build time (or installed beside the program).
 std::string DefaultSampleChart();

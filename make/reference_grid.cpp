@@ -1,0 +1,102 @@
+#include "make/reference_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "make/control_point_fit.h"
+
+namespace orvik_make {
+namespace {
+
+using orvik::writer::ReferencePoint;
+
+// Metres by which single precision misses a position.
+double RoundingMetres(double lat, double lon) {
+    const double dlat = static_cast<float>(lat) - lat, dlon = static_cast<float>(lon) - lon;
+    constexpr double kMetresPerDegree = 111320.0;
+    return std::max(std::fabs(dlat) * kMetresPerDegree,
+                    std::fabs(dlon) * kMetresPerDegree * std::cos(lat * 3.141592653589793 / 180));
+}
+
+int Place(int i, int n, int size) {
+    return n == 1 ? size / 2 : static_cast<int>(std::lround(static_cast<double>(i) * (size - 1) / (n - 1)));
+}
+
+}  // namespace
+
+std::vector<ReferencePoint> ReferenceGridPoints(const ChartGrid& grid, int n, bool careful) {
+    std::vector<ReferencePoint> out;
+    const int w = grid.width(), h = grid.height();
+    for (int j = 0; j < n; j++) {
+        for (int i = 0; i < n; i++) {
+            const int cx = Place(i, n, w), cy = Place(j, n, h);
+            int bx = cx, by = cy;
+            double best = 1e300;
+            const int s = careful ? kSearch : 0;
+            for (int y = std::max(0, cy - s); y <= std::min(h - 1, cy + s); y++) {
+                for (int x = std::max(0, cx - s); x <= std::min(w - 1, cx + s); x++) {
+                    double lat = 0, lon = 0;
+                    grid.PixelToPosition(x, y, &lat, &lon);
+                    // Nearer the intended place first among equals, so that
+                    // the corners stay at the corners where they can.
+                    const double d = RoundingMetres(lat, lon) + 1e-9 * (std::abs(x - cx) + std::abs(y - cy));
+                    if (d < best) {
+                        best = d;
+                        bx = x;
+                        by = y;
+                    }
+                }
+            }
+            ReferencePoint p;
+            p.x = bx;
+            p.y = by;
+            grid.PixelToPosition(bx, by, &p.lat, &p.lon);
+            // Duplicates (a small chart) would only weigh a point twice.
+            bool seen = false;
+            for (const ReferencePoint& q : out) seen = seen || (q.x == p.x && q.y == p.y);
+            if (!seen) out.push_back(p);
+        }
+    }
+    return out;
+}
+
+double PredictedFitError(const ChartGrid& grid, const std::vector<ReferencePoint>& points) {
+    // What the plug-in reads and projects.
+    std::vector<PlanePoint> fitted;
+    for (const ReferencePoint& p : points) {
+        PlanePoint q;
+        q.px = p.x;
+        q.py = p.y;
+        grid.plane().Forward(static_cast<float>(p.lat), static_cast<float>(p.lon), &q.x, &q.y);
+        fitted.push_back(q);
+    }
+    AffineFit fit;
+    if (!fit.Fit(fitted)) return 1e300;
+    double worst = 0;
+    const int steps = 8;
+    for (int j = 0; j <= steps; j++) {
+        for (int i = 0; i <= steps; i++) {
+            const double px = -0.5 + grid.width() * static_cast<double>(i) / steps;
+            const double py = -0.5 + grid.height() * static_cast<double>(j) / steps;
+            double x = 0, y = 0, gx = 0, gy = 0, bx = 0, by = 0;
+            fit.Apply(px, py, &x, &y);
+            grid.PixelToPlane(px, py, &gx, &gy);
+            worst = std::max(worst, std::hypot(x - gx, y - gy) / grid.pixel_size());
+            fit.Inverse(gx, gy, &bx, &by);
+            worst = std::max(worst, std::hypot(bx - px, by - py));
+        }
+    }
+    return worst;
+}
+
+ReferenceChoice ChooseReferencePoints(const ChartGrid& grid) {
+    ReferenceChoice choice;
+    for (int n : {5, 9, 17}) {
+        choice.points = ReferenceGridPoints(grid, n, true);
+        choice.predicted_pixels = PredictedFitError(grid, choice.points);
+        if (choice.predicted_pixels <= kTargetPixels) break;
+    }
+    return choice;
+}
+
+}  // namespace orvik_make

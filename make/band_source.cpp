@@ -56,8 +56,10 @@ BandSource::BandSource(const InputImage& image, const ChartGrid& grid, bool iden
     : m_image(image), m_grid(grid), m_identity(identity) {}
 
 BandSource::~BandSource() {
+    // The warped dataset destroys its transformer, the approximation, with
+    // itself.
     if (m_warped) GDALClose(m_warped);
-    if (m_approx) GDALDestroyApproxTransformer(m_approx);
+    else if (m_approx) GDALDestroyApproxTransformer(m_approx);
 }
 
 bool BandSource::ImagePixelOf(double chart_x, double chart_y, double* px, double* py) const {

@@ -193,6 +193,7 @@ bool ChartMakeJob::Write(const MakeRequest& request, MakeSummary* summary, MakeF
 
     // The header.
     orvik::writer::ChartDescription d;
+    d.version = "3.0";
     d.name = request.name.empty() ? BaseName(request.input) : request.name;
     d.number = request.number.empty() ? d.name : request.number;
     double clat = 0, clon = 0, elat = 0, elon = 0, slat = 0, slon = 0;
@@ -284,10 +285,15 @@ ProofResult ChartMakeJob::Prove(const std::vector<ProofSample>& samples) {
             continue;
         }
         const double metres = GroundMetres(s.lat, s.lon, lat, lon);
-        double ax = 0, ay = 0, bx = 0, by = 0;
-        m_grid->PositionToPixel(lat, lon, &ax, &ay);
-        m_grid->PositionToPixel(s.lat, s.lon, &bx, &by);
-        const double pixels = std::hypot(ax - bx, ay - by);
+        // In chart pixels through the ground size of one there (in double
+        // precision: the plane's own forward takes single precision).
+        double alat = 0, alon = 0, blat = 0, blon = 0, clat = 0, clon = 0, dlat = 0, dlon = 0;
+        m_grid->PixelToPosition(s.x - 0.5, s.y, &alat, &alon);
+        m_grid->PixelToPosition(s.x + 0.5, s.y, &blat, &blon);
+        m_grid->PixelToPosition(s.x, s.y - 0.5, &clat, &clon);
+        m_grid->PixelToPosition(s.x, s.y + 0.5, &dlat, &dlon);
+        const double pixels =
+            metres / std::sqrt(GroundMetres(alat, alon, blat, blon) * GroundMetres(clat, clon, dlat, dlon));
         result.samples++;
         result.max_metres = std::max(result.max_metres, metres);
         if (!(pixels <= result.max_pixels)) {

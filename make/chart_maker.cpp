@@ -123,12 +123,18 @@ bool ChartMakeJob::OpenOutput(const MakeRequest& request, MakeFailure* failure) 
 bool ChartMakeJob::Make(const MakeRequest& request, MakeSummary* summary, MakeFailure* failure) {
     GDALAllRegister();
     CPLSetErrorHandler(CPLQuietErrorHandler);
-    // GDAL's block cache would otherwise grow to a twentieth of the
-    // machine's memory; a band of rows is all the maker reads at once.
-    CPLSetConfigOption("GDAL_CACHEMAX", "64");
-
     m_image = InputImage::Open(request, failure);
     if (!m_image) return false;
+    // GDAL's block cache would otherwise grow to a twentieth of the
+    // machine's memory: a row of the image's blocks, and a little more, is
+    // all the maker reads at once.
+    {
+        int block_x = 0, block_y = 0;
+        GDALGetBlockSize(GDALGetRasterBand(m_image->dataset(), 1), &block_x, &block_y);
+        const double row = static_cast<double>(std::max(block_y, 1)) * m_image->width() *
+                           GDALGetRasterCount(m_image->dataset());
+        GDALSetCacheMax64(static_cast<GIntBig>(8.0 * 1024 * 1024 + 1.5 * row));
+    }
     if (!OpenOutput(request, failure)) return false;
 
     const ImageExtent extent = MeasureExtent(*m_image);

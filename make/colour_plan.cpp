@@ -58,6 +58,15 @@ void ColourPlan::CountIndices(const uint8_t* indices, const uint8_t* valid, size
         if (valid[i]) m_index_counts[indices[i]]++;
 }
 
+void ColourPlan::AddToBin(uint32_t key) {
+    const uint32_t r = key >> 16, g = (key >> 8) & 0xFF, b = key & 0xFF;
+    Bin& bin = m_histogram[(r >> 2) << 12 | (g >> 2) << 6 | (b >> 2)];
+    bin.count++;
+    bin.r += r & 3;
+    bin.g += g & 3;
+    bin.b += b & 3;
+}
+
 void ColourPlan::CountColours(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* valid,
                               size_t n) {
     uint32_t last = 0xFFFFFFFFu;
@@ -71,13 +80,13 @@ void ColourPlan::CountColours(const uint8_t* r, const uint8_t* g, const uint8_t*
                 // here on, and those seen so far once each (the earlier
                 // pixels of a colour are a rounding of its weight).
                 m_exact_overflow = true;
-                m_histogram.assign(size_t{1} << 24, 0);
-                for (const auto& e : m_exact) m_histogram[e.first] = 1;
+                m_histogram.assign(size_t{1} << 18, Bin{});
+                for (const auto& e : m_exact) AddToBin(e.first);
                 m_exact.clear();
             }
             last = key;
         }
-        if (m_exact_overflow) m_histogram[key]++;
+        if (m_exact_overflow) AddToBin(key);
     }
 }
 
@@ -125,12 +134,17 @@ bool ColourPlan::Choose(std::string* error) {
     }
     std::vector<liq_histogram_entry> entries;
     for (uint32_t k = 0; k < m_histogram.size(); k++) {
-        if (!m_histogram[k]) continue;
-        entries.push_back({{static_cast<unsigned char>(k >> 16), static_cast<unsigned char>(k >> 8),
-                            static_cast<unsigned char>(k), 255},
-                           std::min<unsigned>(m_histogram[k], 1u << 30)});
+        const Bin& bin = m_histogram[k];
+        if (!bin.count) continue;
+        // The bin's mean colour: its high bits and the mean of the low ones.
+        auto mean = [&](uint32_t high, uint32_t low_sum) {
+            return static_cast<unsigned char>(
+                std::min<double>(255, high * 4 + std::round(static_cast<double>(low_sum) / bin.count)));
+        };
+        entries.push_back({{mean(k >> 12, bin.r), mean((k >> 6) & 63, bin.g), mean(k & 63, bin.b), 255},
+                           std::min<unsigned>(bin.count, 1u << 30)});
     }
-    std::vector<uint32_t>().swap(m_histogram);
+    std::vector<Bin>().swap(m_histogram);
     if (!Quantise(entries, m_max_colours, &m_colours, error)) return false;
     m_kind = Kind::kQuantised;
     for (const Rgb& c : m_colours) m_labs.push_back(ToLab(c));

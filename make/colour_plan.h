@@ -8,8 +8,10 @@
 // - Otherwise the colours are chosen by libimagequant from the histogram of
 //   every valid pixel, and each pixel takes the nearest of them in CIE
 //   L*a*b*, without dithering: line work stays a clean run of one colour,
-//   and the runs stay long. The mean and largest CIE 1976 difference are
-//   measured over every valid pixel.
+//   and the runs stay long. The histogram holds 2^18 bins (6 bits a
+//   channel) with the mean colour of each, so that its memory does not grow
+//   with the image. The mean and largest CIE 1976 difference are measured
+//   over every valid pixel.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,7 @@ private:
         float delta_e = 0;
     };
     uint8_t Nearest(Rgb c, float* delta_e) const;
+    void AddToBin(uint32_t key);
 
     int m_max_colours;
     std::vector<Rgb> m_palette;
@@ -65,7 +68,14 @@ private:
     uint8_t m_index_map[256] = {};
     std::unordered_map<uint32_t, uint8_t> m_exact;  // colour -> chart index
     bool m_exact_overflow = false;
-    std::vector<uint32_t> m_histogram;  // 2^24 counts, once the exact set overflows
+    // Once the exact set overflows: 2^18 bins of 6 bits a channel, each
+    // with its count and the sums of its colours, so that what goes to the
+    // quantiser is at most 2^18 mean colours whatever the image.
+    struct Bin {
+        uint32_t count = 0;
+        uint32_t r = 0, g = 0, b = 0;  // sums within the bin, low bits only
+    };
+    std::vector<Bin> m_histogram;
     std::vector<CacheEntry> m_cache;
     double m_delta_e_sum = 0, m_delta_e_max = 0;
     uint64_t m_pixels = 0;

@@ -10,12 +10,36 @@ namespace {
 
 using orvik::writer::ReferencePoint;
 
-// Metres by which single precision misses a position.
-double RoundingMetres(double lat, double lon) {
-    const double dlat = static_cast<float>(lat) - lat, dlon = static_cast<float>(lon) - lon;
+// The longitude as the plug-in ends up with it: read in single precision
+// and, on a chart across 180 degrees, a negative one moved by a turn, again
+// in single precision.
+double StoredLongitude(double lon, bool crosses) {
+    float f = static_cast<float>(lon);
+    if (crosses && f < 0) f = f + 360.0f;
+    return f;
+}
+
+// Metres by which the stored numbers miss a position.
+double RoundingMetres(double lat, double lon, bool crosses) {
+    const double dlat = static_cast<float>(lat) - lat;
+    const double dlon = StoredLongitude(lon, crosses) - (crosses && lon < 0 ? lon + 360 : lon);
     constexpr double kMetresPerDegree = 111320.0;
     return std::max(std::fabs(dlat) * kMetresPerDegree,
                     std::fabs(dlon) * kMetresPerDegree * std::cos(lat * 3.141592653589793 / 180));
+}
+
+// Whether the plug-in takes the chart for one across 180 degrees: its
+// reference longitudes have both signs more than half a turn apart.
+bool Crosses180(const ChartGrid& grid) {
+    double west = 1e9, east = -1e9;
+    for (double px : {0.0, grid.width() - 1.0})
+        for (double py : {0.0, grid.height() - 1.0}) {
+            double lat = 0, lon = 0;
+            grid.PixelToPosition(px, py, &lat, &lon);
+            west = std::min(west, lon);
+            east = std::max(east, lon);
+        }
+    return west < 0 && east > 0 && east - west > 180;
 }
 
 int Place(int i, int n, int size) {
@@ -27,6 +51,7 @@ int Place(int i, int n, int size) {
 std::vector<ReferencePoint> ReferenceGridPoints(const ChartGrid& grid, int n, bool careful) {
     std::vector<ReferencePoint> out;
     const int w = grid.width(), h = grid.height();
+    const bool crosses = Crosses180(grid);
     for (int j = 0; j < n; j++) {
         for (int i = 0; i < n; i++) {
             const int cx = Place(i, n, w), cy = Place(j, n, h);
@@ -39,7 +64,7 @@ std::vector<ReferencePoint> ReferenceGridPoints(const ChartGrid& grid, int n, bo
                     grid.PixelToPosition(x, y, &lat, &lon);
                     // Nearer the intended place first among equals, so that
                     // the corners stay at the corners where they can.
-                    const double d = RoundingMetres(lat, lon) + 1e-9 * (std::abs(x - cx) + std::abs(y - cy));
+                    const double d = RoundingMetres(lat, lon, crosses) + 1e-9 * (std::abs(x - cx) + std::abs(y - cy));
                     if (d < best) {
                         best = d;
                         bx = x;
@@ -63,11 +88,12 @@ std::vector<ReferencePoint> ReferenceGridPoints(const ChartGrid& grid, int n, bo
 double PredictedFitError(const ChartGrid& grid, const std::vector<ReferencePoint>& points) {
     // What the plug-in reads and projects.
     std::vector<PlanePoint> fitted;
+    const bool crosses = Crosses180(grid);
     for (const ReferencePoint& p : points) {
         PlanePoint q;
         q.px = p.x;
         q.py = p.y;
-        grid.plane().Forward(static_cast<float>(p.lat), static_cast<float>(p.lon), &q.x, &q.y);
+        grid.plane().Forward(static_cast<float>(p.lat), StoredLongitude(p.lon, crosses), &q.x, &q.y);
         fitted.push_back(q);
     }
     AffineFit fit;

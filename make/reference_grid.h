@@ -5,15 +5,17 @@
 // three exact points would reproduce it. What is not exact is the header:
 // its latitudes and longitudes are read in single precision, up to 0.85 m
 // off at 180 degrees of longitude and 0.42 m beyond 64 degrees of latitude,
-// which is more than half a pixel on a large-scale chart. So each point of
-// an n x n grid over the whole raster is moved, within kSearch pixels of its
-// place, to the pixel whose position single precision holds best (a few
-// centimetres off among some three hundred candidates), and the plug-in's
+// which is more than half a pixel on a large-scale chart (a 3 x 3 grid on a
+// harbour chart of half-metre pixels near 180 degrees is placed a whole
+// pixel off). So each point of an n x n grid over the whole raster is moved,
+// within kSearch pixels of its place, to the pixel whose position single
+// precision holds best (a few centimetres off), and the plug-in's
 // fit is then predicted from those rounded numbers (its least squares, its
-// projection formulas in single precision for Transverse Mercator). n is
-// the smallest of 3, 5, 9, 17 whose predicted error stays within
-// kTargetPixels over the whole chart; 5 x 5 at least, so that one point
-// does not carry a corner alone.
+// projection formulas in single precision for Transverse Mercator, its move
+// of negative longitudes by a turn across 180 degrees, also in single
+// precision). n is the smallest of 5, 9 and 17 whose predicted error stays
+// within kTargetPixels over the whole chart: at least 25 points, so that no
+// corner rests on one point alone.
 #pragma once
 
 #include <vector>
@@ -28,7 +30,7 @@ struct ReferenceChoice {
     double predicted_pixels = 0;  // the plug-in's fit against the grid, at worst
 };
 
-constexpr int kSearch = 8;
+constexpr int kSearch = 16;
 constexpr double kTargetPixels = 0.02;
 
 // n x n points, each at the pixel of its search window that single

@@ -67,7 +67,7 @@ std::string Fixed(double v, int digits) {
 }
 
 int Report(const MakeFailure& failure) {
-    std::string line = "orvik: " + UiUtf8(failure.text ? failure.text : "failed");
+    std::string line = "orvik: " + UiUtf8(failure.text ? failure.text : UI_TEXT("the chart could not be made"));
     if (!failure.detail.empty()) line += ": " + failure.detail;
     std::fprintf(stderr, "%s\n", line.c_str());
     return failure.exit_code;
@@ -90,9 +90,9 @@ void PrintResiduals(const MakeSummary& s) {
 void PrintSummary(const std::string& out, const MakeSummary& s) {
     const bool mercator = s.projection == "MERCATOR";
     std::printf("%s: %d x %d %s, %s (%s %s), %s\n", out.c_str(), s.width, s.height, UiUtf8("pixels").c_str(),
-                s.projection.c_str(), UiUtf8(mercator ? "reference parallel" : "central meridian").c_str(),
+                s.projection.c_str(), UiUtf8(mercator ? UI_TEXT("reference parallel") : UI_TEXT("central meridian")).c_str(),
                 Fixed(s.projection_parameter, 4).c_str(),
-                UiUtf8(s.resampled ? "resampled (nearest neighbour)" : "the image's own grid, pixel for pixel")
+                UiUtf8(s.resampled ? UI_TEXT("resampled (nearest neighbour)") : UI_TEXT("the image's own grid, pixel for pixel"))
                     .c_str());
     std::printf("%s 1:%d (%s m %s)\n", UiUtf8("Scale").c_str(), s.scale, Fixed(s.pixel_metres, 3).c_str(),
                 UiUtf8("a pixel at the centre").c_str());

@@ -49,13 +49,13 @@ bool ReadMakeOptions(const Arguments& args, orvik_make::MakeRequest* r, std::str
         *mistake = UiUtf8(text) + (what.empty() ? "" : ": " + what);
         return false;
     };
-    if (args.values.size() != 1) return fail("orvik make takes one INPUT image", "");
+    if (args.values.size() != 1) return fail(UI_TEXT("orvik make takes one INPUT image"), "");
     r->input = args.values[0];
     for (size_t i = 0; i < args.given.size(); i++)
         for (size_t j = 0; j < i; j++)
             if (args.given[i].first == args.given[j].first && args.given[i].first != "--gcp")
-                return fail("an option given twice", args.given[i].first);
-    if (!args.Has("-o") || args.Get("-o").empty()) return fail("orvik make needs -o CHART.CAP", "");
+                return fail(UI_TEXT("an option given twice"), args.given[i].first);
+    if (!args.Has("-o") || args.Get("-o").empty()) return fail(UI_TEXT("orvik make needs -o CHART.CAP"), "");
     r->output = args.Get("-o");
     r->name = args.Get("--name");
     r->number = args.Get("--number");
@@ -64,18 +64,18 @@ bool ReadMakeOptions(const Arguments& args, orvik_make::MakeRequest* r, std::str
     for (const std::string* text : {&r->name, &r->number})
         for (unsigned char ch : *text)
             if (ch < 0x20 || ch == 0x7F || ch == ',' || ch == 0xFF)
-                return fail("--name and --number take no commas or control characters", *text);
+                return fail(UI_TEXT("--name and --number take no commas or control characters"), *text);
     if (args.Has("--scale")) {
         std::string v = args.Get("--scale");
         if (v.rfind("1:", 0) == 0) v = v.substr(2);
         long long n = 0;
-        if (!ReadInt(v, &n) || n < 1 || n > 100000000) return fail("--scale takes 1:N", args.Get("--scale"));
+        if (!ReadInt(v, &n) || n < 1 || n > 100000000) return fail(UI_TEXT("--scale takes 1:N"), args.Get("--scale"));
         r->scale = static_cast<int>(n);
     }
     if (args.Has("--colours")) {
         long long k = 0;
         if (!ReadInt(args.Get("--colours"), &k) || k < 1 || k > 127)
-            return fail("--colours takes a number from 1 to 127", args.Get("--colours"));
+            return fail(UI_TEXT("--colours takes a number from 1 to 127"), args.Get("--colours"));
         r->colours = static_cast<int>(k);
     }
     if (args.Has("--projection")) {
@@ -83,15 +83,15 @@ bool ReadMakeOptions(const Arguments& args, orvik_make::MakeRequest* r, std::str
         if (p == "mercator") r->projection = orvik_make::Projection::kMercator;
         else if (p == "transverse-mercator") r->projection = orvik_make::Projection::kTransverseMercator;
         else if (p == "auto") r->projection = orvik_make::Projection::kAuto;
-        else return fail("--projection takes mercator, transverse-mercator or auto", p);
+        else return fail(UI_TEXT("--projection takes mercator, transverse-mercator or auto"), p);
     }
     if (args.Has("--edition")) {
-        if (!ValidDate(args.Get("--edition"))) return fail("--edition takes a date YYYY-MM-DD", args.Get("--edition"));
+        if (!ValidDate(args.Get("--edition"))) return fail(UI_TEXT("--edition takes a date YYYY-MM-DD"), args.Get("--edition"));
         r->edition = args.Get("--edition");
     }
     if (args.Has("--nodata")) {
         double v = 0;
-        if (!ReadNumber(args.Get("--nodata"), &v)) return fail("--nodata takes a number", args.Get("--nodata"));
+        if (!ReadNumber(args.Get("--nodata"), &v)) return fail(UI_TEXT("--nodata takes a number"), args.Get("--nodata"));
         r->nodata = v;
     }
     for (const auto& option : args.given) {
@@ -101,10 +101,10 @@ bool ReadMakeOptions(const Arguments& args, orvik_make::MakeRequest* r, std::str
         if (parts.size() != 4 || !ReadNumber(parts[0], &p.px) || !ReadNumber(parts[1], &p.py) ||
             !ReadNumber(parts[2], &p.lat) || !ReadNumber(parts[3], &p.lon) || std::fabs(p.lat) > 90 ||
             std::fabs(p.lon) > 360)
-            return fail("--gcp takes PX,PY,LAT,LON (decimal degrees, south and west negative)", option.second);
+            return fail(UI_TEXT("--gcp takes PX,PY,LAT,LON (decimal degrees, south and west negative)"), option.second);
         r->control_points.push_back(p);
     }
     if (!r->control_points.empty() && r->control_points.size() < 3)
-        return fail("--gcp needs at least three control points", "");
+        return fail(UI_TEXT("--gcp needs at least three control points"), "");
     return true;
 }

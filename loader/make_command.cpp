@@ -41,6 +41,10 @@ public:
         if (m_handle) dlclose(m_handle);
     }
     MakeJob* NewJob(std::string* error) {
+        // libimagequant runs on OpenMP, whose idle threads otherwise spin
+        // on every core after its one parallel step while the maker's own
+        // threads work; read when the module brings OpenMP in.
+        setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
         const std::string path = ModulePath();
         m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_handle) {

@@ -20,6 +20,7 @@
 #include "make/make_module.h"
 #include "make/make_texts.h"
 #include "make/reference_grid.h"
+#include "make/row_threads.h"
 #include "make/safe_output.h"
 #include "make/scheme_palettes.h"
 #include "writer/chart_stream.h"
@@ -243,22 +244,35 @@ bool ChartMakeJob::Write(const MakeRequest& request, MakeSummary* summary, MakeF
                             : colours.kind() == ColourPlan::Kind::kExact     ? MakeSummary::Colours::kExact
                                                                              : MakeSummary::Colours::kQuantised;
 
-    // Pass 2: the lines.
+    // Pass 2: the lines, mapped and coded on the threads, written in order.
     orvik::writer::ChartStreamWriter writer(m_output, colours.depth());
     if (!writer.Begin(d, w, h, &error)) return Fail(failure, kTextWriteFailed, m_output.path() + ": " + error);
-    std::vector<uint8_t> indices;
+    const int threads = MakeThreads();
+    std::vector<ColourPlan::Mapping> mappings(static_cast<size_t>(threads));
+    std::vector<std::vector<uint8_t>> lines(static_cast<size_t>(band));
+    std::vector<std::vector<uint8_t>> indices(static_cast<size_t>(threads), std::vector<uint8_t>(static_cast<size_t>(w)));
+    const int depth = colours.depth();
     for (int y = 0; y < h; y += band) {
         if (!CheckInterrupt(failure)) return false;
         const int rows = std::min(band, h - y);
         if (!m_source->Read(y, rows, &planes, &valid, &error)) return Fail(failure, kTextReadFailed, error);
-        const size_t n = valid.size();
-        indices.resize(n);
-        if (indexed) colours.MapIndices(planes[0].data(), valid.data(), indices.data(), n);
-        else if (planes.size() == 1)
-            colours.MapColours(planes[0].data(), planes[0].data(), planes[0].data(), valid.data(), indices.data(), n);
-        else colours.MapColours(planes[0].data(), planes[1].data(), planes[2].data(), valid.data(), indices.data(), n);
+        OnThreads(threads, [&](int t) {
+            uint8_t* out = indices[static_cast<size_t>(t)].data();
+            for (int r = t; r < rows; r += threads) {
+                const size_t at = static_cast<size_t>(r) * w;
+                const uint8_t* v = valid.data() + at;
+                if (indexed) colours.MapIndices(planes[0].data() + at, v, out, w);
+                else if (planes.size() == 1)
+                    colours.MapColours(planes[0].data() + at, planes[0].data() + at, planes[0].data() + at, v, out, w,
+                                       &mappings[static_cast<size_t>(t)]);
+                else
+                    colours.MapColours(planes[0].data() + at, planes[1].data() + at, planes[2].data() + at, v, out, w,
+                                       &mappings[static_cast<size_t>(t)]);
+                lines[static_cast<size_t>(r)] = orvik::writer::EncodeScanLine(out, w, y + r, depth);
+            }
+        });
         for (int r = 0; r < rows; r++) {
-            if (!writer.AddLine(indices.data() + static_cast<size_t>(r) * w, &error)) {
+            if (!writer.AddEncodedLine(lines[static_cast<size_t>(r)], &error)) {
                 std::string why;
                 m_output.Finish(&why);
                 return Fail(failure, kTextWriteFailed, why.empty() ? error : why);
@@ -272,8 +286,9 @@ bool ChartMakeJob::Write(const MakeRequest& request, MakeSummary* summary, MakeF
     }
     if (!m_output.Finish(&error)) return Fail(failure, kTextWriteFailed, error);
     if (!CheckInterrupt(failure)) return false;
-    summary->mean_delta_e = colours.mean_delta_e();
-    summary->max_delta_e = colours.max_delta_e();
+    for (size_t t = 1; t < mappings.size(); t++) mappings[0].Add(mappings[t]);
+    summary->mean_delta_e = mappings[0].mean_delta_e();
+    summary->max_delta_e = mappings[0].max_delta_e();
     summary->file_bytes = writer.bytes_written();
     return true;
 }

@@ -148,7 +148,6 @@ bool ColourPlan::Choose(std::string* error) {
     if (!Quantise(entries, m_max_colours, &m_colours, error)) return false;
     m_kind = Kind::kQuantised;
     for (const Rgb& c : m_colours) m_labs.push_back(ToLab(c));
-    m_cache.assign(kCacheSize, CacheEntry{});
     return true;
 }
 
@@ -178,8 +177,14 @@ void ColourPlan::MapIndices(const uint8_t* indices, const uint8_t* valid, uint8_
     for (size_t i = 0; i < n; i++) out[i] = valid[i] ? m_index_map[indices[i]] : 0;
 }
 
+void ColourPlan::Mapping::Add(const Mapping& other) {
+    m_delta_e_sum += other.m_delta_e_sum;
+    m_delta_e_max = std::max(m_delta_e_max, other.m_delta_e_max);
+    m_pixels += other.m_pixels;
+}
+
 void ColourPlan::MapColours(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* valid, uint8_t* out,
-                            size_t n) {
+                            size_t n, Mapping* m) const {
     if (m_kind == Kind::kExact) {
         uint32_t last = 0xFFFFFFFFu;
         uint8_t last_index = 0;
@@ -190,7 +195,7 @@ void ColourPlan::MapColours(const uint8_t* r, const uint8_t* g, const uint8_t* b
             }
             const uint32_t key = Key(r[i], g[i], b[i]);
             if (key != last) {
-                auto it = m_exact.find(key);
+                const auto it = m_exact.find(key);
                 // Both passes read the same pixels, so every colour is
                 // there; index 1 only guards the look-up.
                 last_index = it != m_exact.end() ? it->second : 1;
@@ -200,22 +205,29 @@ void ColourPlan::MapColours(const uint8_t* r, const uint8_t* g, const uint8_t* b
         }
         return;
     }
+    if (m->m_cache.empty()) m->m_cache.assign(kCacheSize, Mapping::CacheEntry{});
+    double sum = 0;
+    float most = 0;
+    uint64_t pixels = 0;
     for (size_t i = 0; i < n; i++) {
         if (!valid[i]) {
             out[i] = 0;
             continue;
         }
         const uint32_t key = Key(r[i], g[i], b[i]);
-        CacheEntry& e = m_cache[(key * 2654435761u) >> (32 - 18)];
+        Mapping::CacheEntry& e = m->m_cache[(key * 2654435761u) >> (32 - 18)];
         if (e.key != key) {
             e.key = key;
             e.index = Nearest({r[i], g[i], b[i]}, &e.delta_e);
         }
         out[i] = e.index;
-        m_delta_e_sum += e.delta_e;
-        m_delta_e_max = std::max(m_delta_e_max, static_cast<double>(e.delta_e));
-        m_pixels++;
+        sum += e.delta_e;
+        most = std::max(most, e.delta_e);
+        pixels++;
     }
+    m->m_delta_e_sum += sum;
+    m->m_delta_e_max = std::max(m->m_delta_e_max, static_cast<double>(most));
+    m->m_pixels += pixels;
 }
 
 }  // namespace orvik_make

@@ -43,19 +43,33 @@ public:
     // Colour bit depth: indices 1..n and 0 fit it.
     int depth() const;
 
-    // Pass 2: chart indices, 0 where there is no data.
+    // Pass 2, on as many threads as there are mappings: each thread maps
+    // through a mapping of its own (its cache of nearest colours and its
+    // sums of the colour difference).
+    class Mapping {
+    public:
+        void Add(const Mapping& other);
+        double mean_delta_e() const { return m_pixels ? m_delta_e_sum / m_pixels : 0; }
+        double max_delta_e() const { return m_delta_e_max; }
+
+    private:
+        friend class ColourPlan;
+        struct CacheEntry {
+            uint32_t key = 0xFFFFFFFFu;  // colour, or none
+            uint8_t index = 0;
+            float delta_e = 0;
+        };
+        std::vector<CacheEntry> m_cache;
+        double m_delta_e_sum = 0, m_delta_e_max = 0;
+        uint64_t m_pixels = 0;
+    };
+
+    // Chart indices, 0 where there is no data.
     void MapIndices(const uint8_t* indices, const uint8_t* valid, uint8_t* out, size_t n) const;
     void MapColours(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* valid, uint8_t* out,
-                    size_t n);
-    double mean_delta_e() const { return m_pixels ? m_delta_e_sum / m_pixels : 0; }
-    double max_delta_e() const { return m_delta_e_max; }
+                    size_t n, Mapping* mapping) const;
 
 private:
-    struct CacheEntry {
-        uint32_t key = 0xFFFFFFFFu;  // colour, or none
-        uint8_t index = 0;
-        float delta_e = 0;
-    };
     uint8_t Nearest(Rgb c, float* delta_e) const;
     void AddToBin(uint32_t key);
 
@@ -76,9 +90,6 @@ private:
         uint32_t r = 0, g = 0, b = 0;  // sums within the bin, low bits only
     };
     std::vector<Bin> m_histogram;
-    std::vector<CacheEntry> m_cache;
-    double m_delta_e_sum = 0, m_delta_e_max = 0;
-    uint64_t m_pixels = 0;
 };
 
 }  // namespace orvik_make

@@ -20,3 +20,13 @@ target_link_libraries(orvik_maker PUBLIC orvik_maker_objects)
 
 add_library(orvik_make MODULE $<TARGET_OBJECTS:orvik_maker_objects>)
 target_link_libraries(orvik_make PRIVATE orvik_maker_objects -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+
+# orvik make timed on large R,G,B GeoTIFFs, the encoding alone beside the
+# floor (run by hand, not by the tests): orvik_make_bench [--runs N]
+# [--sizes WxH,...] [--folder DIR].
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/make/make_bench.cpp)
+  add_executable(orvik_make_bench ${CMAKE_SOURCE_DIR}/bench/make/make_bench.cpp)
+  target_link_libraries(orvik_make_bench PRIVATE orvik_maker)
+  target_compile_definitions(orvik_make_bench PRIVATE ORVIK_PROGRAM="$<TARGET_FILE:orvik>")
+  add_dependencies(orvik_make_bench orvik)
+endif()

@@ -78,6 +78,15 @@ bool ChartStreamWriter::AddLine(const uint8_t* indices, std::string* error) {
       EncodeScanLine(indices, width_, y, depth_, &line_error);
   if (line.empty())
     return Fail(error, "line " + std::to_string(y) + ": " + line_error);
+  return AddEncodedLine(line, error);
+}
+
+bool ChartStreamWriter::AddEncodedLine(const std::vector<uint8_t>& line,
+                                       std::string* error) {
+  if (!begun_) return Fail(error, "chart not begun");
+  const int y = lines_written();
+  if (y >= height_) return Fail(error, "more lines than the chart's height");
+  if (line.empty()) return Fail(error, "line " + std::to_string(y) + " is empty");
   // A reader holds a line in 4 * width bytes; only the last may be longer.
   if (y + 1 < height_ && line.size() > static_cast<size_t>(width_) * 4)
     return Fail(error, "line " + std::to_string(y) +

@@ -47,6 +47,9 @@ class ChartStreamWriter {
              std::string* error);
   // The next scan line: width palette indices, each below 2^depth.
   bool AddLine(const uint8_t* indices, std::string* error);
+  // The next scan line as EncodeScanLine made it for this row, with this
+  // width and depth (so that lines can be encoded on other threads).
+  bool AddEncodedLine(const std::vector<uint8_t>& line, std::string* error);
   // After the last line: the trailing line index. False when lines are
   // missing.
   bool Finish(std::string* error);

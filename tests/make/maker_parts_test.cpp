@@ -173,7 +173,8 @@ TEST(ColourPlan, ExactKeptAndQuantised) {
         EXPECT_EQ(plan.colours().size(), 3u);
         EXPECT_EQ(plan.depth(), 2);
         uint8_t out[4];
-        plan.MapColours(r, g, b, valid, out, 4);
+        ColourPlan::Mapping mapping;
+        plan.MapColours(r, g, b, valid, out, 4, &mapping);
         EXPECT_EQ(out[3], 0);  // no data
         for (int i = 0; i < 3; i++) EXPECT_TRUE(plan.colours()[out[i] - 1] == (Rgb{r[i], g[i], b[i]}));
     }
@@ -205,14 +206,23 @@ TEST(ColourPlan, ExactKeptAndQuantised) {
         EXPECT_EQ(plan.kind(), ColourPlan::Kind::kQuantised);
         EXPECT_LE(plan.colours().size(), 16u);
         EXPECT_EQ(plan.depth(), plan.colours().size() <= 15 ? 4 : 5);
-        plan.MapColours(r.data(), g.data(), b.data(), valid.data(), out.data(), n);
+        ColourPlan::Mapping mapping;
+        plan.MapColours(r.data(), g.data(), b.data(), valid.data(), out.data(), n, &mapping);
         for (size_t i = 0; i < n; i += 997) {
             const Lab p = ToLab({r[i], g[i], b[i]});
             const double chosen = DeltaE76(p, ToLab(plan.colours()[out[i] - 1]));
             for (const Rgb& c : plan.colours()) EXPECT_LE(chosen, DeltaE76(p, ToLab(c)) + 1e-9);
         }
-        EXPECT_GT(plan.mean_delta_e(), 0);
-        EXPECT_GE(plan.max_delta_e(), plan.mean_delta_e());
+        EXPECT_GT(mapping.mean_delta_e(), 0);
+        EXPECT_GE(mapping.max_delta_e(), mapping.mean_delta_e());
+        // Two halves on mappings of their own add up to the whole.
+        ColourPlan::Mapping first, second;
+        plan.MapColours(r.data(), g.data(), b.data(), valid.data(), out.data(), n / 2, &first);
+        plan.MapColours(r.data() + n / 2, g.data() + n / 2, b.data() + n / 2, valid.data(), out.data(), n - n / 2,
+                        &second);
+        first.Add(second);
+        EXPECT_NEAR(first.mean_delta_e(), mapping.mean_delta_e(), 1e-9);
+        EXPECT_EQ(first.max_delta_e(), mapping.max_delta_e());
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "georef/projections.h"
 
 namespace orvik_make {
 
@@ -13,31 +12,23 @@ double WrapLongitude(double lon) {
 }
 
 ChartPlane::ChartPlane(Projection projection, double parameter, double centre_lon)
-    : m_projection(projection), m_parameter(parameter), m_centre_lon(WrapLongitude(centre_lon)) {}
+    : m_projection(projection), m_parameter(parameter) {
+    if (projection == Projection::kTransverseMercator) {
+        m_plane.kind = orvik_export::ChartPlane::Kind::kTransverseMercator;
+        m_plane.lon0 = parameter;
+    } else {
+        m_plane.kind = orvik_export::ChartPlane::Kind::kMercator;
+        m_plane.lat0 = parameter;
+        m_plane.lon0 = WrapLongitude(centre_lon);
+    }
+}
 
 const char* ChartPlane::HeaderName() const {
     return m_projection == Projection::kTransverseMercator ? "TRANSVERSE MERCATOR" : "MERCATOR";
 }
 
-void ChartPlane::Forward(double lat, double lon, double* x, double* y) const {
-    if (m_projection == Projection::kTransverseMercator) {
-        const float meridian = static_cast<float>(m_parameter);
-        TransverseMercatorForward(static_cast<float>(lat), static_cast<float>(LongitudeNear(lon, meridian)), meridian,
-                                  *x, *y);
-        return;
-    }
-    // Longitudes run on across 180 degrees about the chart's own; the
-    // plug-in's branch differs from this one by a whole turn, a constant
-    // that its fit takes up.
-    const double unwrapped = m_centre_lon + std::remainder(lon - m_centre_lon, 360.0);
-    MercatorForward(lat, unwrapped, m_parameter, 0.0, *x, *y);
-}
-
 void ChartPlane::Inverse(double x, double y, double* lat, double* lon) const {
-    if (m_projection == Projection::kTransverseMercator)
-        TransverseMercatorInverse(x, y, m_parameter, *lat, *lon);
-    else
-        MercatorInverse(x, y, m_parameter, 0.0, *lat, *lon);
+    m_plane.Inverse(x, y, lat, lon);
     *lon = WrapLongitude(*lon);
 }
 

@@ -7,30 +7,34 @@
 // plug-in draws a chart: one scale for both axes, no rotation.
 #pragma once
 
+#include "export/chart_plane.h"
 #include "make/make_module.h"
 
 namespace orvik_make {
 
+// The export's chart plane with the header's names: a Mercator's plane is
+// the plug-in's up to a shift along x (the plug-in counts x from Greenwich,
+// this one from the chart's own meridian, so that a chart across 180
+// degrees stays in one piece), which the plug-in's fit takes up.
 class ChartPlane {
 public:
     // parameter: the reference parallel (Mercator) or the central meridian
     // (Transverse Mercator), as the header's PP= gives it. centre_lon: a
-    // longitude of the chart, about which longitudes are unwrapped.
+    // longitude of the chart.
     ChartPlane(Projection projection, double parameter, double centre_lon);
 
-    void Forward(double lat, double lon, double* x, double* y) const;
+    void Forward(double lat, double lon, double* x, double* y) const { m_plane.Forward(lat, lon, x, y); }
     // The longitude within [-180, 180].
     void Inverse(double x, double y, double* lat, double* lon) const;
 
     Projection projection() const { return m_projection; }
     double parameter() const { return m_parameter; }
-    double centre_lon() const { return m_centre_lon; }
     const char* HeaderName() const;
 
 private:
     Projection m_projection;
     double m_parameter;
-    double m_centre_lon;
+    orvik_export::ChartPlane m_plane;
 };
 
 // Chart pixel (column, row), counted at pixel centres as the plug-in does

@@ -35,14 +35,14 @@ private:
 // --gcp: an affine map between image pixels and the chart's plane.
 class PlaneFitGeoreference : public InputGeoreference {
 public:
-    PlaneFitGeoreference(const ChartPlane& plane, const AffineFit& fit) : m_plane(plane), m_fit(fit) {}
+    PlaneFitGeoreference(const ChartPlane& plane, const Affine& fit) : m_plane(plane), m_fit(fit) {}
     void Transform(bool to_pixel, int n, double* x, double* y, int* ok) const override {
         for (int i = 0; i < n; i++) {
             double a = 0, b = 0;
             if (to_pixel) {
                 double lat = y[i], lon = x[i];
                 m_plane.Forward(lat, lon, &a, &b);
-                m_fit.Inverse(a, b, &x[i], &y[i]);
+                InverseAffine(m_fit, a, b, &x[i], &y[i]);
             } else {
                 m_fit.Apply(x[i], y[i], &a, &b);
                 m_plane.Inverse(a, b, &y[i], &x[i]);
@@ -53,7 +53,7 @@ public:
 
 private:
     ChartPlane m_plane;
-    AffineFit m_fit;
+    Affine m_fit;
 };
 
 }  // namespace
@@ -217,26 +217,26 @@ bool InputImage::UseControlPoints(const ChartPlane& plane, std::vector<ControlPo
     for (const ControlPoint& c : m_control_points) {
         PlanePoint p;
         // --gcp names pixel centres; GDAL's coordinates count from corners.
-        p.px = c.px + 0.5;
-        p.py = c.py + 0.5;
+        p.col = c.px + 0.5;
+        p.row = c.py + 0.5;
         plane.Forward(c.lat, c.lon, &p.x, &p.y);
         points.push_back(p);
     }
-    AffineFit fit;
-    if (!fit.Fit(points)) return false;
+    Affine fit;
+    if (!orvik_export::FitAffine(points, &fit)) return false;
     m_georeference.reset(new PlaneFitGeoreference(plane, fit));
     residuals->clear();
     // Residuals on the ground: the fitted place of each pixel against the
     // point's own, and in image pixels through the fit's scale.
-    const double pixel_plane = std::sqrt(std::fabs(fit.Determinant()));
+    const double pixel_plane = std::sqrt(std::fabs(Determinant(fit)));
     for (size_t i = 0; i < points.size(); i++) {
         double lat = 0, lon = 0;
-        m_georeference->ToPosition(points[i].px, points[i].py, &lat, &lon);
+        m_georeference->ToPosition(points[i].col, points[i].row, &lat, &lon);
         ControlPointResidual r;
         r.point = m_control_points[i];
         r.metres = GroundMetres(lat, lon, r.point.lat, r.point.lon);
         double x = 0, y = 0;
-        fit.Apply(points[i].px, points[i].py, &x, &y);
+        fit.Apply(points[i].col, points[i].row, &x, &y);
         r.pixels = std::hypot(x - points[i].x, y - points[i].y) / pixel_plane;
         residuals->push_back(r);
     }

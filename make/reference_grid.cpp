@@ -91,13 +91,13 @@ double PredictedFitError(const ChartGrid& grid, const std::vector<ReferencePoint
     const bool crosses = Crosses180(grid);
     for (const ReferencePoint& p : points) {
         PlanePoint q;
-        q.px = p.x;
-        q.py = p.y;
+        q.col = p.x;
+        q.row = p.y;
         grid.plane().Forward(static_cast<float>(p.lat), StoredLongitude(p.lon, crosses), &q.x, &q.y);
         fitted.push_back(q);
     }
-    AffineFit fit;
-    if (!fit.Fit(fitted)) return 1e300;
+    Affine fit;
+    if (!orvik_export::FitAffine(fitted, &fit)) return 1e300;
     double worst = 0;
     const int steps = 8;
     for (int j = 0; j <= steps; j++) {
@@ -108,7 +108,7 @@ double PredictedFitError(const ChartGrid& grid, const std::vector<ReferencePoint
             fit.Apply(px, py, &x, &y);
             grid.PixelToPlane(px, py, &gx, &gy);
             worst = std::max(worst, std::hypot(x - gx, y - gy) / grid.pixel_size());
-            fit.Inverse(gx, gy, &bx, &by);
+            InverseAffine(fit, gx, gy, &bx, &by);
             worst = std::max(worst, std::hypot(bx - px, by - py));
         }
     }

@@ -174,8 +174,29 @@ struct Child {
     int status = -1;
 };
 
-// Runs argv, its first line of output parsed as "SECONDS BYTES" when own.
-Child Run(const std::vector<std::string>& argv, bool own) {
+// A process starts with the high-water mark of the memory it was forked
+// from, and this one has made the large inputs: each case runs in a
+// grandchild forked by a small relay (this program exec'd afresh), which
+// prints the grandchild's peak as its last line.
+int Relay(int argc, char** argv) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return 1;
+    std::printf("\nRELAY %ld %d\n", usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    (void)argc;
+    return 0;
+}
+
+// Runs argv through the relay; its first line parsed as "SECONDS BYTES"
+// when own.
+Child Run(const std::string& self, std::vector<std::string> argv, bool own) {
+    argv.insert(argv.begin(), {self, "--relay"});
     int pipefd[2];
     if (pipe(pipefd) != 0) return {};
     const double start = Now();
@@ -183,8 +204,9 @@ Child Run(const std::vector<std::string>& argv, bool own) {
     if (pid == 0) {
         dup2(pipefd[1], 1);
         if (!own) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
+            // The program's own output goes nowhere; the relay's line still
+            // comes through standard error.
+            dup2(pipefd[1], 2);
         }
         close(pipefd[0]);
         std::vector<char*> args;
@@ -204,8 +226,8 @@ Child Run(const std::vector<std::string>& argv, bool own) {
     wait4(pid, &status, 0, &usage);
     Child c;
     c.seconds = Now() - start;
-    c.peak_kib = usage.ru_maxrss;
-    c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const size_t relay = text.rfind("RELAY ");
+    if (relay != std::string::npos) std::sscanf(text.c_str() + relay, "RELAY %ld %d", &c.peak_kib, &c.status);
     if (own) std::sscanf(text.c_str(), "%lf %lld", &c.seconds, &c.bytes);
     return c;
 }
@@ -219,6 +241,7 @@ Child Median(const std::vector<Child>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--relay") return Relay(argc - 2, argv + 2);
     if (argc >= 5 && std::string(argv[1]) == "--encode-stream") return EncodeStream(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (argc >= 5 && std::string(argv[1]) == "--encode-whole") return EncodeWhole(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (argc >= 4 && std::string(argv[1]) == "--floor") return Floor(std::atoll(argv[2]), argv[3]);
@@ -251,17 +274,17 @@ int main(int argc, char** argv) {
         const double whole_mib = 3.0 * w * h / 1048576.0;
         std::vector<Child> made, stream, whole, floor;
         for (int r = 0; r < n; r++)
-            made.push_back(Run({ORVIK_PROGRAM, "make", input, "-o", folder + "/made.CAP", "--force"}, false));
+            made.push_back(Run(self, {ORVIK_PROGRAM, "make", input, "-o", folder + "/made.CAP", "--force"}, false));
         const Child m = Median(made);
         std::printf("| orvik make (%d run%s, exit %d) | %dx%d | %.2f | %.0f MiB | %.0f MiB |\n", n, n > 1 ? "s" : "",
                     m.status, w, h, m.seconds, m.peak_kib / 1024.0, whole_mib);
         for (int r = 0; r < n; r++) {
-            stream.push_back(Run({self, "--encode-stream", std::to_string(w), std::to_string(h), folder + "/stream.CAP"}, true));
-            whole.push_back(Run({self, "--encode-whole", std::to_string(w), std::to_string(h), folder + "/whole.CAP"}, true));
+            stream.push_back(Run(self, {self, "--encode-stream", std::to_string(w), std::to_string(h), folder + "/stream.CAP"}, true));
+            whole.push_back(Run(self, {self, "--encode-whole", std::to_string(w), std::to_string(h), folder + "/whole.CAP"}, true));
         }
         const Child s = Median(stream), wh = Median(whole);
         for (int r = 0; r < n; r++)
-            floor.push_back(Run({self, "--floor", std::to_string(s.bytes), folder + "/floor.bin"}, true));
+            floor.push_back(Run(self, {self, "--floor", std::to_string(s.bytes), folder + "/floor.bin"}, true));
         const Child f = Median(floor);
         std::printf("| encoding alone, line by line (%lld bytes) | %dx%d | %.2f | %.0f MiB | |\n", s.bytes, w, h,
                     s.seconds, s.peak_kib / 1024.0);

@@ -285,6 +285,32 @@ class ControlPoints(unittest.TestCase):
         self.assertTrue(os.path.exists(out))
 
 
+class WorldFile(unittest.TestCase):
+
+    def test_png_with_a_world_file_needs_and_takes_srs(self):
+        tif = export(os.path.join(CHARTS, "mercator-datum.CAP"), "world-source.tif")
+        png = path("world.png")
+        gdal.Translate(png, tif, format="PNG", creationOptions=["WORLDFILE=YES"])
+        for leftover in (png + ".aux.xml",):
+            if os.path.exists(leftover):
+                os.remove(leftover)
+        self.assertTrue(os.path.exists(path("world.wld")))
+        out = path("world.CAP")
+        done = run("make", png, "-o", out, check=False)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("give --srs", done.stderr)
+        wkt = path("world.wkt")
+        with open(wkt, "w") as f:
+            f.write(gdal.Open(tif).GetProjection())
+        chart, done = make(png, "world.CAP", "--srs", wkt)
+        self.assertIn("the image's own grid", done.stdout)
+        self.assertLess(proof_pixels(done.stdout), 0.5)
+        back, _ = placement(chart, tif)
+        h, w = back.shape[:2]
+        cols, rows = numpy.meshgrid(numpy.arange(w) + 0.5, numpy.arange(h) + 0.5)
+        self.assertLess(numpy.hypot(back[..., 0] - cols, back[..., 1] - rows).max(), 0.05)
+
+
 class Photograph(unittest.TestCase):
 
     def test_quantised_colours_and_palettes(self):

@@ -226,26 +226,23 @@ TEST(ColourPlan, ExactKeptAndQuantised) {
     }
 }
 
-TEST(ControlPointFit, ExactPointsAndAFarOffOne) {
-    // pixel -> plane: x = 1000 + 2 px - 0.5 py, y = 5000 + 0.25 px - 2 py
+TEST(ControlPointFit, InverseOfTheFitAndGroundDistance) {
+    // pixel -> plane: x = 1000 + 2 col - 0.5 row, y = 5000 + 0.25 col - 2 row
     std::vector<PlanePoint> points;
-    for (auto [px, py] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {0, 80}, {100, 80}, {50, 40}})
-        points.push_back({px, py, 1000 + 2 * px - 0.5 * py, 5000 + 0.25 * px - 2 * py});
-    AffineFit fit;
-    ASSERT_TRUE(fit.Fit(points));
-    double x = 0, y = 0, px = 0, py = 0;
+    for (auto [col, row] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {0, 80}, {100, 80}, {50, 40}})
+        points.push_back({col, row, 1000 + 2 * col - 0.5 * row, 5000 + 0.25 * col - 2 * row});
+    Affine fit;
+    ASSERT_TRUE(orvik_export::FitAffine(points, &fit));
+    EXPECT_NEAR(Determinant(fit), 2 * -2 - (-0.5 * 0.25), 1e-9);
+    double x = 0, y = 0, col = 0, row = 0;
     fit.Apply(37, 11, &x, &y);
-    EXPECT_NEAR(x, 1000 + 74 - 5.5, 1e-9);
-    EXPECT_NEAR(y, 5000 + 9.25 - 22, 1e-9);
-    fit.Inverse(x, y, &px, &py);
-    EXPECT_NEAR(px, 37, 1e-9);
-    EXPECT_NEAR(py, 11, 1e-9);
-    // Three points on a line fit nothing.
-    AffineFit line;
-    EXPECT_FALSE(line.Fit({{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}}));
-    // One GroundMetres check against a known distance: a degree of
-    // latitude at the equator is 110574.4 m on WGS 84.
+    InverseAffine(fit, x, y, &col, &row);
+    EXPECT_NEAR(col, 37, 1e-9);
+    EXPECT_NEAR(row, 11, 1e-9);
+    // A degree of latitude at the equator is 110574.4 m on WGS 84; a degree
+    // of longitude there 111319.5 m.
     EXPECT_NEAR(GroundMetres(0, 0, 1, 0), 110574.4, 0.1);
+    EXPECT_NEAR(GroundMetres(0, 179.5, 0, -179.5), 111319.5, 0.1);
 }
 
 std::string TempFolder() {

@@ -3,7 +3,7 @@ a scan with control points and a photograph-like image, checked through the
 plug-in (orvik export of the new chart gives its placement as the plug-in
 computes it) and through GDAL's own BSB reader; and the bad inputs.
 
-    make_command_test.py ORVIK MAKE_EXPORT_CHARTS PEAK_RSS
+    make_command_test.py ORVIK MAKE_EXPORT_CHARTS PEAK_RSS [--sanitized]
 """
 import math
 import os
@@ -23,6 +23,7 @@ from osgeo import gdal, osr
 gdal.UseExceptions()
 
 ORVIK, MAKE_CHARTS, PEAK_RSS = sys.argv[1:4]
+SANITIZED = "--sanitized" in sys.argv[4:]
 WORK = tempfile.mkdtemp(prefix="orvik-make-test-")
 CHARTS = os.path.join(WORK, "charts")
 
@@ -336,6 +337,7 @@ class Photograph(unittest.TestCase):
         # Different day colours stay different at night.
         self.assertEqual(len(set(night.values())), len(set(day.values())))
 
+    @unittest.skipIf(SANITIZED, "AddressSanitizer's quarantine keeps freed memory: the peak follows all that was allocated")
     def test_peak_memory_does_not_grow_with_the_image(self):
         # Same width, four times the rows: a whole-image maker would need
         # 3 x 2400 x 3000 bytes (21.6 MB) more.

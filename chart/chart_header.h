@@ -24,6 +24,7 @@ struct ChartHeader {
     wxString id;    // "NU"
     int size_x = 0;  // "RA"
     int size_y = 0;
+    int drawing_units = 0;  // "DU", pixels an inch; not used for drawing
 
     // "KNP": scale, skew, units, datums, projection. The defaults are what a
     // chart shows when its header does not say.
@@ -33,6 +34,10 @@ struct ChartHeader {
     wxString datum_name = wxS("WGS84");
     wxString soundings_datum;
     TolvarProjTypePI projection = PI_PROJECTION_MERCATOR;
+    // "DX", "DY": metres a pixel across and down, 0 when not given; not used
+    // for drawing.
+    double dx = 0;
+    double dy = 0;
 
     // "CED": edition and dates.
     wxString se;

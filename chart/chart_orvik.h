@@ -16,13 +16,12 @@
 #include "georef/chart_georeference.h"
 #include "georef/reference_point.h"
 #include "raster/chart_raster.h"
+#include "raster/raster_limits.h"
 #include "render/chart_view.h"
 #include "tolvar_plugin.h"
 
 class HeaderStream;
 
-// Largest raster width or height a chart may have for a full open.
-constexpr int kMaxChartDimension = 1000000;
 
 class ChartOrvik : public PlugInChartBase {
     wxDECLARE_DYNAMIC_CLASS(ChartOrvik);

@@ -154,6 +154,7 @@ void HeaderParser::ParseBsbRecord(const char* line) {
             wxString value = position < stop ? FromLatin1(line + position, end - position) : wxString();
             (token == "NA" ? m_header.name : m_header.id) = value;
         } else if (token == "DU") {
+            m_header.drawing_units = LeadingInt(line + position);
             tokens.GetNextToken();
         }
     }
@@ -196,8 +197,9 @@ void HeaderParser::ParseKnpRecord(const char* line) {
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
                                           m_source);
         } else if (token == "DX" || token == "DY") {
-            float unused = 0;
-            ScanFloat(line + position, &unused, nullptr);
+            // Kept for a check of the chart, not used for drawing.
+            float value = 0;
+            if (ScanFloat(line + position, &value, nullptr)) (token == "DX" ? m_header.dx : m_header.dy) = value;
         }
     }
 }

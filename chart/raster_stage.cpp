@@ -14,37 +14,20 @@
 #include "messages/chart_log.h"
 #include "chart/chart_orvik.h"
 #include "chart/header_stream.h"
+#include "chart/raster_start.h"
 #include "georef/datum_table.h"
 #include "messages/translate.h"
 #include "raster/line_cache_budget.h"
-
-namespace {
-
-constexpr unsigned char kEndOfHeader = 0x1A;
-
-int32_t BigEndian32(const unsigned char* p) {
-    return static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                                (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]));
-}
-
-}  // namespace
+#include "raster/line_index_reading.h"
 
 int ChartOrvik::OpenRaster() {
-    unsigned char b1 = m_header_stream->ReadHeaderByte();
-    unsigned char b2 = m_header_stream->ReadHeaderByte();
-    bool corrupt = false;
-    if (b2 == 0x0D) {
-        const unsigned char b3 = m_header_stream->ReadHeaderByte();
-        const unsigned char b4 = m_header_stream->ReadHeaderByte();
-        b2 = m_header_stream->ReadHeaderByte();
-        corrupt = b3 != 0x0A || b4 != kEndOfHeader;
-    }
-    if (corrupt || b1 != kEndOfHeader || b2 != 0x00) {
+    const RasterStart start = ReadRasterStart(*m_header_stream);
+    if (!start.terminator_ok) {
         LogTranslatedChartMessage(ORVIK_TEXT("   Chart File RLL data corrupt on chart "), m_full_path);
         return 2;
     }
 
-    const int depth = static_cast<signed char>(m_header_stream->ReadHeaderByte());
+    const int depth = start.depth;
     m_raster.SetLayout(m_size_x, m_size_y, depth);
     // Run bytes carry 1 to 7 bits of palette index; any other depth leaves
     // the raster undecodable.
@@ -73,8 +56,7 @@ bool ChartOrvik::ReadLineIndexRegion(HeaderStream& stream) {
     };
     // The region must lie inside the file and hold every line offset, the
     // head size and every line's head bytes.
-    if (offset < 0 || length < 0 || offset + length > stream.FileLength()) return refuse();
-    if (length < 4 * n + 4) return refuse();
+    if (!Region3Fits(offset, length, n, stream.FileLength())) return refuse();
 
     std::vector<unsigned char> region;
     try {
@@ -85,26 +67,16 @@ bool ChartOrvik::ReadLineIndexRegion(HeaderStream& stream) {
     stream.SeekFromStart(offset);
     stream.Read(region.data(), static_cast<size_t>(length));
 
-    if (length != 12 * n + 8)
+    if (!Region3LengthConventional(length, n))
         LogTranslatedChartMessage(ORVIK_TEXT("   ORVIK_PI: Warning:  ECR3 region length inconsistent: "), m_full_path);
 
-    const int64_t head_size = BigEndian32(region.data() + 4 * n);
-    // Head bytes replace the start of a line in the line buffer, so they
-    // must fit in it.
-    if (head_size < 0 || head_size > 4 * static_cast<int64_t>(m_size_x)) return refuse();
-    if (4 * n + 4 + head_size * n > length) return refuse();
-
-    std::vector<int> offsets;
-    std::vector<unsigned char> heads;
-    try {
-        offsets.resize(static_cast<size_t>(n) + 1);
-        heads.assign(region.begin() + 4 * n + 4, region.begin() + 4 * n + 4 + head_size * n);
-    } catch (const std::bad_alloc&) {
-        return false;
+    LineIndex index;
+    switch (ParseLineIndexRegion(region, m_size_y, m_size_x, m_region3_offset, &index)) {
+        case LineIndexRead::kOk: break;
+        case LineIndexRead::kCorrupt: return refuse();
+        case LineIndexRead::kNoMemory: return false;
     }
-    for (int64_t i = 0; i < n; i++) offsets[static_cast<size_t>(i)] = BigEndian32(region.data() + 4 * i);
-    offsets[static_cast<size_t>(n)] = m_region3_offset;
-    m_raster.SetIndex(LineIndex(std::move(offsets), std::move(heads), static_cast<int>(head_size)));
+    m_raster.SetIndex(std::move(index));
     return true;
 }
 
@@ -126,48 +98,27 @@ int ChartOrvik::PostInit() {
     RasterFile* file = m_raster.File();
 
     if (m_region3_length == 0) {
-        // The index must fit in the file before anything is allocated for it.
-        const int64_t file_length = file ? file->Length() : -1;
-        const int64_t index_bytes = 4 * static_cast<int64_t>(n) + 4;
-        const int64_t index_start = file_length - index_bytes;
-        if (file_length < 0 || index_start < 0 || index_start > std::numeric_limits<int32_t>::max() ||
-            !file->IsOk()) {
-            LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
-            return 2;
+        LineIndex index;
+        switch (file ? ReadTrailingLineIndex(*file, n, &index) : LineIndexRead::kCorrupt) {
+            case LineIndexRead::kOk: break;
+            case LineIndexRead::kCorrupt:
+                LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
+                return 2;
+            case LineIndexRead::kNoMemory: return 2;
         }
-        std::vector<int> offsets;
-        std::vector<unsigned char> bytes;
-        try {
-            offsets.resize(static_cast<size_t>(n) + 1);
-            bytes.resize(static_cast<size_t>(4) * n);
-        } catch (const std::bad_alloc&) {
-            return 2;
-        }
-        // A short read leaves the missing offsets 0: such lines read as
-        // missing.
-        file->ReadUpTo(index_start, bytes.data(), bytes.size());
-        offsets[static_cast<size_t>(n)] = static_cast<int>(index_start);
-        for (int i = 0; i < n; i++) offsets[static_cast<size_t>(i)] = BigEndian32(bytes.data() + 4 * i);
-        m_raster.SetIndex(LineIndex(std::move(offsets), {}, 0));
+        m_raster.SetIndex(std::move(index));
     }
 
-    const LineIndex& index = m_raster.Index();
-    for (int i = 0; i < n - 1; i++) {
-        // The messages below must reach the log; only the seek's own
-        // report is silenced.
-        if (!file || !file->CanPositionAt(index.Offset(i))) {
-            LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
-            return 2;
-        }
-        const int64_t length = static_cast<int64_t>(index.Offset(i + 1)) - index.Offset(i);
-        if (length < 0) {
-            LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
-            return 2;
-        }
-        if (length > m_raster.Reader().BufferSize()) {
-            LogChartMessage("   ifs_bufsize too small PostInit() on chart ", m_full_path);
-            return 2;
-        }
+    // The messages below must reach the log; only the seek's own report is
+    // silenced.
+    const LineLayoutCheck layout = CheckLineLayout(file, m_raster.Index(), n, m_raster.Reader().BufferSize());
+    if (layout.fault == LineLayoutFault::kCorrupt) {
+        LogTranslatedChartMessage(ORVIK_TEXT("   Chart File corrupt in PostInit() on chart "), m_full_path);
+        return 2;
+    }
+    if (layout.fault == LineLayoutFault::kTooLong) {
+        LogChartMessage("   ifs_bufsize too small PostInit() on chart ", m_full_path);
+        return 2;
     }
 
     // Without memory for its table the chart decodes every line afresh.

@@ -44,3 +44,7 @@ if(benchmark_FOUND)
   target_link_libraries(orvik_bench_micro PRIVATE orvik_pi tolvar_host orvik_writer orvik_georef
                                                   benchmark::benchmark ${wxWidgets_LIBRARIES})
 endif()
+
+# The folder of the check's benchmark (docs/benchmarks.md).
+add_executable(orvik_make_check_folder ${CMAKE_SOURCE_DIR}/bench/check/make_check_folder.cpp)
+target_link_libraries(orvik_make_check_folder PRIVATE orvik_writer)

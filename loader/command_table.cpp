@@ -13,6 +13,18 @@ const std::vector<CommandEntry>& CommandTable() {
          "--json, --geojson (coverage polygons) and --csv write machine-readable lists.\n"
          "The exit status is 1 when any chart did not open.\n"),
          {"--json", "--geojson", "--csv", "--full"}},
+        {"check", RunCheck,
+         UI_TEXT("usage: orvik check [--json | --csv] [--strict] [--only CODE,...] CHART|DIR ...\n"
+         "Checks each chart (a folder is searched for *.CAP in any letter case) in every part:\n"
+         "header, georeference, coverage polygon, every raster line, palettes. Each finding has\n"
+         "a severity (error: the chart draws wrongly or not at all; warning: likely wrong;\n"
+         "note), a code and where it stands (header line, raster line, reference point);\n"
+         "then a summary of the chart and of the run. --json writes one object a finding and\n"
+         "one a chart, one a line; --csv one row a finding. --only keeps the codes named.\n"
+         "Charts are checked on all CPUs (ORVIK_THREADS sets another count). The exit status\n"
+         "is 1 when a chart has an error (with --strict: also a warning), 2 for a mistake.\n"
+         "Codes:\n"),
+         {"--json", "--csv", "--strict", "--only"}},
         {"locate", RunLocate,
          UI_TEXT("usage: orvik locate [--json] CHART LAT LON\n"
          "       orvik locate [--json] CHART --pixel X,Y\n"

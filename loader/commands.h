@@ -21,6 +21,9 @@ int RunThumb(CommandContext& context);
 int RunBits(CommandContext& context);
 int RunExport(CommandContext& context);
 int RunTiles(CommandContext& context);
+int RunCheck(CommandContext& context);
+// The check's codes, severities and meanings, for its help.
+std::string CheckCodesHelp();
 int RunMake(CommandContext& context);
 
 // The sample chart made at build time (or installed beside the program).

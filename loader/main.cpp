@@ -50,7 +50,7 @@ int Mistake(const std::string& what, const std::string& command) {
 std::set<std::string> AllOptions(bool with_value) {
     static const std::set<std::string> valued = {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size",
                                                  "--scheme", "-o", "--rect", "--step", "--lang", "--pixel",
-                                                 "--script", "--zoom", "--format",
+                                                 "--script", "--zoom", "--format", "--only",
                                                  "--name", "--number", "--colours", "--projection", "--edition",
                                                  "--nodata", "--srs", "--gcp"};
     std::set<std::string> out;
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     if (!entry) return Mistake(UiUtf8("unknown command") + " " + args.command, "");
     if (args.Has("--help")) {
         std::fputs(UiUtf8(entry->usage).c_str(), stdout);
+        if (entry->run == RunCheck) std::fputs(CheckCodesHelp().c_str(), stdout);
         return 0;
     }
     for (const auto& option : args.options) {

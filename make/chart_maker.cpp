@@ -32,6 +32,8 @@ volatile std::sig_atomic_t g_signal = 0;
 
 extern "C" void OnSignal(int signal) { g_signal = signal; }
 
+constexpr Rgb kNoDataColour{255, 255, 255};
+
 // A control point this many image pixels off its fit is taken for a
 // mistake (a swapped sign, a mistyped minute) unless --force.
 constexpr double kResidualBoundPixels = 2.0;
@@ -229,16 +231,20 @@ bool ChartMakeJob::Write(const MakeRequest& request, MakeSummary* summary, MakeF
     }
     summary->polygon_points = static_cast<int>(d.coverage.size());
     summary->polygon_tolerance = tolerance;
-    const std::vector<Rgb>& day = colours.colours();
+    // Index 0 is the pixels without data: paper white by day (they are
+    // outside the coverage, but inside the raster's rectangle), darkened
+    // for dusk and night by the same rule as the chart's colours.
+    std::vector<Rgb> day = {kNoDataColour};
+    day.insert(day.end(), colours.colours().begin(), colours.colours().end());
     const std::vector<Rgb> dusk = DerivePalette(day, Scheme::kDusk), night = DerivePalette(day, Scheme::kNight);
     for (size_t i = 0; i < day.size(); i++) {
-        const int index = static_cast<int>(i) + 1;
+        const int index = static_cast<int>(i);
         d.palettes["RGB"].push_back({index, day[i].r, day[i].g, day[i].b});
         d.palettes["DAY"].push_back({index, day[i].r, day[i].g, day[i].b});
         d.palettes["DSK"].push_back({index, dusk[i].r, dusk[i].g, dusk[i].b});
         d.palettes["NGT"].push_back({index, night[i].r, night[i].g, night[i].b});
     }
-    summary->colours = static_cast<int>(day.size());
+    summary->colours = static_cast<int>(colours.colours().size());
     summary->depth = colours.depth();
     summary->colours_kind = colours.kind() == ColourPlan::Kind::kPaletteKept ? MakeSummary::Colours::kPaletteKept
                             : colours.kind() == ColourPlan::Kind::kExact     ? MakeSummary::Colours::kExact

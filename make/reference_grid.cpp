@@ -57,9 +57,17 @@ std::vector<ReferencePoint> ReferenceGridPoints(const ChartGrid& grid, int n, bo
             const int cx = Place(i, n, w), cy = Place(j, n, h);
             int bx = cx, by = cy;
             double best = 1e300;
+            // Points of the outer rows and columns move inwards by at most
+            // 0.4 % of the raster, so that the reference points span the
+            // chart and its coverage all but that.
             const int s = careful ? kSearch : 0;
-            for (int y = std::max(0, cy - s); y <= std::min(h - 1, cy + s); y++) {
-                for (int x = std::max(0, cx - s); x <= std::min(w - 1, cx + s); x++) {
+            const int in_x = std::min(s, w / 250), in_y = std::min(s, h / 250);
+            const int x0 = i == 0 ? 0 : (i == n - 1 ? w - 1 - in_x : cx - s);
+            const int x1 = i == 0 ? in_x : (i == n - 1 ? w - 1 : cx + s);
+            const int y0 = j == 0 ? 0 : (j == n - 1 ? h - 1 - in_y : cy - s);
+            const int y1 = j == 0 ? in_y : (j == n - 1 ? h - 1 : cy + s);
+            for (int y = std::max(0, y0); y <= std::min(h - 1, y1); y++) {
+                for (int x = std::max(0, x0); x <= std::min(w - 1, x1); x++) {
                     double lat = 0, lon = 0;
                     grid.PixelToPosition(x, y, &lat, &lon);
                     // Nearer the intended place first among equals, so that

@@ -9,7 +9,9 @@
 // harbour chart of half-metre pixels near 180 degrees is placed a whole
 // pixel off). So each point of an n x n grid over the whole raster is moved,
 // within kSearch pixels of its place, to the pixel whose position single
-// precision holds best (a few centimetres off), and the plug-in's
+// precision holds best (a few centimetres off; the points of the border
+// move inwards by at most 0.4 % of the raster, so that the points still
+// span the chart and its coverage), and the plug-in's
 // fit is then predicted from those rounded numbers (its least squares, its
 // projection formulas in single precision for Transverse Mercator, its move
 // of negative longitudes by a turn across 180 degrees, also in single

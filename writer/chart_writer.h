@@ -54,6 +54,7 @@ struct ChartDescription {
   std::string version;             // VER/, the first record when given
   std::string name;                // BSB NA=
   std::string number;              // BSB NU=
+  std::optional<int> drawing_units;  // BSB DU=, pixels an inch
   std::optional<int> scale;        // KNP SC=
   std::string projection;          // KNP PR=, e.g. "MERCATOR"
   std::optional<double> projection_parameter;  // KNP PP=
@@ -61,6 +62,7 @@ struct ChartDescription {
   std::string soundings_datum;     // KNP SD=
   std::string depth_units;         // KNP UN=
   std::optional<double> skew;      // KNP SK=, degrees
+  std::optional<double> dx, dy;    // KNP DX=, DY=, metres a pixel
   std::string edition_date;        // CED ED=, must hold no blank
   std::string se;                  // CED SE=
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -114,6 +115,7 @@ bool BuildRecords(const ChartDescription& d, int width, int height,
   if (!builder.Text(parts, "NA", d.name) ||
       !builder.Text(parts, "NU", d.number))
     return false;
+  if (d.drawing_units) parts.push_back("DU=" + FormatInt(*d.drawing_units));
   parts.push_back("RA=" + FormatInt(width) + "," + FormatInt(height));
   records->push_back(Keyed("BSB", parts));
 
@@ -128,6 +130,11 @@ bool BuildRecords(const ChartDescription& d, int width, int height,
   if (d.skew) {
     if (!builder.Number(*d.skew, &number)) return false;
     parts.push_back("SK=" + number);
+  }
+  for (const auto& [key, value] : {std::make_pair("DX", d.dx), std::make_pair("DY", d.dy)}) {
+    if (!value) continue;
+    if (!builder.Number(*value, &number)) return false;
+    parts.push_back(std::string(key) + "=" + number);
   }
   if (d.projection_parameter) {
     if (!builder.Number(*d.projection_parameter, &number)) return false;

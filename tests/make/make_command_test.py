@@ -57,6 +57,12 @@ def proof_pixels(stdout):
     return float(m.group(3))
 
 
+def check_clean(chart):
+    """orvik check finds no error and no warning in a made chart."""
+    done = run("check", chart, check=False)
+    assert done.returncode == 0 and " 0 errors, 0 warnings" in done.stdout, done.stdout + done.stderr
+
+
 def rgb_of(ds):
     """R,G,B of every pixel, through the colour table where there is one."""
     if ds.RasterCount >= 3:
@@ -165,6 +171,7 @@ class RoundTrips(unittest.TestCase):
         made = gdal.Open(chart)
         self.assertEqual((made.RasterXSize, made.RasterYSize), (w, h))
         self.assertTrue(numpy.array_equal(rgb_of(made), rgb_of(gdal.Open(tif))), name)
+        check_clean(chart)
         return done
 
     def test_palette_exports_come_back_pixel_for_pixel(self):
@@ -221,6 +228,7 @@ class RoundTrips(unittest.TestCase):
         self.assertIn("resampled (nearest neighbour)", done.stdout)
         self.assertLess(proof_pixels(done.stdout), 0.5)
         self.warped_colours_match(chart, utm, 0.1)
+        check_clean(chart)
         # The coverage follows the turned footprint, not the raster's corners.
         self.assertGreater(len(re.findall(r"PLY/", header(chart))), 4)
 
@@ -271,6 +279,7 @@ class ControlPoints(unittest.TestCase):
         h, w = back.shape[:2]
         cols, rows = numpy.meshgrid(numpy.arange(w) + 0.5, numpy.arange(h) + 0.5)
         self.assertLess(numpy.hypot(back[..., 0] - cols, back[..., 1] - rows).max(), 0.1)
+        check_clean(chart)
 
     def test_far_off_point_refused_then_forced(self):
         px, py, lat, lon = self.points[2]
@@ -327,8 +336,10 @@ class Photograph(unittest.TestCase):
         # and it is small for 64 colours on this image.
         self.assertAlmostEqual(reported, measured, delta=0.05)
         self.assertLess(measured, 7.0)
-        self.assertLessEqual(len(palette(chart, "RGB")), 64)
         day, dusk, night = palette(chart, "RGB"), palette(chart, "DSK"), palette(chart, "NGT")
+        # 64 colours and index 0, paper white, for pixels without data.
+        self.assertLessEqual(len(day), 65)
+        self.assertEqual(day[0], (255, 255, 255))
         self.assertEqual(set(day), set(night))
         for i in day:
             ld, lk, ln = lab(day[i])[0], lab(dusk[i])[0], lab(night[i])[0]
@@ -336,6 +347,8 @@ class Photograph(unittest.TestCase):
             self.assertLess(lk, ld)
         # Different day colours stay different at night.
         self.assertEqual(len(set(night.values())), len(set(day.values())))
+        self.assertEqual(palette(chart, "DAY"), day)
+        check_clean(chart)
 
     @unittest.skipIf(SANITIZED, "AddressSanitizer's quarantine keeps freed memory: the peak follows all that was allocated")
     def test_peak_memory_does_not_grow_with_the_image(self):

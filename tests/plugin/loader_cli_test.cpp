@@ -147,7 +147,7 @@ TEST(LoaderCommandLine, ExitStatusesAndOneLineMistakes) {
 }
 
 TEST(LoaderCommandLine, EveryCommandHasItsOwnHelp) {
-    for (const char* command : {"info", "locate", "render", "thumb", "bits", "plugin", "view"}) {
+    for (const char* command : {"info", "check", "locate", "render", "thumb", "bits", "plugin", "view"}) {
         const OrvikRun r = Orvik({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: orvik ") + command, 0), 0u) << r.out;
@@ -292,6 +292,50 @@ TEST(LoaderCommandLine, FullDecodesEveryLineAndFindsADamagedOne) {
     for (const char* label : {"Reference point:    1: pixel 0, 0 at 59.000000 10.500000  (59\xC2\xB0 00.000' N  10\xC2\xB0 30.000' E)",
                               "Palettes:           RGB (2)", "North-west corner:  59.0", "Coverage:           4: "})
         EXPECT_NE(whole.out.find(label), std::string::npos) << label << "\n" << whole.out;
+}
+
+TEST(LoaderCommandLine, CheckExitsByWhatItFindsAndNamesEachFinding) {
+    // The writer chart has no dusk or night palette: warnings only.
+    TempChartFile good(WriterChart("Good Bay"), "good.CAP");
+    TempChartFile broken(ChartWithBadLastLine(), "broken.CAP");
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        const char* out;  // a pattern the whole of standard output must match
+    };
+    const Case cases[] = {
+        {{"check", good.path()}, 0, "(.|\n)*warning  palette-scheme-missing (.|\n)*1 charts: 0 with errors, 1 with warnings(.|\n)*"},
+        {{"check", "--strict", good.path()}, 1, "(.|\n)*palette-scheme-missing(.|\n)*"},
+        {{"check", broken.path()}, 1, "(.|\n)*error    line-unreadable          raster line 79: 1 lines cannot be read: 79\n(.|\n)*"},
+        {{"check", "--only", "ref-residuals", good.path(), broken.path()}, 0,
+         "[^\n]*good.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 notes\n"
+         "[^\n]*broken.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 notes\n"
+         "2 charts: 0 with errors, 0 with warnings, 2 clean; [^\n]*\n"},
+        {{"check", "--csv", "--only", "line-unreadable", broken.path()}, 1,
+         "file,severity,code,message,header_line,header_text,raster_line,reference_point\n"
+         "[^,]*broken.CAP,error,line-unreadable,1 lines cannot be read: 79,,,79,\n"},
+        {{"check", "--json", "--csv", good.path()}, 2, ""},
+        {{"check", "--only", "frob", good.path()}, 2, ""},
+        {{"check"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& w : c.words) joined += w + " ";
+        const OrvikRun r = Orvik(c.words);
+        EXPECT_EQ(r.status, c.status) << joined << r.err;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out))) << joined << "\n" << r.out;
+    }
+    EXPECT_EQ(Orvik({"check", "--only", "frob", good.path()}).err,
+              "orvik: unknown code frob (see orvik check --help)\n");
+    // A folder, on one thread and on eight: the same output but the times.
+    auto without_times = [](std::string text) {
+        return std::regex_replace(text, std::regex("\"seconds\":[0-9.e-]+"), "");
+    };
+    const OrvikRun one = Orvik({"check", "--json", good.dir(), broken.dir()}, {"ORVIK_THREADS=1"});
+    const OrvikRun eight = Orvik({"check", "--json", good.dir(), broken.dir()}, {"ORVIK_THREADS=8"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(without_times(one.out), without_times(eight.out));
+    EXPECT_NE(Orvik({"check", "--help"}).out.find("  line-pixels (error): "), std::string::npos);
 }
 
 TEST(LoaderCommandLine, LocateTakesDegreesAndMinutesAndPrintsBothForms) {

@@ -1,0 +1,122 @@
+#include "check/check_printers.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "check/check_text.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+const char* SeverityText(Severity s) {
+    switch (s) {
+        case Severity::kError: return UI_TEXT("error");
+        case Severity::kWarning: return UI_TEXT("warning");
+        case Severity::kNote: return UI_TEXT("note");
+    }
+    return "";
+}
+
+std::string Where(const Finding& f) {
+    std::string where;
+    auto add = [&where](const std::string& part) { where += (where.empty() ? "" : ", ") + part; };
+    if (f.reference_point > 0) add(CheckFormat("REF {}", f.reference_point));
+    if (f.header_line > 0) add(CheckFormat("header line {}", f.header_line));
+    if (f.raster_line >= 0) add(CheckFormat("raster line {}", f.raster_line));
+    return where;
+}
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string Counts(int errors, int warnings, int notes) {
+    return CheckFormat("{} errors, {} warnings, {} notes", errors, warnings, notes);
+}
+
+}  // namespace
+
+std::string ChartText(const ChartCheck& c) {
+    std::string out = c.file + "\n";
+    for (const Finding& f : c.findings) {
+        const std::string where = Where(f);
+        out += fmt::format("  {:<8} {:<24} {}{}\n", CheckText(SeverityText(f.severity)), f.code,
+                           where.empty() ? std::string() : where + ": ", f.message);
+        if (!f.header_text.empty()) out += fmt::format("  {:<8} {:<24}   > {}\n", "", "", f.header_text);
+    }
+    out += "  " + Counts(c.Count(Severity::kError), c.Count(Severity::kWarning), c.Count(Severity::kNote)) + "\n";
+    return out;
+}
+
+std::string RunSummaryText(const RunSummary& s) {
+    std::string out = CheckFormat("{} charts: {} with errors, {} with warnings, {} clean; ", s.charts, s.with_errors,
+                                  s.with_warnings, s.clean) +
+                      Counts(s.errors, s.warnings, s.notes) + fmt::format(", {:.3f} s", s.seconds);
+    if (s.interrupted) out += CheckText(" (interrupted)");
+    return out + "\n";
+}
+
+std::string ChartJsonLines(const ChartCheck& c) {
+    std::string out;
+    for (const Finding& f : c.findings) {
+        Json j;
+        j["file"] = c.file;
+        j["severity"] = SeverityName(f.severity);
+        j["code"] = f.code;
+        j["message"] = f.message;
+        j["header_line"] = f.header_line > 0 ? Json(f.header_line) : Json();
+        j["header_text"] = f.header_line > 0 ? Json(f.header_text) : Json();
+        j["raster_line"] = f.raster_line >= 0 ? Json(f.raster_line) : Json();
+        j["reference_point"] = f.reference_point > 0 ? Json(f.reference_point) : Json();
+        out += Dump(j) + "\n";
+    }
+    Json s;
+    s["summary"] = "chart";
+    s["file"] = c.file;
+    s["errors"] = c.Count(Severity::kError);
+    s["warnings"] = c.Count(Severity::kWarning);
+    s["notes"] = c.Count(Severity::kNote);
+    s["width"] = c.width;
+    s["height"] = c.height;
+    s["lines_decoded"] = c.lines_decoded;
+    s["error_factor"] = c.error_factor >= 0 ? Json(c.error_factor) : Json();
+    s["seconds"] = c.seconds;
+    return out + Dump(s) + "\n";
+}
+
+std::string RunSummaryJson(const RunSummary& r) {
+    Json s;
+    s["summary"] = "run";
+    s["charts"] = r.charts;
+    s["with_errors"] = r.with_errors;
+    s["with_warnings"] = r.with_warnings;
+    s["clean"] = r.clean;
+    s["errors"] = r.errors;
+    s["warnings"] = r.warnings;
+    s["notes"] = r.notes;
+    s["seconds"] = r.seconds;
+    s["interrupted"] = r.interrupted;
+    return Dump(s) + "\n";
+}
+
+std::string CsvHeader() {
+    return "file,severity,code,message,header_line,header_text,raster_line,reference_point\n";
+}
+
+std::string ChartCsvRows(const ChartCheck& c) {
+    std::string out;
+    for (const Finding& f : c.findings) {
+        out += CsvField(c.file) + "," + SeverityName(f.severity) + "," + f.code + "," + CsvField(f.message) + "," +
+               (f.header_line > 0 ? std::to_string(f.header_line) : "") + "," +
+               (f.header_line > 0 ? CsvField(f.header_text) : "") + "," +
+               (f.raster_line >= 0 ? std::to_string(f.raster_line) : "") + "," +
+               (f.reference_point > 0 ? std::to_string(f.reference_point) : "") + "\n";
+    }
+    return out;
+}

@@ -1,0 +1,40 @@
+// A chart's header read as the plug-in reads it (HeaderStream, the logical
+// line reader and HeaderParser), keeping what a check needs besides the
+// parsed value: every logical line with its physical line number, whether
+// the header ended where it should, and the bytes that follow it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "chart/chart_header.h"
+#include "chart/raster_start.h"
+
+struct HeaderLine {
+    int number = 0;     // physical line where the logical line starts, from 1
+    std::string text;   // the logical line's bytes as the parser got them
+    std::string Tag() const { return text.substr(0, 3); }
+};
+
+struct HeaderScan {
+    bool opened = false;       // the file could be opened
+    ChartHeader header;
+    std::vector<HeaderLine> lines;
+    bool ended = false;        // the reader stopped at a 0x1A
+    int end_line = 0;          // physical line where the reader stopped
+    RasterStart start;         // the bytes after the 0x1A (when ended)
+    int64_t header_bytes = 0;  // bytes before the 0x1A
+    int64_t raster_offset = 0; // first byte after the colour bit depth
+    int64_t file_length = -1;
+};
+
+HeaderScan ScanHeader(const wxString& path);
+
+// Bytes as UTF-8 text for a message: valid UTF-8 unchanged, each other
+// byte as \xNN.
+std::string PrintableBytes(const std::string& bytes);
+// Whether bytes are valid UTF-8 (plain ASCII included).
+bool IsUtf8(const std::string& bytes);

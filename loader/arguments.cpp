@@ -45,12 +45,14 @@ Arguments ParseArguments(int argc, char** argv, const std::set<std::string>& wit
                 value = argv[++i];
             }
             a.options[word] = value;
+            a.given.emplace_back(word, value);
         } else if (flags.count(word)) {
             if (has_inline_value) {
                 a.error = word + " " + UiUtf8("takes no value");
                 return a;
             }
             a.options[word] = "";
+            a.given.emplace_back(word, "");
         } else {
             a.error = UiUtf8("unknown option") + " " + word;
             return a;

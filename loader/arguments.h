@@ -12,6 +12,9 @@ struct Arguments {
     std::string command;
     std::vector<std::string> values;
     std::map<std::string, std::string> options;  // "--name" -> value ("" for a flag)
+    // Every option in command-line order, repeats included (options keeps
+    // the last of each).
+    std::vector<std::pair<std::string, std::string>> given;
     std::string error;                            // set when the words do not parse
 
     bool Has(const std::string& name) const { return options.count(name) != 0; }

@@ -24,6 +24,7 @@ int RunTiles(CommandContext& context);
 int RunCheck(CommandContext& context);
 // The check's codes, severities and meanings, for its help.
 std::string CheckCodesHelp();
+int RunMake(CommandContext& context);
 
 // The sample chart made at build time (or installed beside the program).
 std::string DefaultSampleChart();

@@ -4,6 +4,7 @@
 #   commands/orvik_charts.so   info, locate, render, thumb, bits, plugin
 #   commands/orvik_exports.so  export, tiles (GeoTIFF, SQLite)
 #   commands/orvik_check.so    check (the chart check's parts)
+#   commands/orvik_make.so     make (which opens the maker, liborvik_make.so, itself)
 #   commands/orvik_viewer.so   view
 # A module exports one entry point a command (ORVIK_COMMAND) and nothing
 # else; what it links stays its own.
@@ -53,5 +54,8 @@ orvik_command_module(exports ${CMAKE_SOURCE_DIR}/loader/export_command.cpp
 target_link_libraries(orvik_module_exports PRIVATE orvik_toolkit_charts orvik_export)
 orvik_command_module(check ${CMAKE_SOURCE_DIR}/loader/check_command.cpp)
 target_link_libraries(orvik_module_check PRIVATE orvik_check orvik_toolkit_charts)
+orvik_command_module(make ${CMAKE_SOURCE_DIR}/loader/make_command.cpp ${CMAKE_SOURCE_DIR}/loader/make_options.cpp)
+target_link_libraries(orvik_module_make PRIVATE orvik_toolkit_charts)
+add_dependencies(orvik_module_make orvik_make)
 orvik_command_module(viewer ${CMAKE_SOURCE_DIR}/viewer/view_command.cpp)
 target_link_libraries(orvik_module_viewer PRIVATE orvik_viewer_parts)

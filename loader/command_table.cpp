@@ -76,6 +76,25 @@ const std::vector<CommandSpec>& CommandTable() {
          "one with the smaller scale number draws. The zoom levels used are printed.\n"),
          {Output(), {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")}, Scheme(),
           {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"}, Force()}},
+        {"make", "make",
+         UI_TEXT("usage: orvik make INPUT -o CHART.CAP [--name N] [--number N] [--scale 1:N] [--colours K]\n"
+         "                  [--projection mercator|transverse-mercator|auto] [--edition YYYY-MM-DD]\n"
+         "                  [--nodata V] [--srs SRS] [--gcp PX,PY,LAT,LON ...] [--force]\n"
+         "A chart from a georeferenced image (any raster GDAL reads with a CRS; a world file\n"
+         "with --srs; a plain scan with three or more --gcp, pixel 0,0 the top-left pixel's\n"
+         "centre). Written on WGS 84 in Mercator or Transverse Mercator (auto: the image's own\n"
+         "grid where it is one, Transverse Mercator beyond 70 degrees or for a tall image),\n"
+         "resampled by nearest neighbour, at most K colours (127), with day, dusk and night\n"
+         "palettes and a coverage polygon of the valid pixels. The new chart is opened through\n"
+         "the plug-in and kept only when it places every pixel within half a pixel of the\n"
+         "image's own georeference (exit 1 otherwise). An existing output is replaced only\n"
+         "with --force, which also accepts a control point beyond the residual bound.\n"),
+         // Read and checked by the maker's own options (loader/make_options.cpp).
+         {Output(), {"--name", OptionKind::kText, ""}, {"--number", OptionKind::kText, ""},
+          {"--scale", OptionKind::kText, ""}, {"--colours", OptionKind::kText, ""},
+          {"--projection", OptionKind::kText, ""}, {"--edition", OptionKind::kText, ""},
+          {"--nodata", OptionKind::kText, ""}, {"--srs", OptionKind::kText, ""},
+          {"--gcp", OptionKind::kText, "", 1, 0, "", true}, Force()}},
         {"plugin", "charts",
          UI_TEXT("usage: orvik plugin\n"
          "The plug-in's library path, names, versions and chart classes.\n"),

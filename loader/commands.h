@@ -12,3 +12,4 @@ int RunBits(CommandContext& context);
 int RunExport(CommandContext& context);
 int RunTiles(CommandContext& context);
 int RunCheck(CommandContext& context);
+int RunMake(CommandContext& context);

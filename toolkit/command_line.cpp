@@ -106,6 +106,11 @@ bool ReadValue(const OptionSpec& spec, const std::string& text, std::vector<doub
 
 }  // namespace
 
+std::vector<std::string> CommandLine::All(const std::string& name) const {
+    auto it = m_options.find(name);
+    return it == m_options.end() ? std::vector<std::string>() : it->second.repeats;
+}
+
 std::string CommandLine::Get(const std::string& name, const std::string& fallback) const {
     auto it = m_options.find(name);
     return it == m_options.end() ? fallback : it->second.text;
@@ -166,12 +171,18 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
             mistake(word + " " + UiUtf8("takes no value"));
             break;
         }
+        if (a.Has(word) && spec->repeatable) {
+            CommandLine::OptionValue v = a.options().at(word);
+            v.repeats.push_back(value);
+            a.Set(word, v);
+            continue;
+        }
         if (a.Has(word)) {
             // The second would have silently replaced the first.
             mistake(UiFormat("{} is given more than once", word));
             break;
         }
-        a.Set(word, {value, {}});
+        a.Set(word, {value, {}, {value}});
         given.push_back(word);
     }
     for (const CommandSpec& c : commands)
@@ -190,7 +201,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
     for (const OptionSpec& o : global) declared.push_back(&o);
     for (const OptionSpec* o : declared) {
         if (!a.Has(o->name)) continue;
-        CommandLine::OptionValue v{a.Get(o->name), {}};
+        CommandLine::OptionValue v = a.options().at(o->name);
         if (!ReadValue(*o, v.text, &v.numbers)) {
             p.mistake = UiFormat(o->mistake, o->limit);
             p.mistake_names_help = false;

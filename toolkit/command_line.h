@@ -35,6 +35,9 @@ struct OptionSpec {
     int count = 1;                  // kNumbers, kIntegers
     int limit = 0;                  // kSize: the largest side
     const char* choices = "";       // kChoice
+    // May be given more than once (make's --gcp); every value is kept, in
+    // order. Any other option given twice is a mistake.
+    bool repeatable = false;
 };
 
 struct CommandSpec {
@@ -67,9 +70,13 @@ public:
     int First(const std::string& name) const { return static_cast<int>(Value(name).numbers.at(0)); }
     int Second(const std::string& name) const { return static_cast<int>(Value(name).numbers.at(1)); }
 
+    // Every value of a repeatable option, in the order given.
+    std::vector<std::string> All(const std::string& name) const;
+
     struct OptionValue {
         std::string text;
         std::vector<double> numbers;
+        std::vector<std::string> repeats;  // a repeatable option's values
     };
     void Set(const std::string& name, OptionValue value) { m_options[name] = std::move(value); }
     const std::map<std::string, OptionValue>& options() const { return m_options; }

@@ -104,6 +104,13 @@ int main(int argc, char** argv) {
     tm.projection_parameter = 9.0;
     ok = Write(folder, "transverse", Chart(tm)) && ok;
 
+    // Beyond 70 degrees north (orvik make's round trips).
+    Layout north = mercator;
+    north.centre_lat = 74.5;
+    north.centre_lon = 19.0;
+    north.projection_parameter = 74.0;
+    ok = Write(folder, "north", Chart(north)) && ok;
+
     // Polyconic, drawn through the header's own polynomials only.
     Chart poly(mercator);
     poly.AddLinearPolynomials();

@@ -28,7 +28,7 @@ lacks "--version" "$version" 'libwx_gtk3u_core|libtolvar_host|liborvik_pi|libgtk
 scan=$(loaded "$orvik" info "$work/charts")
 has "a folder scan" "$scan" 'liborvik_pi\.so'
 has "a folder scan" "$scan" 'orvik_charts\.so'
-lacks "a folder scan" "$scan" 'libgeotiff|libsqlite3|libproj|libcurl|orvik_exports\.so|orvik_viewer\.so|orvik_check\.so'
+lacks "a folder scan" "$scan" 'libgeotiff|libsqlite3|libproj|libcurl|libgdal|orvik_exports\.so|orvik_viewer\.so|orvik_check\.so|orvik_make\.so'
 
 export=$(loaded "$orvik" --quiet export "$sample" -o "$work/out.tif")
 has "an export" "$export" 'libgeotiff'

@@ -21,6 +21,8 @@ const std::vector<CommandSpec>& Table() {
         {"bits", "m", "usage: orvik bits\n",
          {{"--rect", OptionKind::kIntegers, "--rect takes x,y,w,h", 4},
           {"--step", OptionKind::kPositiveInteger, "--step takes a positive integer"}}},
+        {"make", "m", "usage: orvik make\n",
+         {{"--gcp", OptionKind::kText, "", 1, 0, "", true}, {"--name", OptionKind::kText}}},
         {"tiles", "m", "usage: orvik tiles\n",
          {{"--zoom", OptionKind::kZooms, "--zoom takes MIN-MAX"},
           {"--format", OptionKind::kChoice, "--format takes png or webp", 1, 0, "png,webp"}}},
@@ -70,6 +72,14 @@ TEST(CommandLine, ValuesAreReadByTheirKindAndNegativeNumbersAreValues) {
     EXPECT_EQ(t.line.First("--zoom"), 3);
     EXPECT_EQ(t.line.Second("--zoom"), 12);
     EXPECT_TRUE(t.line.Has("--help"));
+}
+
+TEST(CommandLine, ARepeatableOptionKeepsEveryValueInOrder) {
+    const ParsedCommandLine p = Parse({"make", "in.tif", "--gcp", "1,2,50,-5", "--gcp=3,4,51,-6", "--gcp", "-1,0,52,7"});
+    ASSERT_EQ(p.mistake, "");
+    EXPECT_EQ(p.line.All("--gcp"), (std::vector<std::string>{"1,2,50,-5", "3,4,51,-6", "-1,0,52,7"}));
+    EXPECT_EQ(Parse({"make", "--name", "a", "--name", "b"}).mistake, "--name is given more than once");
+    EXPECT_TRUE(Parse({"make"}).line.All("--gcp").empty());
 }
 
 TEST(CommandLine, EachMistakeIsNamedOnceWithWhereItWasFound) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,8 +22,9 @@ namespace {
 class OutputFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orvik-output-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        // In the system's temporary folder ($TMPDIR or its default).
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvik-output-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
     }
     void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }

@@ -1,15 +1,16 @@
 # Installation and packages.
 #   lib/orvik/plugins/liborvik_pi.so   the plug-in
 #   lib/orvik/host/libtolvar_host.so   the host's default bodies the programs link
+#   lib/orvik/commands/orvik_*.so      the commands' modules (RUNPATH $ORIGIN/../host),
+#                                      installed by cmake/programs.cmake
+#   bin/orvik                          the loading program, which loads them on use
 #   lib/orvik/modules/liborvik_make.so the chart maker that `orvik make` opens
-#   bin/orvik                          the loading program (RUNPATH $ORIGIN/../lib/orvik/host)
 # The libraries are private, one folder further down than ldconfig's own
 # folders, so that the package needs (and CPack writes) no ldconfig calls.
 #   share/locale/LANG/LC_MESSAGES/tolvar-orvik_pi.mo   (cmake/translations.cmake)
 #   share/orvik/sample.CAP        the sample chart
 # orvik looks for the plug-in in ../lib/orvik/plugins and for the sample chart in
 # ../share/orvik beside itself, so the tree works under any prefix.
-set_target_properties(orvik PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/orvik/host")
 install(TARGETS orvik RUNTIME DESTINATION bin)
 install(TARGETS tolvar_host LIBRARY DESTINATION lib/orvik/host)
 # The plug-in takes the host's symbols from the program that loads it and

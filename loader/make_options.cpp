@@ -5,7 +5,7 @@
 #include <ctime>
 #include <vector>
 
-#include "loader/ui_text.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
@@ -44,17 +44,13 @@ bool ValidDate(const std::string& text) {
 
 }  // namespace
 
-bool ReadMakeOptions(const Arguments& args, orvik_make::MakeRequest* r, std::string* mistake) {
+bool ReadMakeOptions(const CommandLine& args, orvik_make::MakeRequest* r, std::string* mistake) {
     auto fail = [&](const char* text, const std::string& what) {
         *mistake = UiUtf8(text) + (what.empty() ? "" : ": " + what);
         return false;
     };
     if (args.values.size() != 1) return fail(UI_TEXT("orvik make takes one INPUT image"), "");
     r->input = args.values[0];
-    for (size_t i = 0; i < args.given.size(); i++)
-        for (size_t j = 0; j < i; j++)
-            if (args.given[i].first == args.given[j].first && args.given[i].first != "--gcp")
-                return fail(UI_TEXT("an option given twice"), args.given[i].first);
     if (!args.Has("-o") || args.Get("-o").empty()) return fail(UI_TEXT("orvik make needs -o CHART.CAP"), "");
     r->output = args.Get("-o");
     r->name = args.Get("--name");
@@ -94,14 +90,13 @@ bool ReadMakeOptions(const Arguments& args, orvik_make::MakeRequest* r, std::str
         if (!ReadNumber(args.Get("--nodata"), &v)) return fail(UI_TEXT("--nodata takes a number"), args.Get("--nodata"));
         r->nodata = v;
     }
-    for (const auto& option : args.given) {
-        if (option.first != "--gcp") continue;
-        const std::vector<std::string> parts = Split(option.second, ',');
+    for (const std::string& gcp : args.All("--gcp")) {
+        const std::vector<std::string> parts = Split(gcp, ',');
         orvik_make::ControlPoint p;
         if (parts.size() != 4 || !ReadNumber(parts[0], &p.px) || !ReadNumber(parts[1], &p.py) ||
             !ReadNumber(parts[2], &p.lat) || !ReadNumber(parts[3], &p.lon) || std::fabs(p.lat) > 90 ||
             std::fabs(p.lon) > 360)
-            return fail(UI_TEXT("--gcp takes PX,PY,LAT,LON (decimal degrees, south and west negative)"), option.second);
+            return fail(UI_TEXT("--gcp takes PX,PY,LAT,LON (decimal degrees, south and west negative)"), gcp);
         r->control_points.push_back(p);
     }
     if (!r->control_points.empty() && r->control_points.size() < 3)

@@ -12,8 +12,9 @@ packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
           libgdal-dev libimagequant-dev
           gdal-bin python3-gdal python3-numpy
           xdotool openbox lintian desktop-file-utils shared-mime-info dpkg-dev)
-# The chart check formats its texts with fmt, writes JSON with nlohmann-json
-# and measures ground distances with GeographicLib.
+# The programs' toolkit and the chart check format their texts with fmt and
+# write JSON with nlohmann-json; the check measures ground distances with
+# GeographicLib.
 # The export commands write GeoTIFF (libgeotiff, libtiff), MBTiles (SQLite)
 # and PNG or WebP tiles; GDAL and its Python bindings read them back in the
 # tests. orvik make reads and warps images through GDAL (libgdal-dev, with

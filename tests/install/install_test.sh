@@ -17,17 +17,24 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1;
     exit 1
 fi
 
-for f in bin/orvik lib/orvik/plugins/liborvik_pi.so lib/orvik/host/libtolvar_host.so \
-         lib/orvik/modules/liborvik_make.so share/orvik/sample.CAP \
+for f in bin/orvik lib/orvik/plugins/liborvik_pi.so lib/orvik/host/libtolvar_host.so share/orvik/sample.CAP \
+         lib/orvik/commands/orvik_charts.so lib/orvik/commands/orvik_exports.so lib/orvik/commands/orvik_viewer.so \
+         lib/orvik/commands/orvik_check.so lib/orvik/commands/orvik_make.so lib/orvik/modules/liborvik_make.so \
          share/locale/de/LC_MESSAGES/tolvar-orvik_pi.mo share/locale/fr/LC_MESSAGES/tolvar-orvik_pi.mo; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 
 orvik=$prefix/bin/orvik
-runpath=$(readelf -d "$orvik" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-[ "$runpath" = '$ORIGIN/../lib/orvik/host' ] || fail "RUNPATH of bin/orvik is '$runpath'"
-host=$(ldd "$orvik" | awk '$1 == "libtolvar_host.so" { print $3 }')
-[ "$host" = "$prefix/bin/../lib/orvik/host/libtolvar_host.so" ] || fail "libtolvar_host.so resolves to '$host'"
+# bin/orvik reads the command line and loads the command's module; the
+# modules bring the host library, found through their RUNPATH.
+for module in charts exports viewer; do
+    file=$prefix/lib/orvik/commands/orvik_$module.so
+    runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    [ "$runpath" = '$ORIGIN/../host' ] || fail "RUNPATH of orvik_$module.so is '$runpath'"
+    host=$(ldd "$file" | awk '$1 == "libtolvar_host.so" { print $3 }')
+    [ "$host" = "$prefix/lib/orvik/commands/../host/libtolvar_host.so" ] || fail "orvik_$module.so: libtolvar_host.so resolves to '$host'"
+done
+ldd "$orvik" | grep -Eq 'libwx_gtk|libtolvar_host' && fail "bin/orvik itself links the GUI toolkit or the host library"
 
 out=$("$orvik" plugin 2>&1) || fail "orvik plugin exited with $?: $out"
 grep -qxF "Library:            $(realpath "$prefix/lib/orvik/plugins/liborvik_pi.so")" <<<"$out" ||

@@ -55,6 +55,20 @@ const std::vector<CommandEntry>& CommandTable() {
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
          "one with the smaller scale number draws. The zoom levels used are printed.\n"),
          {"-o", "--zoom", "--scheme", "--format"}},
+        {"serve", RunServe,
+         UI_TEXT("usage: orvik serve DIR... [--bind ADDRESS] [--port N] [--scheme day|dusk|night] [--zoom MIN-MAX]\n"
+         "                   [--cache MB] [--open-charts N] [--rescan SECONDS]\n"
+         "Serves the charts of the folders over HTTP: a map page at /, tiles at\n"
+         "/tiles/SCHEME/Z/X/Y.png (or .webp) drawn as orvik tiles draws them, TileJSON at\n"
+         "/tiles/SCHEME.json, the charts' outlines at /charts.geojson, /health. It listens on\n"
+         "127.0.0.1 port 8080 unless --bind and --port say otherwise (--bind 0.0.0.0: every\n"
+         "address of this machine, for a tablet on the boat's network; --port 0: any free port).\n"
+         "--scheme: the page's first colours; --zoom: the zooms served (default: 4 below the\n"
+         "coarsest chart's native zoom to the finest chart's). --cache: megabytes of encoded\n"
+         "tiles kept (128); --open-charts: charts fully open at once (8); --rescan: seconds\n"
+         "between looks for new, replaced or removed charts (30; 0: only on SIGHUP). Ctrl-C or\n"
+         "SIGTERM stops it.\n"),
+         {"--bind", "--port", "--scheme", "--zoom", "--cache", "--open-charts", "--rescan"}},
         {"plugin", RunPluginInfo,
          UI_TEXT("usage: orvik plugin\n"
          "The plug-in's library path, names, versions and chart classes.\n"),

@@ -21,6 +21,7 @@ int RunThumb(CommandContext& context);
 int RunBits(CommandContext& context);
 int RunExport(CommandContext& context);
 int RunTiles(CommandContext& context);
+int RunServe(CommandContext& context);
 int RunCheck(CommandContext& context);
 // The check's codes, severities and meanings, for its help.
 std::string CheckCodesHelp();

@@ -50,7 +50,8 @@ int Mistake(const std::string& what, const std::string& command) {
 std::set<std::string> AllOptions(bool with_value) {
     static const std::set<std::string> valued = {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size",
                                                  "--scheme", "-o", "--rect", "--step", "--lang", "--pixel",
-                                                 "--script", "--zoom", "--format", "--only"};
+                                                 "--script", "--zoom", "--format", "--only", "--bind", "--port",
+                                                 "--cache", "--open-charts", "--rescan"};
     std::set<std::string> out;
     for (const CommandEntry& c : CommandTable())
         for (const std::string& o : c.options)

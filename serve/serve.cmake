@@ -1,0 +1,40 @@
+# orvik_serve: the chart server behind `orvik serve`, a library of its own:
+# routing and validation, the chart catalogue and its fully open charts,
+# the tile cache, the tile workers, the drawing adapter over export/, the
+# page and its assets. No wx and no plug-in: orvik hands it the charts.
+# The HTTP transport over libmicrohttpd is a module of its own
+# (commands/orvik_http.so), loaded only when orvik serves.
+pkg_check_modules(ORVIK_MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
+find_package(nlohmann_json 3 REQUIRED)
+
+set(ORVIK_PAGE_FILES ${CMAKE_SOURCE_DIR}/serve/page/index.html ${CMAKE_SOURCE_DIR}/serve/page/map.js
+                     ${CMAKE_SOURCE_DIR}/serve/page/map.css)
+set(ORVIK_PAGE_SOURCE ${CMAKE_BINARY_DIR}/generated/serve/page_files.cpp)
+add_custom_command(
+  OUTPUT ${ORVIK_PAGE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/serve
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${CMAKE_SOURCE_DIR}/serve/page -DOUTPUT=${ORVIK_PAGE_SOURCE}
+          -P ${CMAKE_SOURCE_DIR}/serve/embed_page.cmake
+  DEPENDS ${ORVIK_PAGE_FILES} ${CMAKE_SOURCE_DIR}/serve/embed_page.cmake
+  VERBATIM)
+
+file(GLOB ORVIK_SERVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/serve/*.cpp)
+list(REMOVE_ITEM ORVIK_SERVE_SOURCES ${CMAKE_SOURCE_DIR}/serve/http_server_mhd.cpp)
+add_library(orvik_serve STATIC ${ORVIK_SERVE_SOURCES} ${ORVIK_PAGE_SOURCE})
+target_include_directories(orvik_serve PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orvik_serve PUBLIC orvik_export Threads::Threads ${CMAKE_DL_LIBS}
+                      PRIVATE nlohmann_json::nlohmann_json)
+
+# The transport, as orvik loads it, and as the tests link it.
+set(ORVIK_COMMAND_DIR ${CMAKE_BINARY_DIR}/commands)
+add_library(orvik_http MODULE ${CMAKE_SOURCE_DIR}/serve/http_server_mhd.cpp)
+set_target_properties(orvik_http PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ORVIK_COMMAND_DIR}
+                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_include_directories(orvik_http PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(orvik_http PRIVATE PkgConfig::ORVIK_MHD)
+target_link_options(orvik_http PRIVATE -Wl,--no-undefined)
+install(TARGETS orvik_http LIBRARY DESTINATION lib/orvik/commands)
+
+add_library(orvik_http_linked STATIC ${CMAKE_SOURCE_DIR}/serve/http_server_mhd.cpp)
+target_include_directories(orvik_http_linked PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orvik_http_linked PUBLIC PkgConfig::ORVIK_MHD Threads::Threads)

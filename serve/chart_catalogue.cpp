@@ -42,19 +42,21 @@ ChartCatalogue::Changes ChartCatalogue::Rescan() {
         struct stat st;
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        const int64_t size = static_cast<int64_t>(st.st_size);
+        const int64_t size = static_cast<int64_t>(st.st_size), inode = static_cast<int64_t>(st.st_ino);
+        const std::array<int64_t, 3> seen_as = {mtime, size, inode};
         auto it = known.find(path);
-        if (it != known.end() && it->second->info().mtime_ns == mtime && it->second->info().size == size) {
+        if (it != known.end() && it->second->info().mtime_ns == mtime && it->second->info().size == size &&
+            it->second->info().inode == inode) {
             state->charts.push_back(it->second);
             continue;
         }
         auto refused = m_refused.find(path);
-        if (it == known.end() && refused != m_refused.end() && refused->second == std::make_pair(mtime, size))
+        if (it == known.end() && refused != m_refused.end() && refused->second == seen_as)
             continue;  // said already; tried again once the file changes
         ChartInfo info;
         std::string reason;
         if (!m_opener.ReadHeader(path, &info, &reason)) {
-            m_refused[path] = {mtime, size};
+            m_refused[path] = seen_as;
             if (m_report) m_report(reason);
             continue;
         }
@@ -62,6 +64,7 @@ ChartCatalogue::Changes ChartCatalogue::Rescan() {
         info.path = path;
         info.mtime_ns = mtime;
         info.size = size;
+        info.inode = inode;
         int id;
         {
             std::lock_guard<std::mutex> lock(m_mutex);

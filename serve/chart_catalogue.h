@@ -5,6 +5,7 @@
 // replaced (another modification time or size) and removed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -24,7 +25,9 @@ namespace orvik_serve {
 struct ChartInfo {
     std::string path;  // the file system's bytes
     std::string printable_path;  // UTF-8, for messages
-    int64_t mtime_ns = 0, size = 0;
+    // The file as seen: a chart replaced by another file (a new inode) or
+    // rewritten (another time or size) is read again.
+    int64_t mtime_ns = 0, size = 0, inode = 0;
     std::string name, number, edition;  // UTF-8; edition as YYYY-MM-DD or empty
     int scale = 0;
     int width = 0, height = 0;
@@ -127,7 +130,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const CatalogueState> m_state;
     std::map<std::string, int> m_ids;  // path -> id, kept for the server's life
-    std::map<std::string, std::pair<int64_t, int64_t>> m_refused;  // charts whose header did not open, as seen
+    std::map<std::string, std::array<int64_t, 3>> m_refused;  // charts whose header did not open, as seen
     std::list<std::shared_ptr<CatalogueChart>> m_open;  // fully open, most recently used first
 };
 

@@ -28,6 +28,7 @@ public:
         Add(info.path);
         Add(info.mtime_ns);
         Add(info.size);
+        Add(info.inode);
     }
     std::string Tag(const char* prefix) const {
         char text[40];

@@ -16,6 +16,7 @@ namespace orvik_serve {
 
 struct HttpRequest {
     std::string method;
+    std::string version;  // "HTTP/1.1"
     // The path as the client sent it, nothing unescaped, without the query.
     std::string path;
     std::string if_none_match;  // empty when absent

@@ -131,7 +131,7 @@ MHD_Result MhdServer::Queue(MHD_Connection* connection, const HttpResponse& r) {
 }
 
 MHD_Result MhdServer::Access(void* self_pointer, MHD_Connection* connection, const char* url, const char* method,
-                             const char*, const char*, size_t* upload_size, void** context) {
+                             const char* version, const char*, size_t* upload_size, void** context) {
     auto* self = static_cast<MhdServer*>(self_pointer);
     auto* exchange = static_cast<std::shared_ptr<Exchange>*>(*context);
     if (exchange) {
@@ -155,6 +155,7 @@ MHD_Result MhdServer::Access(void* self_pointer, MHD_Connection* connection, con
 
     HttpRequest request;
     request.method = method ? method : "";
+    request.version = version ? version : "";
     request.path = url ? url : "";
     request.if_none_match = Header(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.host = Header(connection, MHD_HTTP_HEADER_HOST);

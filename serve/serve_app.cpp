@@ -51,6 +51,11 @@ void ServeApp::Handle(const HttpRequest& request, HttpReply reply) {
         answer(std::move(r));
         return;
     }
+    // HTTP/1.1 asks every request to name its host.
+    if (request.version == "HTTP/1.1" && request.host.empty()) {
+        answer(TextResponse(400, "no Host\n"));
+        return;
+    }
     const PathMatch match = MatchPath(request.path);
     if (match.status != 200) {
         answer(TextResponse(match.status, match.status == 404 ? "not found\n" : "bad request\n"));

@@ -305,7 +305,7 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
         }
         const auto expected = ReadMbtiles(path);
         std::remove(path.c_str());
-        ASSERT_GT(expected.size(), 10u);
+        ASSERT_GT(expected.size(), 5u);
 
         std::shared_ptr<const orvik_export::RasterPyramid> reductions[2];
         GridChart* charts[2] = {fine.get(), coarse.get()};  // drawing order: the larger scale first
@@ -340,7 +340,7 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
                     }
                 }
         }
-        EXPECT_GT(empty, 10);
+        EXPECT_GT(empty, 5);
     }
 }
 

@@ -2,6 +2,7 @@
 #   lib/orvik/plugins/liborvik_pi.so   the plug-in
 #   lib/orvik/host/libtolvar_host.so   the host's default bodies the programs link
 #   bin/orvik                          the loading program (RUNPATH $ORIGIN/../lib/orvik/host)
+#   lib/orvik/commands/orvik_http.so   orvik serve's HTTP transport (libmicrohttpd), loaded on use
 # The libraries are private, one folder further down than ldconfig's own
 # folders, so that the package needs (and CPack writes) no ldconfig calls.
 #   share/locale/LANG/LC_MESSAGES/tolvar-orvik_pi.mo   (cmake/translations.cmake)
@@ -68,6 +69,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}")
 
+# orvik serve's map page loads Debian's Leaflet, which no library names.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-leaflet")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "locales-all")
 set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux")
 include(CPack)

@@ -18,11 +18,15 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1;
 fi
 
 for f in bin/orvik lib/orvik/plugins/liborvik_pi.so lib/orvik/host/libtolvar_host.so share/orvik/sample.CAP \
+         lib/orvik/commands/orvik_http.so \
          share/locale/de/LC_MESSAGES/tolvar-orvik_pi.mo share/locale/fr/LC_MESSAGES/tolvar-orvik_pi.mo; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 
 orvik=$prefix/bin/orvik
+# The HTTP library is loaded by orvik serve alone, with its module.
+! ldd "$orvik" | grep -q libmicrohttpd || fail "bin/orvik links libmicrohttpd itself"
+ldd "$prefix/lib/orvik/commands/orvik_http.so" | grep -q libmicrohttpd || fail "orvik_http.so does not link libmicrohttpd"
 runpath=$(readelf -d "$orvik" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
 [ "$runpath" = '$ORIGIN/../lib/orvik/host' ] || fail "RUNPATH of bin/orvik is '$runpath'"
 host=$(ldd "$orvik" | awk '$1 == "libtolvar_host.so" { print $3 }')
@@ -36,6 +40,24 @@ grep -qxF "Chart class:        ChartOrvik" <<<"$out" || fail "no chart class: $o
 out=$("$orvik" --quiet info "$prefix/share/orvik/sample.CAP" 2>&1) || fail "orvik info of the sample exited with $?: $out"
 grep -q '^Name: ' <<<"$out" || fail "orvik info of the sample shows no name: $out"
 grep -q '^Size:  *[1-9][0-9]* x [1-9][0-9]* pixels' <<<"$out" || fail "orvik info of the sample shows no size: $out"
+
+# orvik serve finds its HTTP module below the prefix and answers.
+"$orvik" --quiet serve "$prefix/share/orvik" --port 0 >"$prefix/serve.out" 2>&1 &
+serve_pid=$!
+port=
+for _ in $(seq 100); do
+    port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$prefix/serve.out" | head -1)
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+if [ -n "$port" ]; then
+    answer=$(exec 3<>"/dev/tcp/127.0.0.1/$port" && printf 'GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n' >&3 && cat <&3)
+    grep -q '"charts":1' <<<"$answer" || fail "the installed orvik serve answered: $answer"
+else
+    fail "the installed orvik serve did not start: $(cat "$prefix/serve.out")"
+fi
+kill -TERM "$serve_pid"
+wait "$serve_pid" || fail "orvik serve did not stop cleanly on SIGTERM"
 
 # The catalogue comes from share/locale of the prefix: the installed program
 # has no build tree beside it.
@@ -75,6 +97,8 @@ if command -v lintian >/dev/null && [ -x "$cpack" ] && command -v dpkg-shlibdeps
         depends=$(dpkg-deb -f "$deb" Depends)
         grep -q 'libwxgtk3.2' <<<"$depends" && grep -q 'libc6 (>=' <<<"$depends" ||
             fail "Depends does not come from the libraries: $depends"
+        grep -q 'libmicrohttpd12' <<<"$depends" && grep -q 'libjs-leaflet' <<<"$depends" ||
+            fail "Depends lacks what orvik serve needs: $depends"
         findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^(E|W): ')
         [ -z "$findings" ] || fail "lintian: $findings"
     else

@@ -47,17 +47,17 @@ public:
     void ChartPixel(double lat, double lon, double* x, double* y) const override {
         m_locator->LatLonToPixel(lat, lon, x, y);
     }
-    bool ReadSchemeRows(Scheme scheme, int first, int count, uint8_t* rgb) override {
+    bool ReadSchemeRows(Scheme scheme, int left, int first, int columns, int rows, uint8_t* rgb) override {
         std::lock_guard<std::mutex> lock(m_lock);
         const int wanted = PluginScheme(scheme);
         if (wanted != m_scheme) {
             m_chart->SetColorScheme(wanted, true);
             m_scheme = wanted;
         }
-        wxRect rect(0, first, width, count);
+        wxRect rect(left, first, columns, rows);
         if (!m_chart->GetChartBits(rect, rgb, 1)) return false;
         // The host's buffer is B,G,R.
-        for (size_t i = 0, n = static_cast<size_t>(width) * count; i < n; i++) std::swap(rgb[3 * i], rgb[3 * i + 2]);
+        for (size_t i = 0, n = static_cast<size_t>(columns) * rows; i < n; i++) std::swap(rgb[3 * i], rgb[3 * i + 2]);
         return true;
     }
 

@@ -158,7 +158,9 @@ std::shared_ptr<const orvik_export::RasterPyramid> OpenedChart::Reductions(Schem
     DrawableChart& chart = *m_chart;
     slot = BuildReductions(
         chart, max_level,
-        [&chart, scheme](int first, int count, uint8_t* rgb) { return chart.ReadSchemeRows(scheme, first, count, rgb); },
+        [&chart, scheme](int left, int first, int columns, int rows, uint8_t* rgb) {
+            return chart.ReadSchemeRows(scheme, left, first, columns, rows, rgb);
+        },
         error);
     return slot;
 }

@@ -40,10 +40,11 @@ struct ChartInfo {
 // A fully open chart as the tiles draw it.
 class DrawableChart : public orvik_export::TileChart {
 public:
-    // R,G,B rows in a scheme's colours; any thread (the chart serialises).
-    virtual bool ReadSchemeRows(Scheme scheme, int first, int count, uint8_t* rgb) = 0;
+    // R,G,B of a rectangle (columns x rows from left, first) in a scheme's
+    // colours; any thread (the chart serialises).
+    virtual bool ReadSchemeRows(Scheme scheme, int left, int first, int columns, int rows, uint8_t* rgb) = 0;
     bool ReadRows(int first, int count, uint8_t* rgb) override {
-        return ReadSchemeRows(Scheme::kDay, first, count, rgb);
+        return ReadSchemeRows(Scheme::kDay, 0, first, width, count, rgb);
     }
 };
 

@@ -38,3 +38,12 @@ install(TARGETS orvik_http LIBRARY DESTINATION lib/orvik/commands)
 add_library(orvik_http_linked STATIC ${CMAKE_SOURCE_DIR}/serve/http_server_mhd.cpp)
 target_include_directories(orvik_http_linked PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orvik_http_linked PUBLIC PkgConfig::ORVIK_MHD Threads::Threads)
+
+# The server timed beside orvik tiles and a pre-drawn MBTiles file (run by
+# hand: bench/serve/serve_bench.py, not by the tests).
+if(TARGET orvik_writer AND EXISTS ${CMAKE_SOURCE_DIR}/bench/bench_charts.cpp)
+  add_executable(orvik_bench_chart ${CMAKE_SOURCE_DIR}/bench/serve/bench_chart_path.cpp
+                                   ${CMAKE_SOURCE_DIR}/bench/bench_charts.cpp)
+  target_include_directories(orvik_bench_chart PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(orvik_bench_chart PRIVATE orvik_writer)
+endif()

@@ -19,9 +19,10 @@
 
 namespace orvik_serve {
 
-// R,G,B rows of a chart in the tile's colour scheme; called from any
-// thread (the chart serialises its reads).
-using ReadRows = std::function<bool(int first, int count, uint8_t* rgb)>;
+// R,G,B of count columns from left of count rows from first, in the
+// tile's colour scheme; called from any thread (the chart serialises its
+// reads).
+using ReadRows = std::function<bool(int left, int first, int columns, int rows, uint8_t* rgb)>;
 
 // The reductions of a chart a tile needs, built on first use and shared.
 using Reductions = std::function<std::shared_ptr<const orvik_export::RasterPyramid>(std::string* error)>;

@@ -105,8 +105,8 @@ void TileService::Draw(const TileAddress& tile, uint64_t key, std::shared_ptr<co
         const int deepest = DeepestReduction(chart->chart(), m_settings.min_zoom);
         TileSource s;
         s.chart = &chart->chart();
-        s.read_rows = [chart, scheme](int first, int count, uint8_t* rgb) {
-            return chart->chart().ReadSchemeRows(scheme, first, count, rgb);
+        s.read_rows = [chart, scheme](int left, int first, int columns, int rows, uint8_t* rgb) {
+            return chart->chart().ReadSchemeRows(scheme, left, first, columns, rows, rgb);
         };
         s.reductions = [chart, scheme, deepest](std::string* error) { return chart->Reductions(scheme, deepest, error); };
         sources.push_back(std::move(s));

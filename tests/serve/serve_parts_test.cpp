@@ -233,11 +233,12 @@ public:
         *x = (orvik_export::LonToWorldX(lon, m_zoom) - m_x0) / m_step - 0.5;
         *y = (orvik_export::LatToWorldY(lat, m_zoom) - m_y0) / m_step - 0.5;
     }
-    bool ReadSchemeRows(Scheme scheme, int first, int count, uint8_t* rgb) override {
+    bool ReadSchemeRows(Scheme scheme, int left, int first, int columns, int count, uint8_t* rgb) override {
         rows_read += count;
         for (int r = 0; r < count; r++)
-            for (int x = 0; x < width; x++) {
-                uint8_t* p = rgb + (static_cast<size_t>(r) * width + x) * 3;
+            for (int i = 0; i < columns; i++) {
+                const int x = left + i;
+                uint8_t* p = rgb + (static_cast<size_t>(r) * columns + i) * 3;
                 p[0] = static_cast<uint8_t>(m_shade + x * 7 + (first + r) * 3);
                 p[1] = static_cast<uint8_t>(x ^ (first + r));
                 p[2] = static_cast<uint8_t>(40 * static_cast<int>(scheme) + m_shade);
@@ -314,9 +315,11 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
             GridChart* c = charts[i];
             TileSource s;
             s.chart = c;
-            s.read_rows = [c](int first, int count, uint8_t* rgb) { return c->ReadRows(first, count, rgb); };
-            s.reductions = [c, &reductions, i, min_zoom](std::string* error) {
-                if (!reductions[i]) reductions[i] = BuildReductions(*c, DeepestReduction(*c, min_zoom), [c](int f, int n, uint8_t* rgb) { return c->ReadRows(f, n, rgb); }, error);
+            s.read_rows = [c](int left, int first, int columns, int rows, uint8_t* rgb) {
+                return c->ReadSchemeRows(Scheme::kDay, left, first, columns, rows, rgb);
+            };
+            s.reductions = [c, &reductions, i, min_zoom, read = s.read_rows](std::string* error) {
+                if (!reductions[i]) reductions[i] = BuildReductions(*c, DeepestReduction(*c, min_zoom), read, error);
                 return reductions[i];
             };
             sources.push_back(s);

@@ -190,7 +190,7 @@ int RunServe(CommandContext& c) {
                      missing.c_str());
 
     HttpLimits limits;
-    limits.threads = std::clamp(threads / 2, 2, 4);
+    limits.threads = std::clamp(threads, 2, 8);
     ServeApp app(catalogue, tiles, cache, assets);
     const std::string host = v6 ? "[" + bind + "]" : bind;
     app.SetDefaultBase("http://" + host + ":" + std::to_string(port));

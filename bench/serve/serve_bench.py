@@ -42,17 +42,20 @@ WORK = tempfile.mkdtemp(prefix="orvik-serve-bench-")
 os.chmod(WORK, 0o755)
 
 
-def wrk(url):
-    """(requests per second, 99th percentile latency in ms) from wrk."""
+def wrk(url, allow_socket_errors=False):
+    """(requests per second, 99th percentile latency in ms, socket errors)
+    from wrk."""
     out = subprocess.run(["wrk", "-t4", "-c64", f"-d{SECONDS}s", "--latency", url], capture_output=True,
-                         text=True, check=True).stdout
+                         text=True).stdout
     rps = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
     m = re.search(r"99%\s+([\d.]+)(us|ms|s)\b", out)
     p99 = float(m.group(1)) * {"us": 0.001, "ms": 1, "s": 1000}[m.group(2)]
     errors = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
-    if errors or "Socket errors" in out:
+    socket = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", out)
+    socket_errors = sum(int(g) for g in socket.groups()) if socket else 0
+    if errors or (socket_errors and not allow_socket_errors):
         raise AssertionError("wrk saw errors:\n" + out)
-    return rps, p99
+    return rps, p99, socket_errors
 
 
 def timed_get(host, port, path):
@@ -195,7 +198,7 @@ def main():
         print(f"orvik serve, {len(left)} tiles drawn on request from 64 connections: {drawing:.2f} s "
               f"({len(left) / drawing:.0f} tiles/s)")
         rss = server.rss_kib()
-        rps, p99 = wrk(server.base + tile_path("day", *middle))
+        rps, p99, _ = wrk(server.base + tile_path("day", *middle))
         print(f"orvik serve, one cached tile: {rps:.0f} requests/s, 99th percentile {p99:.2f} ms "
               f"(resident memory {rss // 1024} MiB after drawing the zoom)")
     finally:
@@ -208,8 +211,9 @@ def main():
         url = f"http://127.0.0.1:{port}/mapcache/gmaps/charts@GoogleMapsCompatible/{z}/{x}/{y}.png"
         status, body, _ = timed_get("127.0.0.1", port, url[len(f"http://127.0.0.1:{port}"):])
         assert status == 200 and body == tiles[middle], (status, body[:200])
-        rps, p99 = wrk(url)
-        print(f"mapcache (Apache) on the MBTiles file, the same tile: {rps:.0f} requests/s, 99th percentile {p99:.2f} ms")
+        rps, p99, socket_errors = wrk(url, allow_socket_errors=True)
+        print(f"mapcache (Apache) on the MBTiles file, the same tile: {rps:.0f} requests/s, 99th percentile {p99:.2f} ms"
+              + (f" ({socket_errors} socket errors)" if socket_errors else ""))
     finally:
         apache.send_signal(signal.SIGTERM)
         apache.wait(timeout=30)

@@ -276,7 +276,12 @@ class LoadTest(unittest.TestCase):
     def test_load_from_64_connections_without_error_or_growth(self):
         folder = folder_of(NAMES, "load")
         cache_mb = 2
-        server = Server(ORVIK, [folder], "--zoom", ZOOMS, "--cache", str(cache_mb))
+        env = dict(os.environ)
+        if "ASAN_OPTIONS" in env:
+            # Under AddressSanitizer freed memory waits in a quarantine of
+            # 256 MiB before it is used again: that is not the server's growth.
+            env["ASAN_OPTIONS"] += ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
+        server = Server(ORVIK, [folder], "--zoom", ZOOMS, "--cache", str(cache_mb), env=env)
         try:
             tiles = sorted(orvik_tiles(ORVIK, chart_files(folder), os.path.join(WORK, "load.mbtiles"), "--zoom", ZOOMS))
             # Written tiles and their empty neighbours, in both formats: more

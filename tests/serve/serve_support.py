@@ -13,9 +13,9 @@ import time
 class Server:
     """orvik serve FOLDER... on 127.0.0.1 and a port the system chose."""
 
-    def __init__(self, orvik, folders, *options, connect_to=None):
+    def __init__(self, orvik, folders, *options, connect_to=None, env=None):
         self.process = subprocess.Popen([orvik, "serve", *folders, "--port", "0", *options],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
         self.output = []
         deadline = time.monotonic() + 30
         self.port = None

@@ -24,6 +24,7 @@ namespace {
 struct Exchange {
     std::mutex mutex;
     MHD_Connection* connection = nullptr;
+    bool handled = false;    // handed to the handler
     bool answered = false;   // the handler's reply came
     bool suspended = false;  // the connection waits for it
     bool queued = false;     // the response went to the connection
@@ -133,25 +134,42 @@ MHD_Result MhdServer::Queue(MHD_Connection* connection, const HttpResponse& r) {
 MHD_Result MhdServer::Access(void* self_pointer, MHD_Connection* connection, const char* url, const char* method,
                              const char* version, const char*, size_t* upload_size, void** context) {
     auto* self = static_cast<MhdServer*>(self_pointer);
-    auto* exchange = static_cast<std::shared_ptr<Exchange>*>(*context);
-    if (exchange) {
-        // Called again: after the resume, or with a body no request here
-        // takes (the response is already queued; the rest is dropped).
-        Exchange& e = **exchange;
+    auto* held = static_cast<std::shared_ptr<Exchange>*>(*context);
+    const bool read_only = method && (std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0);
+    if (!held) {
+        held = new std::shared_ptr<Exchange>(std::make_shared<Exchange>());
+        (*held)->connection = connection;
+        *context = held;
+        // A GET or HEAD is answered once the whole request is in, so that
+        // the connection can take the next one; anything else at once, and
+        // the connection closes without reading what it sends.
+        if (read_only) return MHD_YES;
+    }
+    Exchange& e = **held;
+    {
         std::unique_lock<std::mutex> lock(e.mutex);
         if (e.queued) {
             *upload_size = 0;
             return MHD_YES;
         }
-        if (!e.answered) return MHD_YES;  // still waiting: not expected, but harmless
-        e.queued = true;
-        const HttpResponse response = std::move(e.response);
-        lock.unlock();
-        return self->Queue(connection, response);
+        if (e.handled) {
+            // Called again after the resume.
+            if (!e.answered) return MHD_YES;
+            e.queued = true;
+            const HttpResponse response = std::move(e.response);
+            lock.unlock();
+            return self->Queue(connection, response);
+        }
     }
-    auto shared = std::make_shared<Exchange>();
-    shared->connection = connection;
-    *context = new std::shared_ptr<Exchange>(shared);
+    if (read_only && *upload_size > 0) {
+        // No request here takes a body: refused, and the connection closes.
+        *upload_size = 0;
+        std::lock_guard<std::mutex> lock(e.mutex);
+        e.handled = e.answered = e.queued = true;
+        HttpResponse refused;
+        refused.status = 413;
+        return self->Queue(connection, refused);
+    }
 
     HttpRequest request;
     request.method = method ? method : "";
@@ -159,30 +177,31 @@ MHD_Result MhdServer::Access(void* self_pointer, MHD_Connection* connection, con
     request.path = url ? url : "";
     request.if_none_match = Header(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.host = Header(connection, MHD_HTTP_HEADER_HOST);
-    std::weak_ptr<Exchange> weak = shared;
+    e.handled = true;
+    std::weak_ptr<Exchange> weak = *held;
     self->m_handler(request, [weak, self](HttpResponse response) {
-        std::shared_ptr<Exchange> e = weak.lock();
-        if (!e) return;
-        std::lock_guard<std::mutex> lock(e->mutex);
-        if (e->answered) return;
-        e->answered = true;
-        e->response = std::move(response);
-        if (e->suspended) {
-            e->suspended = false;
-            MHD_resume_connection(e->connection);
+        std::shared_ptr<Exchange> x = weak.lock();
+        if (!x) return;
+        std::lock_guard<std::mutex> lock(x->mutex);
+        if (x->answered) return;
+        x->answered = true;
+        x->response = std::move(response);
+        if (x->suspended) {
+            x->suspended = false;
+            MHD_resume_connection(x->connection);
             self->m_suspended--;
         }
     });
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    if (shared->answered) {
-        shared->queued = true;
-        const HttpResponse response = std::move(shared->response);
+    std::unique_lock<std::mutex> lock(e.mutex);
+    if (e.answered) {
+        e.queued = true;
+        const HttpResponse response = std::move(e.response);
         lock.unlock();
         *upload_size = 0;
         return self->Queue(connection, response);
     }
     self->m_suspended++;
-    shared->suspended = true;
+    e.suspended = true;
     MHD_suspend_connection(connection);
     return MHD_YES;
 }

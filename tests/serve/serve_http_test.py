@@ -109,6 +109,16 @@ class TilesTest(unittest.TestCase):
                 self.assertEqual(headers["etag"], etag)
         status, _, body = self.server.get(path, {"If-None-Match": '"other"'})
         self.assertEqual((status, body), (200, expected[(z, x, y)]))
+        # Requests follow each other on one connection.
+        connection = http.client.HTTPConnection(self.server.host, self.server.port, timeout=30)
+        for _ in range(3):
+            status, headers, body = self.server.get(path, connection=connection)
+            self.assertEqual(status, 200)
+            self.assertNotEqual(headers.get("connection", "").lower(), "close")
+        local = connection.sock.getsockname()
+        self.server.get("/health", connection=connection)
+        self.assertEqual(connection.sock.getsockname(), local)
+        connection.close()
         status, headers, body = self.server.get(path, method="HEAD")
         self.assertEqual((status, body, headers["content-length"]), (200, b"", str(len(expected[(z, x, y)]))))
         # Another scheme, another tile.
@@ -189,6 +199,7 @@ class TilesTest(unittest.TestCase):
             (b"GET /tiles/day/12/2111/1377.png HTTP/1.1\r\nHost: x\r\nIf-None-Match: abc\r\n\r\n", {400}),
             (b'GET /tiles/day.json HTTP/1.1\r\nHost: evil"<script>\r\n\r\n', {400}),
             (b"POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", {405}),
+            (b"GET /health HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", {413}),
             (b"PUT /charts.geojson HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}", {405}),
             (b"DELETE /charts.geojson HTTP/1.1\r\nHost: x\r\n\r\n", {405}),
             (b"OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", {400, 405}),

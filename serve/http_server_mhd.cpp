@@ -25,6 +25,7 @@ struct Exchange {
     std::mutex mutex;
     MHD_Connection* connection = nullptr;
     bool handled = false;    // handed to the handler
+    bool body_seen = false;  // a GET or HEAD that came with a body
     bool answered = false;   // the handler's reply came
     bool suspended = false;  // the connection waits for it
     bool queued = false;     // the response went to the connection
@@ -162,8 +163,13 @@ MHD_Result MhdServer::Access(void* self_pointer, MHD_Connection* connection, con
         }
     }
     if (read_only && *upload_size > 0) {
-        // No request here takes a body: refused, and the connection closes.
+        // No request here takes a body: it is dropped as it comes (nothing
+        // is kept) and the request refused once it is in.
         *upload_size = 0;
+        e.body_seen = true;
+        return MHD_YES;
+    }
+    if (e.body_seen) {
         std::lock_guard<std::mutex> lock(e.mutex);
         e.handled = e.answered = e.queued = true;
         HttpResponse refused;

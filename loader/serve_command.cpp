@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <wx/log.h>
 
@@ -15,6 +16,7 @@
 
 #include "export/web_mercator.h"
 #include "loader/commands.h"
+#include "loader/file_names.h"
 #include "loader/program_directory.h"
 #include "loader/serve_charts.h"
 #include "loader/ui_text.h"
@@ -144,6 +146,13 @@ int RunServe(CommandContext& c) {
     if (zooms_given && !ParseZoomRange(c.args.Get("--zoom"), &min_zoom, &max_zoom))
         return Mistake(UiUtf8("--zoom takes MIN-MAX, from 0 to 24"));
 
+    for (const std::string& folder : c.args.values) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0) {
+            std::fprintf(stderr, "orvik: %s%s\n", UiUtf8("no such file: ").c_str(), PrintableName(folder).c_str());
+            return 1;
+        }
+    }
     std::string error;
     const std::string dir = ProgramDirectory();
     const HttpServerStart start =

@@ -386,6 +386,12 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertEqual(len(done.stderr.strip().splitlines()), 1, done.stderr)
 
+    def test_a_missing_folder_is_named(self):
+        missing = os.path.join(WORK, "no-such-folder")
+        done = subprocess.run([ORVIK, "serve", missing], capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("no-such-folder", done.stderr)
+
     def test_binds_loopback_unless_asked_and_says_so(self):
         folder = folder_of(["overview"], "bind")
         # bind, where it is reached, where not, whether it says it is open

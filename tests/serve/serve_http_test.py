@@ -94,6 +94,24 @@ class TilesTest(unittest.TestCase):
                 self.assertGreater(empty, 10)
                 connection.close()
 
+    def test_charts_across_180_and_turned_on_their_own(self):
+        # Across 180 degrees the tiles lie at both ends of a zoom's columns.
+        for names in [["cross180"], ["transverse", "polynomials"]]:
+            with self.subTest(charts=names):
+                folder = folder_of(names, "-".join(names))
+                server = Server(ORVIK, [folder], "--zoom", ZOOMS)
+                try:
+                    expected = orvik_tiles(ORVIK, chart_files(folder), os.path.join(WORK, names[0] + ".mbtiles"),
+                                           "--zoom", ZOOMS)
+                    self.assertGreater(len(expected), 10)
+                    if names == ["cross180"]:
+                        columns = {x for (z, x, y) in expected if z == 15}
+                        self.assertTrue(0 in columns and (1 << 15) - 1 in columns, sorted(columns)[:3])
+                    for (z, x, y), data in sorted(expected.items()):
+                        self.assertEqual(server.get(tile_path("day", z, x, y))[2], data, (z, x, y))
+                finally:
+                    self.assertEqual(server.stop(), 0)
+
     def test_entity_tag_gives_304_and_head_no_body(self):
         expected = orvik_tiles(ORVIK, chart_files(self.folder), os.path.join(WORK, "etag.mbtiles"), "--zoom", ZOOMS)
         z, x, y = sorted(expected)[len(expected) // 2]

@@ -19,7 +19,7 @@ if [ "${1:-}" = --tsan ]; then
     cd "$ORVIK_BUILD_DIR"
     tests/raster_tests --gtest_filter='Decode*:LineReaderAlone*:LineCacheAlone*'
     tests/chart_tests --gtest_filter='ParallelDecoding.*:*FaultsAfterOpen.*'
-    tests/serve/serve_tests --gtest_filter='TileService.*:TileWorkers.*:ChartCatalogue.*'
+    tests/serve/serve_tests --gtest_filter='TileService.*:TileWorkers.*:ChartCatalogue.*:HttpTransport.*'
     for threads in 2 4; do
         ORVIK_THREADS=$threads tests/characterisation/characterisation_tests
     done

@@ -1,8 +1,11 @@
-// The server's parts without the plug-in and without HTTP: path and header
-// checks, the tile cache and workers, the catalogue over charts that are
-// pictures, the drawing adapter against the tile set of orvik tiles, and
-// the tile service under many threads.
+// The server's parts without the plug-in: path and header checks, the tile
+// cache and workers, the catalogue over charts that are pictures, the
+// drawing adapter against the tile set of orvik tiles, the tile service
+// under many threads, and the HTTP transport answering at once and later.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include "export/web_mercator.h"
 #include "serve/chart_catalogue.h"
 #include "serve/entity_tags.h"
+#include "serve/http_server.h"
 #include "serve/request_headers.h"
 #include "serve/request_path.h"
 #include "serve/tile_cache.h"
@@ -532,6 +536,89 @@ TEST(TileService, ManyThreadsAskingForTheSameAndOtherTiles) {
     EXPECT_EQ(outside.get_future().get().status, 404);
     EXPECT_EQ(nowhere.get_future().get().status, 204);
     workers.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// One HTTP/1.1 request on a kept connection; the status and body.
+bool Exchange(int fd, const std::string& path, int* status, std::string* body) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: test\r\n\r\n";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return false;
+    std::string in;
+    char buffer[4096];
+    size_t header_end = std::string::npos;
+    size_t length = 0;
+    for (;;) {
+        if (header_end != std::string::npos && in.size() >= header_end + 4 + length) break;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        in.append(buffer, static_cast<size_t>(n));
+        if (header_end == std::string::npos && (header_end = in.find("\r\n\r\n")) != std::string::npos) {
+            const size_t at = in.find("Content-Length: ");
+            length = at < header_end ? std::stoul(in.substr(at + 16)) : 0;
+        }
+    }
+    *status = std::stoi(in.substr(9, 3));
+    *body = in.substr(header_end + 4, length);
+    return true;
+}
+
+TEST(HttpTransport, RepliesAtOnceAndLaterFromOtherThreadsOnKeptConnections) {
+    // Answers to /later come from a thread of their own after a while, as
+    // tiles come from the workers.
+    std::mutex m;
+    std::vector<std::thread> repliers;
+    HttpHandler handler = [&](const HttpRequest& request, HttpReply reply) {
+        HttpResponse r;
+        r.content_type = "text/plain";
+        const std::string text = "answer to " + request.path;
+        r.body = std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end());
+        if (request.path.rfind("/later", 0) != 0) {
+            reply(std::move(r));
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m);
+        repliers.emplace_back([reply, r]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            reply(std::move(r));
+        });
+    };
+    std::string error;
+    std::unique_ptr<HttpServer> server(orvik_http_server_start("127.0.0.1", 0, HttpLimits{}, handler, &error));
+    ASSERT_TRUE(server) << error;
+    std::atomic<int> good{0}, bad{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; t++)
+        clients.emplace_back([&, t] {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(server->port()));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                bad++;
+                close(fd);
+                return;
+            }
+            for (int i = 0; i < 40; i++) {
+                const std::string path = (i % 2 ? "/later/" : "/now/") + std::to_string(t) + "/" + std::to_string(i);
+                int status = 0;
+                std::string body;
+                if (Exchange(fd, path, &status, &body) && status == 200 && body == "answer to " + path) good++;
+                else bad++;
+            }
+            close(fd);
+        });
+    for (auto& c : clients) c.join();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        for (auto& r : repliers) r.join();
+    }
+    server->Stop();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(good.load(), 8 * 40);
 }
 
 }  // namespace

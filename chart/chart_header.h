@@ -38,6 +38,8 @@ struct ChartHeader {
     // for drawing.
     double dx = 0;
     double dy = 0;
+    // No "PR" name the parser knows: projection is the one assumed.
+    bool projection_assumed = true;
 
     // "CED": edition and dates.
     wxString se;

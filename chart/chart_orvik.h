@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include "chart/chart_header.h"
+#include "chart/chart_query.h"
 #include "chart/header_reader.h"
 #include "raster/chart_palettes.h"
 #include "georef/chart_georeference.h"
@@ -65,6 +66,13 @@ public:
     virtual int latlong_to_viewpix(double lat, double lon, int* vx, int* vy, const PlugIn_ViewPort& vp);
     virtual int viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon);
 
+    // What the programs ask of a fully opened chart (chart/chart_query.h).
+    // They only read the chart, and depend on no view set up before.
+    bool DescribeGeoreference(OrvikChartGeoreference* out) const;
+    bool PositionToPixel(double lat, double lon, double* x, double* y) const;
+    bool PixelToPosition(double x, double y, double* lat, double* lon) const;
+    bool DatumOffsetsAt(double lat, double lon, double* lat_offset, double* lon_offset) const;
+
     // Header reading (exposed for the reader's tests).
     static int ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity);
 
@@ -112,6 +120,11 @@ private:
     int m_region3_offset;
     int m_region3_length;
     ChartRaster m_raster;
+
+    // The header named no projection the parser knows.
+    bool m_projection_assumed = true;
+    // The datum name (or a common alias of it) is one the plug-in knows.
+    bool m_datum_known = false;
 
     // Colour.
     ChartPalettes m_palettes;

@@ -17,6 +17,7 @@ ChartHeader ChartOrvik::TakeHeaderFields() {
     header.datum_name = m_datum_name;
     header.soundings_datum = m_soundings_datum;
     header.projection = m_projection;
+    header.projection_assumed = m_projection_assumed;
     header.se = m_se;
     header.pub_date = m_pub_date;
     header.ref_points = std::move(m_ref_points);
@@ -39,6 +40,7 @@ void ChartOrvik::ApplyHeader(ChartHeader header) {
     m_datum_name = std::move(header.datum_name);
     m_soundings_datum = std::move(header.soundings_datum);
     m_projection = header.projection;
+    m_projection_assumed = header.projection_assumed;
     m_se = std::move(header.se);
     m_pub_date = std::move(header.pub_date);
     m_edition_date = header.edition_date;

@@ -193,6 +193,7 @@ void HeaderParser::ParseKnpRecord(const char* line) {
             if (projection.Matches(wxS("*TRANSVERSE*"))) m_header.projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
             if (projection.Matches(wxS("*POLYCONIC*"))) m_header.projection = PI_PROJECTION_POLYCONIC, known = true;
             if (projection.Matches(wxS("*UTM*"))) m_header.projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
+            m_header.projection_assumed = !known;
             if (!known)
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
                                           m_source);

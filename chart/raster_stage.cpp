@@ -138,7 +138,11 @@ int ChartOrvik::PostInit() {
         const wxCharBuffer narrow = m_datum_name.mb_str(wxConvLibc);
         char name[100] = {};
         if (narrow.data()) strncpy(name, narrow.data(), sizeof name - 1);
-        m_georef.SetDatumIndex(FindDatumIndex(name));
+        const int index = FindDatumIndex(name);
+        m_georef.SetDatumIndex(index);
+        // A header without a datum name has "WGS84", which the table spells
+        // otherwise.
+        m_datum_known = index >= 0 || m_datum_name == wxS("WGS84");
     }
 
     GeorefSetupReport report;

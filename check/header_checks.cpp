@@ -243,8 +243,11 @@ void CheckProjection(const ChartEvidence& e, FindingList& out) {
     const ChartHeader& h = e.header.header;
     const HeaderLine* pr = KnpLineWith(e, "PR");
     if (pr) {
+        // The parser sets a known projection and leaves an unknown one as it
+        // was; it never sets "unknown" itself, so that value marks it (a
+        // value outside the enumeration would be undefined behaviour).
         ChartHeader start;
-        start.projection = static_cast<TolvarProjTypePI>(-1);
+        start.projection = PI_PROJECTION_UNKNOWN;
         bool known = false;
         for (const HeaderLine* l : e.LinesOf("KNP"))
             if (LineHasKey(l->text, "PR")) known = ParseAlone(*l, start).projection != start.projection;

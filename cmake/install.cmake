@@ -1,20 +1,24 @@
 # Installation and packages.
 #   lib/orvik/plugins/liborvik_pi.so   the plug-in
 #   lib/orvik/host/libtolvar_host.so   the host's default bodies the programs link
-#   bin/orvik                          the loading program (RUNPATH $ORIGIN/../lib/orvik/host)
-#   lib/orvik/commands/orvik_http.so   orvik serve's HTTP transport (libmicrohttpd), loaded on use
+#   lib/orvik/commands/orvik_*.so      the commands' modules (RUNPATH $ORIGIN/../host),
+#                                      installed by cmake/programs.cmake
+#   bin/orvik                          the loading program, which loads them on use
+#   lib/orvik/modules/liborvik_make.so the chart maker that `orvik make` opens
+#   lib/orvik/commands/orvik_serve.so  orvik serve, with libmicrohttpd: loaded only when it serves
 # The libraries are private, one folder further down than ldconfig's own
 # folders, so that the package needs (and CPack writes) no ldconfig calls.
 #   share/locale/LANG/LC_MESSAGES/tolvar-orvik_pi.mo   (cmake/translations.cmake)
 #   share/orvik/sample.CAP        the sample chart
 # orvik looks for the plug-in in ../lib/orvik/plugins and for the sample chart in
 # ../share/orvik beside itself, so the tree works under any prefix.
-set_target_properties(orvik PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/orvik/host")
 install(TARGETS orvik RUNTIME DESTINATION bin)
 install(TARGETS tolvar_host LIBRARY DESTINATION lib/orvik/host)
 # The plug-in takes the host's symbols from the program that loads it and
 # needs no search path of its own.
 install(TARGETS orvik_pi LIBRARY DESTINATION lib/orvik/plugins)
+# The chart maker, opened by `orvik make` only (GDAL, PROJ, libimagequant).
+install(TARGETS orvik_make LIBRARY DESTINATION lib/orvik/modules)
 if(TARGET orvik_sample_chart)
   install(FILES ${CMAKE_BINARY_DIR}/samples/sample.CAP DESTINATION share/orvik)
 else()
@@ -57,8 +61,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BSB Version 4 raster chart plug-in for To
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Orvik is a chart plug-in for the navigation program Tolvar: it opens raster\n"
   "nautical charts in the format BSB Version 4 (*.CAP). The package holds the\n"
-  "plug-in, the orvik program that loads it from the command line, the German\n"
-  "and French catalogues and a sample chart.")
+  "plug-in, the orvik program that loads it from the command line, the chart\n"
+  "maker (orvik make: charts from georeferenced images), the German and French\n"
+  "catalogues and a sample chart.")
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

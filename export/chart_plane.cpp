@@ -1,5 +1,6 @@
 #include "export/chart_plane.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "georef/projections.h"
@@ -87,6 +88,49 @@ double ChartPlane::MercatorFalseNorthing() const {
 bool Affine::IsAxisAligned(double width, double height) const {
     // A rotation term that moves no corner by a micrometre is rounding.
     return std::fabs(c[2]) * height < 1e-6 && std::fabs(c[4]) * width < 1e-6 && c[1] > 0 && c[5] < 0;
+}
+
+namespace {
+
+// The least-squares line v = a + b u through the pairs; false when the u do
+// not vary.
+bool FitLine(const std::vector<PlanePoint>& points, bool rows, double* a, double* b) {
+    double mu = 0, mv = 0;
+    for (const PlanePoint& p : points) {
+        mu += rows ? p.row : p.col;
+        mv += rows ? p.y : p.x;
+    }
+    mu /= points.size();
+    mv /= points.size();
+    double suu = 0, suv = 0;
+    for (const PlanePoint& p : points) {
+        const double du = (rows ? p.row : p.col) - mu, dv = (rows ? p.y : p.x) - mv;
+        suu += du * du;
+        suv += du * dv;
+    }
+    if (!(suu > 0)) return false;
+    *b = suv / suu;
+    *a = mv - *b * mu;
+    return true;
+}
+
+}  // namespace
+
+bool FitNorthUp(const std::vector<PlanePoint>& points, Affine* out, double* worst_pixels) {
+    if (points.size() < 2) return false;
+    Affine a;
+    if (!FitLine(points, false, &a.c[0], &a.c[1]) || !FitLine(points, true, &a.c[3], &a.c[5])) return false;
+    a.c[2] = a.c[4] = 0;
+    if (!(a.c[1] > 0 && a.c[5] < 0)) return false;
+    double worst = 0;
+    for (const PlanePoint& p : points) {
+        double x = 0, y = 0;
+        a.Apply(p.col, p.row, &x, &y);
+        worst = std::max({worst, std::fabs(x - p.x) / a.c[1], std::fabs(y - p.y) / -a.c[5]});
+    }
+    *out = a;
+    *worst_pixels = worst;
+    return true;
 }
 
 bool FitAffine(const std::vector<PlanePoint>& points, Affine* out) {

@@ -33,6 +33,7 @@ struct Affine {
     }
     // No rotation or shear: a pixel scale and a tie point describe it.
     bool IsAxisAligned(double width, double height) const;
+
 };
 
 struct PlanePoint {
@@ -43,5 +44,10 @@ struct PlanePoint {
 // Least-squares affine through the points (at least three, not on a line).
 // False when they do not determine one.
 bool FitAffine(const std::vector<PlanePoint>& points, Affine* out);
+
+// The least-squares fit without rotation or shear (x from the column
+// alone, y from the row alone), and the largest distance, in pixels, by
+// which it misses a point. False when the points do not determine it.
+bool FitNorthUp(const std::vector<PlanePoint>& points, Affine* out, double* worst_pixels);
 
 }  // namespace orvik_export

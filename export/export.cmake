@@ -6,13 +6,12 @@ pkg_check_modules(ORVIK_PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(ORVIK_WEBP REQUIRED IMPORTED_TARGET libwebp)
 find_library(ORVIK_GEOTIFF_LIBRARY NAMES geotiff REQUIRED)
 find_path(ORVIK_GEOTIFF_INCLUDE geotiff/geotiff.h REQUIRED)
-find_package(Threads REQUIRED)
 
 file(GLOB ORVIK_EXPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/export/*.cpp)
 add_library(orvik_export STATIC ${ORVIK_EXPORT_SOURCES})
 target_include_directories(orvik_export PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(orvik_export PRIVATE ${ORVIK_GEOTIFF_INCLUDE})
-target_link_libraries(orvik_export PUBLIC orvik_georef Threads::Threads
+target_link_libraries(orvik_export PUBLIC orvik_georef orvik_toolkit
                       PRIVATE ${ORVIK_GEOTIFF_LIBRARY} PkgConfig::ORVIK_TIFF PkgConfig::ORVIK_SQLITE
                               PkgConfig::ORVIK_PNG PkgConfig::ORVIK_WEBP)
 

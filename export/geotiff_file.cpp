@@ -1,5 +1,7 @@
 #include "export/geotiff_file.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include <geotiff/geo_normalize.h>
@@ -9,6 +11,29 @@
 #include <tiffio.h>
 
 namespace orvik_export {
+
+namespace {
+
+// libtiff says what went wrong through a handler, by default on standard
+// error; the writer keeps the first message of a failure for its own
+// line instead.
+thread_local std::string g_tiff_error;
+
+void RecordTiffError(const char*, const char* format, va_list args) {
+    if (!g_tiff_error.empty()) return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    g_tiff_error = text;
+}
+
+std::string WithTiffError(const std::string& what) {
+    std::string text = what;
+    if (!g_tiff_error.empty()) text += ": " + g_tiff_error;
+    g_tiff_error.clear();
+    return text;
+}
+
+}  // namespace
 
 struct GeoTiffFile::Handle {
     TIFF* tif = nullptr;
@@ -28,10 +53,13 @@ bool GeoTiffFile::Open(const std::string& path, int width, int height, int sampl
     // Classic TIFF holds 4 GB; larger rasters (even compressed, to be safe)
     // go into BigTIFF.
     const double raw = static_cast<double>(width) * height * samples;
+    TIFFSetErrorHandler(RecordTiffError);
+    TIFFSetWarningHandler(nullptr);
+    g_tiff_error.clear();
     m_handle = std::make_unique<Handle>();
     m_handle->tif = XTIFFOpen(path.c_str(), raw > 3.5e9 ? "w8" : "w");
     if (!m_handle->tif) {
-        *error = "cannot write " + path;
+        *error = WithTiffError("cannot write " + path);
         return false;
     }
     TIFF* tif = m_handle->tif;
@@ -68,7 +96,7 @@ bool GeoTiffFile::WriteBand(const uint8_t* pixels, int rows, std::string* error)
                         static_cast<size_t>(w) * m_samples);
         const uint32_t tile = TIFFComputeTile(tif, static_cast<uint32_t>(x0), static_cast<uint32_t>(m_next_row), 0, 0);
         if (TIFFWriteEncodedTile(tif, tile, m_tile.data(), static_cast<tmsize_t>(m_tile.size())) < 0) {
-            *error = "cannot write a tile of the GeoTIFF (disk full?)";
+            *error = WithTiffError("cannot write a tile of the GeoTIFF");
             return false;
         }
     }
@@ -151,7 +179,7 @@ bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) 
     XTIFFClose(tif);
     m_handle->tif = nullptr;
     if (!keys || !written) {
-        *error = "cannot write the GeoTIFF directory (disk full?)";
+        *error = WithTiffError("cannot write the GeoTIFF directory");
         return false;
     }
     return true;

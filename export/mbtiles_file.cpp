@@ -1,7 +1,5 @@
 #include "export/mbtiles_file.h"
 
-#include <cstdio>
-
 #include <sqlite3.h>
 
 #include "export/web_mercator.h"
@@ -27,7 +25,9 @@ bool MbtilesFile::Exec(const char* sql, std::string* error) {
 }
 
 bool MbtilesFile::Create(const std::string& path, std::string* error) {
-    std::remove(path.c_str());
+    // Nothing is removed here: the caller hands a new (empty) file, the
+    // temporary file of its output. Without a journal no second file is
+    // made beside it; a failed run removes the temporary file whole.
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         *error = "cannot write " + path + ": " + (m_db ? sqlite3_errmsg(m_db) : "SQLite cannot start");
         return false;
@@ -91,6 +91,19 @@ bool MbtilesFile::Commit(std::string* error) {
     }
     if (!Exec("COMMIT", error)) return false;
     m_open_transaction = false;
+    return true;
+}
+
+bool MbtilesFile::Close(std::string* error) {
+    if (m_insert) sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    if (!m_db) return true;
+    const int result = sqlite3_close(m_db);
+    m_db = nullptr;
+    if (result != SQLITE_OK) {
+        *error = "SQLite: the file could not be closed";
+        return false;
+    }
     return true;
 }
 

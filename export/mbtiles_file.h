@@ -19,8 +19,7 @@ public:
     MbtilesFile(const MbtilesFile&) = delete;
     MbtilesFile& operator=(const MbtilesFile&) = delete;
 
-    // Creates the file anew (an existing one is replaced) and begins the
-    // transaction.
+    // Makes the tables in a new or empty file and begins the transaction.
     bool Create(const std::string& path, std::string* error);
     // y counted from the north, as the tile arithmetic counts it; stored as
     // the MBTiles (TMS) row.
@@ -28,6 +27,9 @@ public:
     bool SetMetadata(const std::vector<std::pair<std::string, std::string>>& entries, std::string* error);
     // Commits. Without it the destructor rolls back and the file stays empty.
     bool Commit(std::string* error);
+    // Closes the file after Commit, so that every byte is written before
+    // the file is put in place.
+    bool Close(std::string* error);
 
 private:
     bool Exec(const char* sql, std::string* error);

@@ -1,8 +1,13 @@
 // Box-averaged reductions of a chart raster, for tiles coarser than the
-// chart: level k holds the mean of each 2^k x 2^k block of chart pixels
-// (the partial blocks at the right and bottom edges average what they hold).
-// Level 0, the chart itself, is not kept: the tile maker reads a window of
-// its rows at a time.
+// chart: level k holds the mean of each 2^k x 2^k block of chart pixels,
+// made by the chart's own box average (render/box_average.h), so that a
+// tile averages as the chart's view does when it reduces: each byte the sum
+// over the block divided by its pixel count, truncated. A block that the
+// raster ends in takes the raster's last column again for the columns past
+// it, as the view does, and its last row again for the rows past it (the
+// view would take black rows there; a tile keeps the chart's colours to
+// its edge). Level 0, the chart itself, is not kept: the tile maker reads a
+// window of its rows at a time.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +40,11 @@ private:
     struct Level {
         int width = 0, height = 0;
         std::vector<uint8_t> rgb;
+        std::vector<int> box_start;  // first chart column of each block
     };
     int m_width = 0, m_height = 0, m_max_level = 0, m_next_row = 0;
     std::vector<Level> m_levels;
+    std::vector<uint8_t> m_padded;  // a last block's rows, its last row repeated
 };
 
 }  // namespace orvik_export

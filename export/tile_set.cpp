@@ -1,13 +1,13 @@
 #include "export/tile_set.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "export/mbtiles_file.h"
 #include "export/raster_pyramid.h"
+#include "toolkit/geodesy.h"
+#include "toolkit/worker_threads.h"
 
 namespace orvik_export {
 
@@ -17,19 +17,12 @@ namespace {
 // chart rows.
 constexpr int kMaxPyramidLevel = 8;
 
-void ParallelFor(int count, int threads, const std::function<void(int)>& work) {
-    threads = std::max(1, std::min(threads, count));
-    if (threads == 1) {
-        for (int i = 0; i < count; i++) work(i);
+void ForEach(WorkerThreads* threads, int count, const std::function<void(int)>& work) {
+    if (threads) {
+        threads->ForEach(count, work);
         return;
     }
-    std::atomic<int> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; t++)
-        pool.emplace_back([&] {
-            for (int i = next++; i < count; i = next++) work(i);
-        });
-    for (std::thread& t : pool) t.join();
+    for (int i = 0; i < count; i++) work(i);
 }
 
 bool InsidePolygon(const std::vector<std::pair<double, double>>& polygon, double x, double y) {
@@ -72,8 +65,7 @@ struct ChartTiles {
 };
 
 ChartTiles TilesOf(const TileChart& c, int zoom) {
-    auto normal = [](double lon) { return lon > 180 ? lon - 360 : (lon < -180 ? lon + 360 : lon); };
-    const double west = normal(c.west), east = normal(c.east);
+    const double west = orvik_geodesy::WrapLongitude(c.west), east = orvik_geodesy::WrapLongitude(c.east);
     const TileRange r = TilesCovering(std::max(c.south, -kWebMercatorMaxLat), west,
                                       std::min(c.north, kWebMercatorMaxLat), east, zoom);
     ChartTiles t;
@@ -218,7 +210,6 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
     }
 
     long done = 0;
-    const int threads = std::max(1, options.threads);
     for (int z = options.max_zoom; z >= options.min_zoom; z--) {
         const ZoomTiles tiles = TilesAtZoom(charts, z);
         std::vector<ChartLevel> layers(charts.size());
@@ -234,7 +225,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
             if (count == 0) continue;
             // The georeference of every tile and chart of the row.
             std::vector<TileGrid> grids(static_cast<size_t>(count) * charts.size());
-            ParallelFor(count, threads, [&](int i) {
+            ForEach(options.threads, count, [&](int i) {
                 for (size_t n = 0; n < charts.size(); n++)
                     ComputeTileGrid(*charts[n], z, columns[i], ty, &grids[i * charts.size() + n]);
             });
@@ -266,7 +257,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
             std::vector<std::vector<uint8_t>> encoded(count);
             std::vector<std::string> errors(count);
             std::vector<char> written(count, 0);
-            ParallelFor(count, threads, [&](int i) {
+            ForEach(options.threads, count, [&](int i) {
                 std::vector<uint8_t> rgba(static_cast<size_t>(kTileSize) * kTileSize * 4);
                 std::vector<const TileGrid*> own(charts.size());
                 for (size_t n = 0; n < charts.size(); n++) own[n] = &grids[i * charts.size() + n];

@@ -14,6 +14,8 @@
 #include "export/tile_encoding.h"
 #include "export/web_mercator.h"
 
+class WorkerThreads;
+
 namespace orvik_export {
 
 class MbtilesFile;
@@ -21,7 +23,9 @@ class MbtilesFile;
 struct TileSetOptions {
     int min_zoom = 0, max_zoom = 0;
     TileFormat format = TileFormat::kPng;
-    int threads = 1;
+    // The conversions and the encoding share these threads; null: the
+    // calling thread alone.
+    WorkerThreads* threads = nullptr;
     // Called on the calling thread after each row of tiles.
     std::function<void(long done, long total)> progress;
 };

@@ -30,17 +30,24 @@ void ChartGeoreference::FinishHeader(int projection) {
 }
 
 void ChartGeoreference::SetOffsetsFor(const PlugIn_ViewPort& vp) {
-    if (m_datum_index == kWgs84DatumIndex) {
-        m_lon_offset = 0;
-        m_lat_offset = 0;
-    } else if (m_datum_index == -1) {
-        UseHeaderOffsets();
-    } else {
-        double lat = vp.clat, lon = vp.clon;
-        DatumShift(vp.clat, vp.clon, &lat, &lon, m_datum_index, kWgs84DatumIndex);
-        m_lon_offset = -(lon - vp.clon);
-        m_lat_offset = -(lat - vp.clat);
+    const DatumOffsets offsets = OffsetsAt(vp.clat, vp.clon);
+    m_lat_offset = offsets.lat;
+    m_lon_offset = offsets.lon;
+}
+
+DatumOffsets ChartGeoreference::OffsetsAt(double lat, double lon) const {
+    DatumOffsets offsets;
+    if (m_datum_index == kWgs84DatumIndex) return offsets;
+    if (m_datum_index == -1) {
+        offsets.lon = -m_records.dtm_lon / 3600.0;
+        offsets.lat = -m_records.dtm_lat / 3600.0;
+        return offsets;
     }
+    double shifted_lat = lat, shifted_lon = lon;
+    DatumShift(lat, lon, &shifted_lat, &shifted_lon, m_datum_index, kWgs84DatumIndex);
+    offsets.lon = -(shifted_lon - lon);
+    offsets.lat = -(shifted_lat - lat);
+    return offsets;
 }
 
 void ChartGeoreference::UseHeaderOffsets() {
@@ -85,21 +92,101 @@ void ChartGeoreference::ProjectInternal(double lat, double lon, bool wrap_180, d
     }
 }
 
-void ChartGeoreference::ToChartPixel(double lat, double lon, double& pixx, double& pixy) const {
-    const ConversionMode mode = Mode();
-    if (mode == ConversionMode::kViewPortMercator) return;
-    const double lat1 = lat + m_lat_offset;
-    const double lon1 = lon + m_lon_offset;
-    if (mode == ConversionMode::kHeaderPolynomials) {
+void ChartGeoreference::ForwardPixel(const DatumOffsets& offsets, double lat, double lon, bool exact_tm, double& pixx,
+                                     double& pixy) const {
+    const double lat1 = lat + offsets.lat;
+    const double lon1 = lon + offsets.lon;
+    if (Mode() == ConversionMode::kHeaderPolynomials) {
         const double lonp = PolynomialLongitude(lon1);
         pixx = P(m_records.wpx, lonp, lat1);
         pixy = P(m_records.wpy, lonp, lat1);
         return;
     }
     double x = 0, y = 0;
-    ProjectInternal(lat1, lon1, true, x, y);
+    if (exact_tm && m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR) {
+        // The meridian as the fit's plane has it.
+        const double meridian = static_cast<float>(m_proj_ref_lon);
+        TransverseMercatorForwardExact(lat1, LongitudeNear(lon1, meridian), meridian, x, y);
+    } else {
+        ProjectInternal(lat1, lon1, true, x, y);
+    }
     pixx = P(m_georef_fit.proj_to_px, x, y);
     pixy = P(m_georef_fit.proj_to_py, x, y);
+}
+
+void ChartGeoreference::ToChartPixel(double lat, double lon, double& pixx, double& pixy) const {
+    if (Mode() == ConversionMode::kViewPortMercator) return;
+    ForwardPixel(DatumOffsets{m_lat_offset, m_lon_offset}, lat, lon, false, pixx, pixy);
+}
+
+bool ChartGeoreference::ExactChartPixel(double lat, double lon, double* x, double* y) const {
+    if (Mode() == ConversionMode::kViewPortMercator || !std::isfinite(lat) || !std::isfinite(lon)) return false;
+    double px = 0, py = 0;
+    ForwardPixel(OffsetsAt(lat, lon), lat, lon, true, px, py);
+    if (!std::isfinite(px) || !std::isfinite(py)) return false;
+    *x = px;
+    *y = py;
+    return true;
+}
+
+bool ChartGeoreference::ApproximatePosition(double x, double y, double* lat, double* lon) const {
+    // Offsets of no view: first none, then those of the place found.
+    DatumOffsets offsets;
+    for (int pass = 0; pass < 2; pass++) {
+        double la = 0, lo = 0;
+        if (Mode() == ConversionMode::kHeaderPolynomials) {
+            const double v = P(m_records.pwx, x, y);
+            lo = v >= 0 ? v - m_records.cph : v + m_records.cph;
+            la = P(m_records.pwy, x, y);
+        } else {
+            const double E = P(m_georef_fit.pix_to_east, x, y);
+            const double N = P(m_georef_fit.pix_to_north, x, y);
+            if (m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR)
+                TransverseMercatorInverse(E, N, m_proj_ref_lon, la, lo);
+            else
+                MercatorInverse(E, N, m_proj_ref_lat, m_proj_ref_lon, la, lo);
+        }
+        *lat = la - offsets.lat;
+        *lon = lo - offsets.lon;
+        if (!std::isfinite(*lat) || !std::isfinite(*lon)) return false;
+        offsets = OffsetsAt(*lat, *lon);
+    }
+    return true;
+}
+
+bool ChartGeoreference::ExactPosition(double x, double y, double* lat_out, double* lon_out) const {
+    if (Mode() == ConversionMode::kViewPortMercator || !std::isfinite(x) || !std::isfinite(y)) return false;
+    double lat = 0, lon = 0;
+    if (!ApproximatePosition(x, y, &lat, &lon)) return false;
+    // Newton's method on the forward conversion, offsets of each place
+    // included, from the chart's own inverse maps: the position returned
+    // converts back to (x, y).
+    constexpr int kMaxSteps = 30;
+    constexpr double kStep = 1e-6;        // degrees, for the derivatives
+    constexpr double kTolerance = 1e-8;   // chart pixels
+    for (int step = 0; step < kMaxSteps; step++) {
+        double fx = 0, fy = 0;
+        if (!ExactChartPixel(lat, lon, &fx, &fy)) return false;
+        const double rx = fx - x, ry = fy - y;
+        if (std::fabs(rx) <= kTolerance && std::fabs(ry) <= kTolerance) {
+            *lat_out = lat;
+            *lon_out = WrapOnce(lon);
+            return true;
+        }
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        if (!ExactChartPixel(lat + kStep, lon, &ax, &ay) || !ExactChartPixel(lat, lon + kStep, &bx, &by))
+            return false;
+        const double j11 = (bx - fx) / kStep, j12 = (ax - fx) / kStep;  // d/dlon, d/dlat of x
+        const double j21 = (by - fy) / kStep, j22 = (ay - fy) / kStep;  // of y
+        const double det = j11 * j22 - j12 * j21;
+        if (!std::isfinite(det) || det == 0) return false;
+        const double dlon = (j22 * rx - j12 * ry) / det;
+        const double dlat = (j11 * ry - j21 * rx) / det;
+        lon -= dlon;
+        lat -= dlat;
+        if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90) return false;
+    }
+    return false;
 }
 
 void ChartGeoreference::ToViewPixel(double lat, double lon, const PlugIn_ViewPort& vp, wxPoint source_origin, int* vx,

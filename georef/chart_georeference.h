@@ -37,6 +37,13 @@ struct GeorefSetupReport {
     PlugIn_ViewPort checked_view;
 };
 
+// Degrees added to a WGS 84 position before it is converted to chart
+// pixels (and taken off what is converted back).
+struct DatumOffsets {
+    double lat = 0;
+    double lon = 0;
+};
+
 class ChartGeoreference {
 public:
     // Tested in this order: the header's polynomials, the internal
@@ -70,6 +77,8 @@ public:
     double LonOffset() const { return m_lon_offset; }
     // The datum shift at the view's centre.
     void SetOffsetsFor(const PlugIn_ViewPort& vp);
+    // The offsets a view centred at (lat, lon) sets up; changes nothing.
+    DatumOffsets OffsetsAt(double lat, double lon) const;
     // The header's "DTM" shift.
     void UseHeaderOffsets();
 
@@ -80,6 +89,15 @@ public:
                      int* vy) const;
     void ToPosition(const PlugIn_ViewPort& vp, wxPoint source_origin, int vx, int vy, double* lat,
                     double* lon) const;
+    // Conversions for the programs, which depend on no view: a position to
+    // its chart pixel, with the offsets of a view centred there, and the
+    // exact inverse of that. Chart pixels are fractional, whole numbers at
+    // pixel centres. Transverse Mercator projects in double precision here
+    // (the view's conversions take single precision). False where the chart
+    // has no georeference of its own, or the inverse finds no pixel.
+    bool ExactChartPixel(double lat, double lon, double* x, double* y) const;
+    bool ExactPosition(double x, double y, double* lat, double* lon) const;
+
     // The chart pixels a view shows, and their number per view pixel (kept
     // to five decimals so that nearly equal scales share one size).
     wxRect SourceRectangle(const PlugIn_ViewPort& vp, double* factor) const;
@@ -97,6 +115,13 @@ public:
 
 private:
     double PolynomialLongitude(double lon) const;
+    // Position (offsets not yet added) to chart pixel; exact_tm projects
+    // Transverse Mercator in double precision.
+    void ForwardPixel(const DatumOffsets& offsets, double lat, double lon, bool exact_tm, double& pixx,
+                      double& pixy) const;
+    // A first position for the exact inverse, from the chart's own
+    // pixel-to-position maps.
+    bool ApproximatePosition(double x, double y, double* lat, double* lon) const;
     void ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const;
     double MeasureError(const PlugIn_ViewPort& vp, std::vector<ReferencePoint>& points, float min_lat,
                         float max_lat, float min_lon, float max_lon);

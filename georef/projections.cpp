@@ -79,8 +79,12 @@ void MercatorInverse(double x, double y, double lat0, double lon0, double& lat, 
 }
 
 void TransverseMercatorForward(float lat, float lon, float lon0, double& x, double& y) {
-    const double phi = static_cast<double>(lat) * kDegToRad;
-    const double dlam = static_cast<double>(lon) * kDegToRad - static_cast<double>(lon0) * kDegToRad;
+    TransverseMercatorForwardExact(lat, lon, lon0, x, y);
+}
+
+void TransverseMercatorForwardExact(double lat, double lon, double lon0, double& x, double& y) {
+    const double phi = lat * kDegToRad;
+    const double dlam = lon * kDegToRad - lon0 * kDegToRad;
 
     const double sin_phi = std::sin(phi);
     const double cos_phi = std::cos(phi);

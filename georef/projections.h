@@ -12,6 +12,9 @@ void MercatorInverse(double x, double y, double lat0, double lon0, double& lat, 
 // the equator. The forward function takes its angles in single precision, as
 // the reference points are stored, and works from those float values.
 void TransverseMercatorForward(float lat, float lon, float lon0, double& x, double& y);
+// The same series from double angles, for conversions that must invert
+// exactly (the float version is this one on the float values).
+void TransverseMercatorForwardExact(double lat, double lon, double lon0, double& x, double& y);
 void TransverseMercatorInverse(double x, double y, double lon0, double& lat, double& lon);
 
 // lon moved by whole turns so that lon - lon0 lies within [-180, 180]; lon

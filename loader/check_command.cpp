@@ -11,19 +11,17 @@
 #include "check/check_codes.h"
 #include "check/check_printers.h"
 #include "check/check_run.h"
-#include "loader/chart_open.h"
 #include "loader/commands.h"
-#include "loader/file_names.h"
-#include "loader/folder_scan.h"
-#include "loader/scan_progress.h"
-#include "loader/ui_text.h"
+#include "toolkit/chart_open.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_names.h"
+#include "toolkit/folder_scan.h"
+#include "toolkit/progress_line.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
-int Mistake(const std::string& what) {
-    std::fprintf(stderr, "orvik: %s (%s orvik check --help)\n", what.c_str(), UiUtf8("see").c_str());
-    return 2;
-}
+int Mistake(const std::string& what) { return ::Mistake(what, "check"); }
 
 // The codes of --only, or an empty set with *bad naming a word that is none.
 std::set<std::string> OnlyCodes(const std::string& list, std::string* bad) {
@@ -46,6 +44,7 @@ std::set<std::string> OnlyCodes(const std::string& list, std::string* bad) {
 
 }  // namespace
 
+// The check's codes, severities and meanings, for its help.
 std::string CheckCodesHelp() {
     std::string out;
     for (const CheckCode& code : CheckCodes()) {
@@ -82,8 +81,8 @@ int RunCheck(CommandContext& c) {
         for (const std::string& f : files) targets.push_back({PathFromBytes(f), PrintableName(f)});
     }
 
-    ScanProgress progress(stderr, ScanProgress::IsTerminal(stderr), targets.size());
-    const bool results_on_terminal = progress.enabled() && ScanProgress::IsTerminal(stdout);
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(targets.size()), "charts");
+    const bool results_on_terminal = progress.enabled() && ProgressLine::IsTerminal(stdout);
     size_t shown = 0;
     if (csv) std::fputs(CsvHeader().c_str(), stdout);
     // Called one chart at a time, in the order given.
@@ -93,7 +92,8 @@ int RunCheck(CommandContext& c) {
         std::fputs(text.c_str(), stdout);
         if (progress.enabled()) {
             std::fflush(stdout);
-            if (++shown < targets.size()) progress.Show(shown, targets[shown].file);
+            if (++shown < targets.size())
+                progress.Show(static_cast<long>(shown) + 1, static_cast<long>(shown), targets[shown].file);
         }
     });
     progress.Clear();
@@ -102,5 +102,13 @@ int RunCheck(CommandContext& c) {
     else
         std::fputs(RunSummaryText(summary).c_str(), csv ? stderr : stdout);
     const bool failed = summary.errors > 0 || (c.args.Has("--strict") && summary.warnings > 0);
-    return failed ? 1 : 0;
+    return failed ? kExitFailed : kExitOk;
+}
+
+ORVIK_COMMAND(check, RunCheck)
+
+ORVIK_COMMAND_HELP(check) {
+    static std::string help;
+    help = CheckCodesHelp();
+    return help.c_str();
 }

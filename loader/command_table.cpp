@@ -1,19 +1,31 @@
 #include "loader/command_table.h"
 
-#include "loader/ui_text.h"
-#include "viewer/view_command.h"
+#include "toolkit/ui_text.h"
 
-const std::vector<CommandEntry>& CommandTable() {
-    static const std::vector<CommandEntry> table = {
-        {"info", RunInfo,
+namespace {
+
+// Options several commands share, declared once with their value's kind.
+constexpr const char* kSchemeMistake = UI_TEXT("--scheme takes day, dusk or night");
+
+OptionSpec Flag(const char* name) { return {name, OptionKind::kFlag}; }
+OptionSpec Output() { return {"-o", OptionKind::kText, ""}; }
+OptionSpec Force() { return Flag("--force"); }
+OptionSpec Scheme() { return {"--scheme", OptionKind::kScheme, kSchemeMistake}; }
+OptionSpec Size(int limit) { return {"--size", OptionKind::kSize, UI_TEXT("--size takes WxH, each from 1 to {}"), 1, limit}; }
+
+}  // namespace
+
+const std::vector<CommandSpec>& CommandTable() {
+    static const std::vector<CommandSpec> table = {
+        {"info", "charts",
          UI_TEXT("usage: orvik info [--json | --geojson | --csv] [--full] CHART|DIR ...\n"
          "Attributes of each chart, opened for its header. With one chart: every attribute;\n"
          "with several or a folder (searched for *.CAP in any letter case): one line a\n"
          "chart and a summary. --full opens each chart fully and decodes every line.\n"
          "--json, --geojson (coverage polygons) and --csv write machine-readable lists.\n"
          "The exit status is 1 when any chart did not open.\n"),
-         {"--json", "--geojson", "--csv", "--full"}},
-        {"check", RunCheck,
+         {Flag("--json"), Flag("--geojson"), Flag("--csv"), Flag("--full")}},
+        {"check", "check",
          UI_TEXT("usage: orvik check [--json | --csv] [--strict] [--only CODE,...] CHART|DIR ...\n"
          "Checks each chart (a folder is searched for *.CAP in any letter case) in every part:\n"
          "header, georeference, coverage polygon, every raster line, palettes. Each finding has\n"
@@ -24,38 +36,66 @@ const std::vector<CommandEntry>& CommandTable() {
          "Charts are checked on all CPUs (ORVIK_THREADS sets another count). The exit status\n"
          "is 1 when a chart has an error (with --strict: also a warning), 2 for a mistake.\n"
          "Codes:\n"),
-         {"--json", "--csv", "--strict", "--only"}},
-        {"locate", RunLocate,
+         {Flag("--json"), Flag("--csv"), Flag("--strict"), {"--only", OptionKind::kText, ""}},
+         true},
+        {"locate", "charts",
          UI_TEXT("usage: orvik locate [--json] CHART LAT LON\n"
          "       orvik locate [--json] CHART --pixel X,Y\n"
          "The chart pixel of a position, or the position of a chart pixel. Positions in\n"
-         "decimal degrees (south and west negative) or degrees and minutes (50 00.3 N).\n"),
-         {"--json", "--pixel"}},
-        {"render", RunRender,
+         "decimal degrees (south and west negative) or degrees and minutes (50 00.3 N).\n"
+         "Chart pixels are fractional and name pixel centres: 0,0 is the centre of the\n"
+         "top-left pixel, whose area runs from -0.5 to 0.5 each way.\n"),
+         {Flag("--json"), {"--pixel", OptionKind::kNumbers, UI_TEXT("--pixel takes X,Y"), 2}}},
+        {"render", "charts",
          UI_TEXT("usage: orvik render [CHART] [--lat L --lon L] [--ppm P | --scale 1:N] [--size WxH]\n"
-         "                    [--scheme day|dusk|night] [-o view.png]\n"
+         "                    [--scheme day|dusk|night] [-o view.png] [--force]\n"
          "One view through the host's drawing request (default: the chart's centre at its\n"
          "native resolution, 1024x768, day). --size is at most 8192x8192.\n"),
-         {"--lat", "--lon", "--ppm", "--scale", "--size", "--scheme", "-o"}},
-        {"thumb", RunThumb,
-         UI_TEXT("usage: orvik thumb [CHART] [--size WxH] [--scheme S] [-o thumb.png]\n"
+         {{"--lat", OptionKind::kNumber, UI_TEXT("--lat takes degrees")},
+          {"--lon", OptionKind::kNumber, UI_TEXT("--lon takes degrees")},
+          {"--ppm", OptionKind::kPositiveNumber, UI_TEXT("--ppm takes a positive number of view pixels per metre")},
+          {"--scale", OptionKind::kScale, UI_TEXT("--scale takes 1:N")}, Size(8192), Scheme(), Output(), Force()}},
+        {"thumb", "charts",
+         UI_TEXT("usage: orvik thumb [CHART] [--size WxH] [--scheme S] [-o thumb.png] [--force]\n"
          "The chart's thumbnail (default 200x200, at most 4096x4096).\n"),
-         {"--size", "--scheme", "-o"}},
-        {"bits", RunBits,
-         UI_TEXT("usage: orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] [-o bits.png]\n"
+         {Size(4096), Scheme(), Output(), Force()}},
+        {"bits", "charts",
+         UI_TEXT("usage: orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] [-o bits.png] [--force]\n"
          "The raw pixels the host receives for a chart rectangle (at most 100 million).\n"),
-         {"--rect", "--step", "--raw", "-o"}},
-        {"export", RunExport,
-         UI_TEXT("usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb]\n"
+         {{"--rect", OptionKind::kIntegers, UI_TEXT("--rect takes x,y,w,h (w and h positive, at most 100 million pixels)"), 4},
+          {"--step", OptionKind::kPositiveInteger, UI_TEXT("--step takes a positive integer")}, Flag("--raw"), Output(),
+          Force()}},
+        {"export", "exports",
+         UI_TEXT("usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb] [--force]\n"
          "The whole chart as a tiled, deflated GeoTIFF, georeferenced through the chart's\n"
          "own conversions: palette indices with the scheme's colours, or R,G,B with --rgb.\n"),
-         {"-o", "--scheme", "--rgb"}},
-        {"tiles", RunTiles,
-         UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
+         {Output(), Scheme(), Flag("--rgb"), Force()}},
+        {"tiles", "exports",
+         UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp] [--force]\n"
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
          "one with the smaller scale number draws. The zoom levels used are printed.\n"),
-         {"-o", "--zoom", "--scheme", "--format"}},
-        {"serve", RunServe,
+         {Output(), {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")}, Scheme(),
+          {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"}, Force()}},
+        {"make", "make",
+         UI_TEXT("usage: orvik make INPUT -o CHART.CAP [--name N] [--number N] [--scale 1:N] [--colours K]\n"
+         "                  [--projection mercator|transverse-mercator|auto] [--edition YYYY-MM-DD]\n"
+         "                  [--nodata V] [--srs SRS] [--gcp PX,PY,LAT,LON ...] [--force]\n"
+         "A chart from a georeferenced image (any raster GDAL reads with a CRS; a world file\n"
+         "with --srs; a plain scan with three or more --gcp, pixel 0,0 the top-left pixel's\n"
+         "centre). Written on WGS 84 in Mercator or Transverse Mercator (auto: the image's own\n"
+         "grid where it is one, Transverse Mercator beyond 70 degrees or for a tall image),\n"
+         "resampled by nearest neighbour, at most K colours (127), with day, dusk and night\n"
+         "palettes and a coverage polygon of the valid pixels. The new chart is opened through\n"
+         "the plug-in and kept only when it places every pixel within half a pixel of the\n"
+         "image's own georeference (exit 1 otherwise). An existing output is replaced only\n"
+         "with --force, which also accepts a control point beyond the residual bound.\n"),
+         // Read and checked by the maker's own options (loader/make_options.cpp).
+         {Output(), {"--name", OptionKind::kText, ""}, {"--number", OptionKind::kText, ""},
+          {"--scale", OptionKind::kText, ""}, {"--colours", OptionKind::kText, ""},
+          {"--projection", OptionKind::kText, ""}, {"--edition", OptionKind::kText, ""},
+          {"--nodata", OptionKind::kText, ""}, {"--srs", OptionKind::kText, ""},
+          {"--gcp", OptionKind::kText, "", 1, 0, "", true}, Force()}},
+        {"serve", "serve",
          UI_TEXT("usage: orvik serve DIR... [--bind ADDRESS] [--port N] [--scheme day|dusk|night] [--zoom MIN-MAX]\n"
          "                   [--cache MB] [--open-charts N] [--rescan SECONDS]\n"
          "Serves the charts of the folders over HTTP: a map page at /, tiles at\n"
@@ -68,26 +108,29 @@ const std::vector<CommandEntry>& CommandTable() {
          "tiles kept (128); --open-charts: charts fully open at once (8); --rescan: seconds\n"
          "between looks for new, replaced or removed charts (30; 0: only on SIGHUP). Ctrl-C or\n"
          "SIGTERM stops it.\n"),
-         {"--bind", "--port", "--scheme", "--zoom", "--cache", "--open-charts", "--rescan"}},
-        {"plugin", RunPluginInfo,
+         // Ranges checked by the command (loader/serve_command.cpp).
+         {{"--bind", OptionKind::kText, ""},
+          {"--port", OptionKind::kIntegers, UI_TEXT("--port takes a number from 0 to 65535"), 1},
+          {"--scheme", OptionKind::kChoice, kSchemeMistake, 1, 0, "day,dusk,night"},
+          {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")},
+          {"--cache", OptionKind::kPositiveInteger, UI_TEXT("--cache takes megabytes, from 1 to 65536")},
+          {"--open-charts", OptionKind::kPositiveInteger, UI_TEXT("--open-charts takes a number from 1 to 1000")},
+          {"--rescan", OptionKind::kIntegers, UI_TEXT("--rescan takes seconds, from 0 (only on SIGHUP) to 86400"), 1}}},
+        {"plugin", "charts",
          UI_TEXT("usage: orvik plugin\n"
          "The plug-in's library path, names, versions and chart classes.\n"),
          {}},
-        {"view", nullptr,
+        {"view", "viewer",
          UI_TEXT("usage: orvik view [CHART] [--size WxH] [--script FILE]\n"
          "The chart in a window; with --script, steps from FILE (needs a display).\n"),
-         {"--size", "--script"}},
+         {Size(8192), {"--script", OptionKind::kText, ""}}},
     };
     return table;
 }
 
-const CommandEntry* FindCommand(const std::string& name) {
-    for (const CommandEntry& c : CommandTable())
-        if (name == c.name) return &c;
-    return nullptr;
-}
-
-const std::vector<std::string>& GlobalOptions() {
-    static const std::vector<std::string> options = {"--plugin", "--quiet", "--verbose", "--lang", "--help"};
+const std::vector<OptionSpec>& GlobalOptions() {
+    static const std::vector<OptionSpec> options = {
+        {"--plugin", OptionKind::kText, ""}, Flag("--quiet"), Flag("--verbose"), {"--lang", OptionKind::kText, ""},
+        Flag("--help"), Flag("--version")};
     return options;
 }

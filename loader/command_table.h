@@ -1,21 +1,13 @@
-// The loading program's commands: name, what runs it, its usage and the
-// options it takes. A new command is one more entry in the table.
+// The program's commands: name, the module that runs it, its usage and the
+// options it takes with the kind of value of each. A new command is one
+// more entry here and its code in a module (README, "Adding a command").
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "loader/commands.h"
+#include "toolkit/command_line.h"
 
-struct CommandEntry {
-    const char* name;
-    int (*run)(CommandContext&);  // null for view, which starts a GUI of its own
-    const char* usage;            // "orvik NAME ..." lines, then what it does
-    std::vector<std::string> options;
-};
-
-const std::vector<CommandEntry>& CommandTable();
-const CommandEntry* FindCommand(const std::string& name);
+const std::vector<CommandSpec>& CommandTable();
 
 // Options every command takes.
-const std::vector<std::string>& GlobalOptions();
+const std::vector<OptionSpec>& GlobalOptions();

@@ -1,17 +1,7 @@
-// The loading program's commands.
+// The commands over the plug-in, each run by its module's entry point.
 #pragma once
 
-#include <string>
-
-#include "loader/arguments.h"
-#include "loader/log_capture.h"
-#include "loader/plugin_loader.h"
-
-struct CommandContext {
-    PluginLoader& loader;
-    LogCapture& log;
-    const Arguments& args;
-};
+#include "toolkit/command_context.h"
 
 int RunInfo(CommandContext& context);
 int RunPluginInfo(CommandContext& context);
@@ -23,8 +13,4 @@ int RunExport(CommandContext& context);
 int RunTiles(CommandContext& context);
 int RunServe(CommandContext& context);
 int RunCheck(CommandContext& context);
-// The check's codes, severities and meanings, for its help.
-std::string CheckCodesHelp();
-
-// The sample chart made at build time (or installed beside the program).
-std::string DefaultSampleChart();
+int RunMake(CommandContext& context);

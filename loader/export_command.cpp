@@ -1,17 +1,20 @@
 // orvik export: the whole chart as a georeferenced GeoTIFF, read band by
-// band through the host's pixel requests.
+// band through the host's pixel requests, into a temporary file that
+// replaces the output only when it is complete.
 #include <array>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
 
 #include "export/geotiff_file.h"
-#include "loader/chart_locator.h"
-#include "loader/chart_open.h"
 #include "loader/commands.h"
 #include "loader/export_georef.h"
-#include "loader/export_text.h"
-#include "loader/view_options.h"
+#include "toolkit/chart_locator.h"
+#include "toolkit/chart_open.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_names.h"
+#include "toolkit/output_file.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
@@ -50,46 +53,50 @@ private:
 };
 
 void PrintPlacement(const ChartLocator& chart, double difference, size_t references) {
-    std::printf(ExportText(ORVIK_TEXT("Bounds (left,bottom,right,top): %.7f,%.7f,%.7f,%.7f\n")).c_str(), chart.west(),
-                chart.south(), chart.east(), chart.north());
+    std::string text = UiFormat("Bounds (left,bottom,right,top): {:.7f},{:.7f},{:.7f},{:.7f}\n", chart.west(),
+                                chart.south(), chart.east(), chart.north());
     if (difference < 0)
-        std::printf("%s\n", ExportText(ORVIK_TEXT("The chart has no reference points to check against.")).c_str());
+        text += UiUtf8("The chart has no reference points to check against.") + "\n";
     else
-        std::printf(ExportText(ORVIK_TEXT("Largest difference from the chart's own conversion at its %d reference "
-                                          "points: %.4f m\n"))
-                        .c_str(),
-                    static_cast<int>(references), difference);
+        text += UiFormat("Largest difference from the chart's own conversion at its {} reference points: {:.4f} m\n",
+                         references, difference);
+    std::fputs(text.c_str(), stdout);
 }
 
 }  // namespace
 
 int RunExport(CommandContext& c) {
-    if (c.args.values.size() != 1) {
-        std::fprintf(stderr, "%s\n",
-                     ExportText(ORVIK_TEXT("usage: orvik export CHART -o chart.tif [--scheme day|dusk|night] [--rgb]"))
-                         .c_str());
-        return 2;
-    }
-    int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
-    if (!ReadExportScheme(c.args, &scheme)) return 2;
-    const std::string out = c.args.Get("-o", "chart.tif");
-    ChartHandle chart = OpenChart(c, c.args.values[0], 0);
-    if (!chart) return 1;
+    if (c.args.values.size() != 1)
+        return Fail(kExitMistake, UiUtf8("usage: orvik export CHART -o chart.tif [--scheme day|dusk|night] [--rgb]"));
+    const int scheme = c.args.Has("--scheme") ? c.args.First("--scheme") : PI_GLOBAL_COLOR_SCHEME_DAY;
+    const bool force = c.args.Has("--force");
+    OutputFile out;
     std::string error;
-    std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, &error);
-    if (!locator) {
-        std::fprintf(stderr, "orvik: %s\n", error.c_str());
-        return 1;
+    if (const int status = out.Open(c.args.Get("-o", "chart.tif"), c.args.values, force, &error)) return Fail(status, error);
+    ChartHandle chart = OpenChart(c, c.args.values[0], 0);
+    if (!chart) return kExitFailed;
+    std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
+    if (!locator) return Fail(kExitFailed, error);
+
+    // The georeference and its check come first: a file that would put the
+    // chart more than a pixel from where the chart itself does is not
+    // written at all without --force.
+    const orvik_export::GeoTiffGeoreference georef = BuildGeoTiffGeoreference(*locator);
+    const double difference = LargestReferenceDifference(*locator, georef);
+    const bool beyond_a_pixel = difference > locator->pixel_metres();
+    if (beyond_a_pixel && !force) {
+        PrintPlacement(*locator, difference, locator->reference_pixels().size());
+        return Fail(kExitFailed, UiFormat("the written georeference would be {:.1f} chart pixels from the chart's own "
+                                          "at a reference point: nothing written (--force writes it anyway)",
+                                          difference / locator->pixel_metres()));
     }
     chart->SetColorScheme(scheme, true);
 
     const bool rgb = c.args.Has("--rgb");
     const int width = locator->width(), height = locator->height();
     GeoTiffFile tiff;
-    if (!tiff.Open(out, width, height, rgb ? 3 : 1, &error)) {
-        std::fprintf(stderr, "orvik: %s\n", error.c_str());
-        return 1;
-    }
+    if (!tiff.Open(out.path(), width, height, rgb ? 3 : 1, &error))
+        return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
     const int band = GeoTiffFile::kTileSize;
     std::vector<uint8_t> bgr(static_cast<size_t>(width) * band * 3);
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * band * (rgb ? 3 : 1));
@@ -97,10 +104,7 @@ int RunExport(CommandContext& c) {
     for (int y = 0; y < height; y += band) {
         const int rows = std::min(band, height - y);
         wxRect rect(0, y, width, rows);
-        if (!chart->GetChartBits(rect, bgr.data(), 1)) {
-            std::fprintf(stderr, "orvik: %s\n", ExportText(ORVIK_TEXT("the chart's pixels could not be read")).c_str());
-            return 1;
-        }
+        if (!chart->GetChartBits(rect, bgr.data(), 1)) return Fail(kExitFailed, UiUtf8("the chart's pixels could not be read"));
         const size_t n = static_cast<size_t>(width) * rows;
         if (rgb) {
             for (size_t i = 0; i < n; i++) {
@@ -109,25 +113,18 @@ int RunExport(CommandContext& c) {
                 pixels[3 * i + 2] = bgr[3 * i];
             }
         } else if (!colours.Map(bgr.data(), n, pixels.data())) {
-            std::fprintf(stderr, "orvik: %s\n",
-                         ExportText(ORVIK_TEXT("the chart has more than 256 colours: use --rgb")).c_str());
-            return 1;
+            return Fail(kExitFailed, UiUtf8("the chart has more than 256 colours: use --rgb"));
         }
-        if (!tiff.WriteBand(pixels.data(), rows, &error)) {
-            std::fprintf(stderr, "orvik: %s\n", error.c_str());
-            return 1;
-        }
+        if (!tiff.WriteBand(pixels.data(), rows, &error)) return Fail(kExitFailed, error);
     }
     if (!rgb) tiff.SetPalette(colours.colours());
-    const orvik_export::GeoTiffGeoreference georef = BuildGeoTiffGeoreference(*locator);
-    if (!tiff.Finish(georef, &error)) {
-        std::fprintf(stderr, "orvik: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf(ExportText(ORVIK_TEXT("%s: %d x %d pixels, %s\n")).c_str(), out.c_str(), width, height,
-                rgb ? ExportText(ORVIK_TEXT("R,G,B")).c_str()
-                    : ExportText(ORVIK_TEXT("palette of the chart's colours")).c_str());
-    std::printf(ExportText(ORVIK_TEXT("Georeference: %s\n")).c_str(), DescribeGeoreference(georef).c_str());
-    PrintPlacement(*locator, LargestReferenceDifference(*locator, georef), locator->reference_pixels().size());
-    return 0;
+    if (!tiff.Finish(georef, &error) || !out.Commit(&error)) return Fail(kExitFailed, error);
+    std::string report = UiFormat("{}: {} x {} pixels, {}\n", PrintableName(out.target()), width, height,
+                                  rgb ? UiUtf8("R,G,B") : UiUtf8("palette of the chart's colours"));
+    report += UiFormat("Georeference: {}\n", DescribeGeoreference(georef));
+    std::fputs(report.c_str(), stdout);
+    PrintPlacement(*locator, difference, locator->reference_pixels().size());
+    return kExitOk;
 }
+
+ORVIK_COMMAND(export, RunExport)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "loader/export_text.h"
+#include "toolkit/geodesy.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
@@ -13,6 +13,13 @@ using orvik_export::GeoTiffGeoreference;
 using orvik_export::GroundControlPoint;
 
 constexpr int kGridCells = 16;
+// A raster that a fit without rotation or shear places within this many
+// pixels at every grid point is north-up: the least-squares fit of such a
+// chart leaves terms like 1e-8 (its noise), and the Molodensky offsets of
+// each place change across a chart by a little (0.012 pixel on the 8.4 km
+// European 1950 test chart); a turn of 0.005 degrees moves a 700-pixel
+// raster's corner by 0.06 pixel.
+constexpr double kNorthUpPixels = 0.05;
 
 int GridLine(int size, int i) { return static_cast<int>(static_cast<long long>(size - 1) * i / kGridCells); }
 
@@ -51,7 +58,9 @@ std::vector<GroundControlPoint> GcpGrid(const ChartLocator& chart) {
 GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
     GeoTiffGeoreference g;
     const int w = chart.width(), h = chart.height();
-    if (chart.mode() == ChartLocator::Mode::kHeaderPolynomials) {
+    // Header polynomials, and a Polyconic plane (no GeoTIFF projection of
+    // ours fits it): ground control points.
+    if (chart.mode() == ChartLocator::Mode::kHeaderPolynomials || chart.mode() == ChartLocator::Mode::kPolyconic) {
         g.projected = false;
         g.citation = "WGS 84 ground control points from the chart's own conversion";
         g.gcps = GcpGrid(chart);
@@ -80,7 +89,13 @@ GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
             plane.Forward(s.lat, s.lon, &p.x, &p.y);
             points.push_back(p);
         }
-    if (!orvik_export::FitAffine(points, &g.affine)) {
+    orvik_export::Affine north_up;
+    double north_up_miss = 0;
+    if (orvik_export::FitNorthUp(points, &north_up, &north_up_miss) && north_up_miss < kNorthUpPixels) {
+        // A north-up chart: written as pixel scale and tie point, so that
+        // readers do not take the fit's noise for a turned raster.
+        g.affine = north_up;
+    } else if (!orvik_export::FitAffine(points, &g.affine)) {
         // A raster of a single row or column: control points still work.
         g = GeoTiffGeoreference();
         g.projected = false;
@@ -90,12 +105,11 @@ GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart) {
     return g;
 }
 
-double LargestReferenceDifference(ChartLocator& chart, const GeoTiffGeoreference& georef) {
+double LargestReferenceDifference(const ChartLocator& chart, const GeoTiffGeoreference& georef) {
     double largest = -1;
     for (const auto& ref : chart.reference_pixels()) {
-        const int col = std::clamp(static_cast<int>(std::lround(ref.first)), 0, chart.width() - 1);
-        const int row = std::clamp(static_cast<int>(std::lround(ref.second)), 0, chart.height() - 1);
-        const ChartLocator::Sample s = chart.PixelToLatLonViewedThere(col, row);
+        const ChartLocator::Sample s = chart.PixelToLatLon(ref.first, ref.second);
+        if (!std::isfinite(s.lat) || !std::isfinite(s.lon)) continue;
         double lat = 0, lon = 0;
         if (georef.projected) {
             double x = 0, y = 0;
@@ -104,26 +118,15 @@ double LargestReferenceDifference(ChartLocator& chart, const GeoTiffGeoreference
         } else {
             InterpolateGcps(georef, chart.width(), chart.height(), s.x, s.y, &lat, &lon);
         }
-        largest = std::max(largest, GroundDistance(s.lat, s.lon, lat, lon));
+        largest = std::max(largest, orvik_geodesy::GroundDistance(s.lat, s.lon, lat, lon));
     }
     return largest;
 }
 
 std::string DescribeGeoreference(const GeoTiffGeoreference& g) {
-    char text[256];
-    if (!g.projected) {
-        std::snprintf(text, sizeof text, ExportText(ORVIK_TEXT("%d ground control points, WGS 84")).c_str(),
-                      static_cast<int>(g.gcps.size()));
-    } else if (g.plane.kind == ChartPlane::Kind::kMercator) {
-        std::snprintf(text, sizeof text,
-                      ExportText(ORVIK_TEXT("Mercator, WGS 84, scale 0.9996, central meridian %.6f, "
-                                            "y = 0 at latitude %.6f, affine")).c_str(),
-                      g.plane.lon0, g.plane.lat0);
-    } else {
-        std::snprintf(text, sizeof text,
-                      ExportText(ORVIK_TEXT("Transverse Mercator, WGS 84, scale 1, central meridian %.6f, affine"))
-                          .c_str(),
-                      g.plane.lon0);
-    }
-    return text;
+    if (!g.projected) return UiFormat("{} ground control points, WGS 84", g.gcps.size());
+    if (g.plane.kind == ChartPlane::Kind::kMercator)
+        return UiFormat("Mercator, WGS 84, scale 0.9996, central meridian {:.6f}, y = 0 at latitude {:.6f}, affine",
+                        g.plane.lon0, g.plane.lat0);
+    return UiFormat("Transverse Mercator, WGS 84, scale 1, central meridian {:.6f}, affine", g.plane.lon0);
 }

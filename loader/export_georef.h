@@ -5,21 +5,21 @@
 #include <string>
 
 #include "export/geotiff_file.h"
-#include "loader/chart_locator.h"
+#include "toolkit/chart_locator.h"
 
 // Charts drawn through the internal solution: the chart's plane and an
 // affine fit of the chart's own pixel -> WGS 84 conversion on a grid, moved
-// into that plane (exact but for the datum offsets, which are those of a
-// view of the whole chart). Header polynomials: ground control points on a
-// grid, from the same conversion.
+// into that plane (each grid point with the datum offsets of a view there).
+// Header polynomials and Polyconic charts: ground control points on a grid,
+// from the same conversion.
 orvik_export::GeoTiffGeoreference BuildGeoTiffGeoreference(const ChartLocator& chart);
 
 // The largest distance, in metres, between the position the written
 // georeference gives the pixel of a reference point and the one the chart's
-// own conversion gives it when drawn there (ground control points:
-// interpolated bilinearly between them). Negative when the chart has no
-// reference points.
-double LargestReferenceDifference(ChartLocator& chart, const orvik_export::GeoTiffGeoreference& georef);
+// own conversion gives it (with the datum offsets of a view there; ground
+// control points: interpolated bilinearly between them). Negative when the
+// chart has no reference points.
+double LargestReferenceDifference(const ChartLocator& chart, const orvik_export::GeoTiffGeoreference& georef);
 
 // "Mercator plane, central meridian ..., ..." for the command's report.
 std::string DescribeGeoreference(const orvik_export::GeoTiffGeoreference& georef);

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "loader/chart_open.h"
-#include "loader/chart_report.h"
 #include "loader/commands.h"
-#include "loader/coverage_geojson.h"
-#include "loader/file_names.h"
-#include "loader/folder_scan.h"
-#include "loader/json_text.h"
-#include "loader/scan_progress.h"
-#include "loader/ui_text.h"
+#include "toolkit/chart_open.h"
+#include "toolkit/chart_report.h"
+#include "toolkit/coverage_geojson.h"
+#include "toolkit/csv_output.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_names.h"
+#include "toolkit/folder_scan.h"
+#include "toolkit/json_output.h"
+#include "toolkit/progress_line.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
@@ -69,42 +71,35 @@ struct ScanTotals {
     }
 };
 
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
+// The CSV columns, in order; a row names its fields.
+const CsvTable& ScanCsv() {
+    static const CsvTable table({"file", "status", "reason", "name", "number", "scale", "edition_date", "width",
+                                 "height", "south", "west", "north", "east", "projection", "datum"});
+    return table;
 }
 
-const char kCsvHeader[] =
-    "file,status,reason,name,number,scale,edition_date,width,height,south,west,north,east,projection,datum\n";
-
 std::string SummaryText(const ScanTotals& t) {
-    char line[512];
-    std::snprintf(line, sizeof line, UiUtf8("%d charts: %d opened, %d failed").c_str(), t.charts, t.opened, t.failed);
-    std::string out = line;
-    if (t.scale_max > 0) {
-        std::snprintf(line, sizeof line, UiUtf8(", scales 1:%d to 1:%d").c_str(), t.scale_min, t.scale_max);
-        out += line;
-    }
-    if (!t.newest.empty()) {
-        std::snprintf(line, sizeof line, UiUtf8(", editions %s to %s").c_str(), t.oldest.c_str(), t.newest.c_str());
-        out += line;
-    }
-    std::snprintf(line, sizeof line, ", %.3f s", t.seconds);
-    out += line;
+    std::string out = UiFormat("{} charts: {} opened, {} failed", t.charts, t.opened, t.failed);
+    if (t.scale_max > 0) out += UiFormat(", scales 1:{} to 1:{}", t.scale_min, t.scale_max);
+    if (!t.newest.empty()) out += UiFormat(", editions {} to {}", t.oldest, t.newest);
+    out += fmt::format(", {:.3f} s", t.seconds);
     if (t.interrupted) out += UiUtf8(" (interrupted)");
     return out + "\n";
 }
 
-std::string SummaryJson(const ScanTotals& t) {
-    return "{\"summary\": true, \"charts\": " + std::to_string(t.charts) + ", \"opened\": " +
-           std::to_string(t.opened) + ", \"failed\": " + std::to_string(t.failed) + ", \"scale_min\": " +
-           (t.scale_max > 0 ? std::to_string(t.scale_min) : "null") + ", \"scale_max\": " +
-           (t.scale_max > 0 ? std::to_string(t.scale_max) : "null") + ", \"oldest_edition\": " +
-           (t.oldest.empty() ? "null" : JsonString(t.oldest)) + ", \"newest_edition\": " +
-           (t.newest.empty() ? "null" : JsonString(t.newest)) + ", \"seconds\": " + JsonNumber(t.seconds) +
-           ", \"interrupted\": " + (t.interrupted ? "true" : "false") + "}";
+Json SummaryJson(const ScanTotals& t) {
+    Json j;
+    j["summary"] = true;
+    j["charts"] = t.charts;
+    j["opened"] = t.opened;
+    j["failed"] = t.failed;
+    j["scale_min"] = t.scale_max > 0 ? Json(t.scale_min) : Json(nullptr);
+    j["scale_max"] = t.scale_max > 0 ? Json(t.scale_max) : Json(nullptr);
+    j["oldest_edition"] = t.oldest.empty() ? Json(nullptr) : Json(t.oldest);
+    j["newest_edition"] = t.newest.empty() ? Json(nullptr) : Json(t.newest);
+    j["seconds"] = t.seconds;
+    j["interrupted"] = t.interrupted;
+    return j;
 }
 
 // One chart of a scan in the chosen format (without the line's end for
@@ -112,43 +107,62 @@ std::string SummaryJson(const ScanTotals& t) {
 std::string ScanEntry(Format format, const std::string& file, const ChartReport* r, const std::string& reason) {
     switch (format) {
         case Format::kText: {
-            char line[64];
             if (!r) return UiUtf8("failed") + "  " + file + "  " + reason + "\n";
-            std::snprintf(line, sizeof line, "  1:%d  %dx%d", r->scale, r->width, r->height);
-            std::string status = "ok      ";
-            if (r->undecodable_lines > 0) status = UiUtf8("damaged") + " ";
-            return status + file + "  " + r->name + line + "\n";
+            const std::string status = r->undecodable_lines > 0 ? UiUtf8("damaged") + " " : std::string("ok      ");
+            return status + file + "  " + r->name + fmt::format("  1:{}  {}x{}", r->scale, r->width, r->height) + "\n";
         }
         case Format::kJson: {
-            std::string json = "{\"file\": " + JsonString(file) + ", \"status\": " + (r ? "\"ok\"" : "\"failed\"");
-            if (!r) return json + ", \"reason\": " + JsonString(reason) + "}";
-            std::string full = FormatReportJson(*r, r->ready_to_render);
-            // The report's own object, on one line, after file and status.
-            for (size_t at; (at = full.find(",\n  ")) != std::string::npos;) full.replace(at, 4, ", ");
-            full.erase(std::remove(full.begin(), full.end(), '\n'), full.end());
-            return json + ", " + full.substr(full.find('"'));
+            Json j;
+            j["file"] = file;
+            j["status"] = r ? "ok" : "failed";
+            if (!r) {
+                j["reason"] = reason;
+            } else {
+                // The report's own members after file and status.
+                const Json report = ReportJson(*r, r->ready_to_render);
+                for (const auto& [key, value] : report.items()) j[key] = value;
+            }
+            return WriteJson(j);
         }
         case Format::kGeoJson: {
-            std::string properties = "{\"file\": " + JsonString(file) + ", \"status\": " + (r ? "\"ok\"" : "\"failed\"");
-            if (!r) return "{\"type\": \"Feature\", \"geometry\": null, \"properties\": " + properties +
-                           ", \"reason\": " + JsonString(reason) + "}}";
-            properties += ", \"name\": " + JsonString(r->name) + ", \"number\": " + JsonString(r->number) +
-                          ", \"scale\": " + std::to_string(r->scale) + ", \"edition_date\": " +
-                          (r->edition_date.empty() ? "null" : JsonString(r->edition_date)) + "}";
-            return "{\"type\": \"Feature\", \"geometry\": " + GeometryJson(CoverageRings(r->header.coverage)) +
-                   ", \"properties\": " + properties + "}";
+            Json properties;
+            properties["file"] = file;
+            properties["status"] = r ? "ok" : "failed";
+            Json feature;
+            feature["type"] = "Feature";
+            if (!r) {
+                properties["reason"] = reason;
+                feature["geometry"] = nullptr;
+            } else {
+                properties["name"] = r->name;
+                properties["number"] = r->number;
+                properties["scale"] = r->scale;
+                properties["edition_date"] = r->edition_date.empty() ? Json(nullptr) : Json(r->edition_date);
+                feature["geometry"] = GeometryValue(CoverageRings(r->header.coverage));
+            }
+            feature["properties"] = properties;
+            JsonLayout layout;
+            layout.compact_members = {"geometry"};
+            return WriteJson(feature, layout);
         }
         case Format::kCsv: {
-            if (!r) return CsvField(file) + ",failed," + CsvField(reason) + ",,,,,,,,,,,,\n";
-            const std::string status = r->undecodable_lines > 0 ? "damaged" : "ok";
-            const std::string reason_text =
-                r->undecodable_lines > 0 ? std::to_string(r->undecodable_lines) + " lines do not decode" : "";
-            return CsvField(file) + "," + status + "," + CsvField(reason_text) + "," + CsvField(r->name) + "," +
-                   CsvField(r->number) + "," + std::to_string(r->scale) + "," + r->edition_date + "," +
-                   std::to_string(r->width) + "," + std::to_string(r->height) + "," + JsonNumber(r->extent.SLAT) +
-                   "," + JsonNumber(r->extent.WLON) + "," + JsonNumber(r->extent.NLAT) + "," +
-                   JsonNumber(r->extent.ELON) + "," + CsvField(ProjectionName(r->projection)) + "," +
-                   CsvField(r->datum) + "\n";
+            if (!r) return ScanCsv().Row({{"file", file}, {"status", "failed"}, {"reason", reason}});
+            const bool damaged = r->undecodable_lines > 0;
+            return ScanCsv().Row({{"file", file},
+                                  {"status", damaged ? "damaged" : "ok"},
+                                  {"reason", damaged ? std::to_string(r->undecodable_lines) + " lines do not decode" : ""},
+                                  {"name", r->name},
+                                  {"number", r->number},
+                                  {"scale", std::to_string(r->scale)},
+                                  {"edition_date", r->edition_date},
+                                  {"width", std::to_string(r->width)},
+                                  {"height", std::to_string(r->height)},
+                                  {"south", JsonNumber(r->extent.SLAT)},
+                                  {"west", JsonNumber(r->extent.WLON)},
+                                  {"north", JsonNumber(r->extent.NLAT)},
+                                  {"east", JsonNumber(r->extent.ELON)},
+                                  {"projection", ProjectionName(r->projection)},
+                                  {"datum", r->datum}});
         }
     }
     return "";
@@ -157,11 +171,11 @@ std::string ScanEntry(Format format, const std::string& file, const ChartReport*
 int InfoChart(CommandContext& c, const std::string& path) {
     const bool full = c.args.Has("--full");
     ChartHandle chart = OpenChart(c, path, full ? 0 : PI_HEADER_ONLY);
-    if (!chart) return 1;
-    const ChartReport report = ReadChartReport(*chart, path, full);
+    if (!chart) return kExitFailed;
+    const ChartReport report = ReadChartReport(*chart, &c.loader.query(), path, full);
     const std::string text = c.args.Has("--json") ? FormatReportJson(report, full) : FormatReportText(report, full);
     std::fputs(text.c_str(), stdout);
-    return report.undecodable_lines > 0 ? 1 : 0;
+    return report.undecodable_lines > 0 ? kExitFailed : kExitOk;
 }
 
 int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format format) {
@@ -172,20 +186,20 @@ int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format fo
     // A progress line on standard error when it is a terminal. The
     // plug-in's messages (--verbose) are held back while it is drawn and
     // shown after the line is cleared, so that neither breaks into the other.
-    ScanProgress progress(stderr, ScanProgress::IsTerminal(stderr), files.size());
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(files.size()), "charts");
     const bool hold = progress.enabled();
     const bool echo = c.args.Has("--verbose");
-    const bool results_on_terminal = hold && ScanProgress::IsTerminal(stdout);
+    const bool results_on_terminal = hold && ProgressLine::IsTerminal(stdout);
     if (hold) c.log.set_echo(false);
     auto show_held = [&]() {
         if (!hold) return;
         if (echo && !c.log.messages().empty()) {
             progress.Clear();
-            for (const wxString& m : c.log.messages()) std::fprintf(stderr, "%s\n", PrintableName(m).c_str());
+            for (const wxString& m : c.log.messages()) std::fputs((PrintableName(m) + "\n").c_str(), stderr);
         }
         c.log.Clear();
     };
-    if (format == Format::kCsv) std::fputs(kCsvHeader, stdout);
+    if (format == Format::kCsv) std::fputs(ScanCsv().Header().c_str(), stdout);
     if (format == Format::kGeoJson) std::fputs("{\"type\": \"FeatureCollection\", \"features\": [\n", stdout);
     InterruptGuard interrupt_guard;
     bool any_failed = false;
@@ -196,7 +210,7 @@ int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format fo
         }
         const std::string& path = files[i];
         const std::string file = PrintableName(path);
-        progress.Show(i, file);
+        progress.Show(static_cast<long>(i) + 1, static_cast<long>(i), file);
         std::string entry;
         {
             std::string reason;
@@ -206,7 +220,7 @@ int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format fo
                 // from the header text itself; text and CSV lines skip that
                 // second read of every file.
                 const bool header_fields = format == Format::kJson || format == Format::kGeoJson;
-                const ChartReport report = ReadChartReport(*chart, header_fields ? path : std::string(), full);
+                const ChartReport report = ReadChartReport(*chart, &c.loader.query(), header_fields ? path : std::string(), full);
                 totals.Add(&report);
                 if (report.undecodable_lines > 0) any_failed = true;
                 entry = ScanEntry(format, file, &report, reason);
@@ -229,26 +243,25 @@ int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format fo
     totals.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     switch (format) {
         case Format::kText: std::fputs(SummaryText(totals).c_str(), stdout); break;
-        case Format::kJson: std::printf("%s\n", SummaryJson(totals).c_str()); break;
+        case Format::kJson: std::fputs((WriteJson(SummaryJson(totals)) + "\n").c_str(), stdout); break;
         // A foreign member of the collection (RFC 7946, section 6.1).
-        case Format::kGeoJson: std::printf("\n], \"summary\": %s}\n", SummaryJson(totals).c_str()); break;
+        case Format::kGeoJson:
+            std::fputs(("\n], \"summary\": " + WriteJson(SummaryJson(totals)) + "}\n").c_str(), stdout);
+            break;
         // CSV has no room for it: the summary goes to standard error.
         case Format::kCsv: std::fputs(SummaryText(totals).c_str(), stderr); break;
     }
-    if (totals.interrupted) return 130;
-    return any_failed ? 1 : 0;
+    if (totals.interrupted) return kExitInterrupted;
+    return any_failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
 
 int RunInfo(CommandContext& c) {
     const int formats = c.args.Has("--json") + c.args.Has("--geojson") + c.args.Has("--csv");
-    if (c.args.values.empty() || formats > 1) {
-        std::fprintf(stderr, "orvik: %s (see orvik info --help)\n",
-                     UiUtf8(formats > 1 ? UI_TEXT("give one of --json, --geojson and --csv") : UI_TEXT("info takes CHART or DIR"))
-                         .c_str());
-        return 2;
-    }
+    if (c.args.values.empty() || formats > 1)
+        return Mistake(UiUtf8(formats > 1 ? UI_TEXT("give one of --json, --geojson and --csv") : UI_TEXT("info takes CHART or DIR")),
+                       "info");
     const Format format = c.args.Has("--geojson") ? Format::kGeoJson
                           : c.args.Has("--csv")   ? Format::kCsv
                           : c.args.Has("--json")  ? Format::kJson
@@ -274,3 +287,5 @@ int RunInfo(CommandContext& c) {
     }
     return InfoMany(c, files, format);
 }
+
+ORVIK_COMMAND(info, RunInfo)

@@ -1,20 +1,23 @@
 // orvik: loads the chart plug-in as the navigation host does and puts it to
-// work from the command line.
-#include <algorithm>
+// work from the command line. This program only reads the command line,
+// answers --version, --help and mistakes, and loads the module that holds
+// the command: the toolkit, the plug-in and the export formats are loaded
+// only by the commands that use them.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include <wx/image.h>
 #include <wx/init.h>
-#include <wx/log.h>
 
 #include "loader/command_table.h"
-#include "loader/commands.h"
-#include "loader/file_names.h"
-#include "loader/locale_setup.h"
-#include "loader/time_zone.h"
-#include "loader/ui_text.h"
-#include "viewer/view_command.h"
+#include "toolkit/command_module.h"
+#include "toolkit/failure.h"
+#include "toolkit/locale_setup.h"
+#include "toolkit/program_directory.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
@@ -28,106 +31,109 @@ const char kUsageTail[] = UI_TEXT(
     "--quiet only the results. --lang LANG shows the texts in LANG (de, fr, ...).\n");
 
 void PrintUsage(std::FILE* out) {
-    std::fputs(UiUtf8(kUsageHead).c_str(), out);
-    for (const CommandEntry& c : CommandTable()) {
+    std::string text = UiUtf8(kUsageHead);
+    for (const CommandSpec& c : CommandTable()) {
         // The first line of each command's usage, without "usage: ".
         std::string first = UiUtf8(c.usage);
         first = first.substr(0, first.find('\n'));
         const size_t name = first.find("orvik ");
         if (name != std::string::npos) first = first.substr(name);
-        std::fprintf(out, "  %s\n", first.c_str());
+        text += "  " + first + "\n";
     }
-    std::fputs(UiUtf8(kUsageTail).c_str(), out);
+    std::fputs((text + UiUtf8(kUsageTail)).c_str(), out);
 }
 
-// A mistake on the command line: one line naming it and where to look.
-int Mistake(const std::string& what, const std::string& command) {
-    const std::string hint = command.empty() ? "orvik --help" : "orvik " + command + " --help";
-    std::fprintf(stderr, "orvik: %s (%s %s)\n", what.c_str(), UiUtf8("see").c_str(), hint.c_str());
-    return 2;
+bool Readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+// The module's file: in commands/ beside the program (the build tree), in
+// ../lib/orvik/commands (installed), else in the build tree's own folder
+// (a copy of the program elsewhere), as the plug-in is looked for.
+std::string ModulePath(const std::string& module) {
+    const std::string dir = ProgramDirectory(), file = "orvik_" + module + ".so";
+    for (const std::string& candidate : {dir + "/commands/" + file, dir + "/../lib/orvik/commands/" + file})
+        if (Readable(candidate)) return candidate;
+    return std::string(ORVIK_COMMAND_DIR) + "/" + file;
 }
 
-std::set<std::string> AllOptions(bool with_value) {
-    static const std::set<std::string> valued = {"--plugin", "--lat", "--lon", "--ppm", "--scale", "--size",
-                                                 "--scheme", "-o", "--rect", "--step", "--lang", "--pixel",
-                                                 "--script", "--zoom", "--format", "--only", "--bind", "--port",
-                                                 "--cache", "--open-charts", "--rescan"};
-    std::set<std::string> out;
-    for (const CommandEntry& c : CommandTable())
-        for (const std::string& o : c.options)
-            if (valued.count(o) == static_cast<size_t>(with_value)) out.insert(o);
-    for (const std::string& o : GlobalOptions())
-        if (valued.count(o) == static_cast<size_t>(with_value)) out.insert(o);
-    if (!with_value) out.insert("--version");
-    return out;
+// The module of a command, loaded; null with the line printed when it is
+// not there.
+void* LoadModule(const CommandSpec& spec) {
+    const std::string path = ModulePath(spec.module);
+    // Local: the module's own symbols stay its own; the host's bodies it
+    // brings are made global by the plug-in loader. Lazy, as a program's
+    // own libraries are bound: binding the whole GUI toolkit's calls at
+    // once costs more than the command uses of them (the plug-in itself is
+    // loaded with immediate binding, as the host loads it).
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!module) {
+        const char* why = dlerror();
+        Fail(kExitFailed, "cannot load the command module " + path + ": " + (why ? why : "?"));
+    }
+    return module;
+}
+
+int PrintHelp(const CommandSpec& spec) {
+    std::string text = UiUtf8(spec.usage);
+    if (spec.help_from_module) {
+        void* module = LoadModule(spec);
+        if (!module) return kExitFailed;
+        const std::string symbol = std::string("orvik_command_help_") + spec.name;
+        auto help = reinterpret_cast<CommandHelpPoint>(dlsym(module, symbol.c_str()));
+        if (help) text += help();
+    }
+    std::fputs(text.c_str(), stdout);
+    return kExitOk;
+}
+
+int RunCommand(const CommandSpec& spec, const CommandLine& line, int argc, char** argv) {
+    void* module = LoadModule(spec);
+    if (!module) return kExitFailed;
+    const std::string path = ModulePath(spec.module);
+    const std::string symbol = std::string("orvik_command_") + spec.name;
+    auto entry = reinterpret_cast<CommandEntryPoint>(dlsym(module, symbol.c_str()));
+    if (!entry) return Fail(kExitFailed, path + " has no command " + spec.name);
+    CommandRequest request;
+    request.argc = argc;
+    request.argv = argv;
+    request.line = &line;
+    // The module stays loaded until the program ends: objects of its
+    // libraries live until then.
+    return entry(request);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Arguments args = ParseArguments(argc, argv, AllOptions(true), AllOptions(false));
-    if (args.Has("--version")) {
+    ParsedCommandLine parsed = ParseCommandLine(argc, argv, CommandTable(), GlobalOptions());
+    if (parsed.line.Has("--version")) {
         std::printf("orvik %s\n", ORVIK_VERSION);
-        return 0;
+        return kExitOk;
     }
-    const CommandEntry* entry = args.command.empty() ? nullptr : FindCommand(args.command);
-    // The viewer is a GUI application of its own (wxEntry, not wxInitializer)
-    // and sets up its language itself.
-    if (entry && !entry->run && args.error.empty() && !args.Has("--help")) return RunView(argc, argv, args);
-    PinTimeZone();
+    const bool help = parsed.line.Has("--help");
+    const bool both = parsed.line.Has("--quiet") && parsed.line.Has("--verbose");
+    if (parsed.spec && parsed.mistake.empty() && !help && !both)
+        return RunCommand(*parsed.spec, parsed.line, argc, argv);
 
+    // Help or a mistake: a text and the end, in the language asked for.
     wxInitializer wx_init(argc, argv);
-    if (!wx_init.IsOk()) {
-        std::fprintf(stderr, "orvik: wxWidgets could not be initialised\n");
-        return 1;
-    }
-    UseLosslessFileNames();
-    // Made before the plug-in's Init adds its catalogue, and kept until the
-    // plug-in is gone; the help and the mistakes are in its language too.
+    if (!wx_init.IsOk()) return Fail(kExitFailed, "wxWidgets could not be initialised");
     std::unique_ptr<wxLocale> locale;
-    if (args.Has("--lang")) {
+    if (parsed.line.Has("--lang")) {
         std::string error;
-        if (!SetUpLocale(args.Get("--lang"), locale, &error)) {
-            std::fprintf(stderr, "orvik: %s\n", error.c_str());
-            return 2;
-        }
+        if (!SetUpLocale(parsed.line.Get("--lang"), locale, &error)) return Fail(kExitMistake, error);
+        // Read again, so that the mistakes are in that language too.
+        parsed = ParseCommandLine(argc, argv, CommandTable(), GlobalOptions());
     }
-    if (!args.error.empty()) return Mistake(args.error, entry ? args.command : "");
-    if (args.command.empty()) {
-        PrintUsage(args.Has("--help") ? stdout : stderr);
-        return args.Has("--help") ? 0 : 2;
+    const std::string& command = parsed.line.command;
+    if (!parsed.mistake.empty() && (parsed.mistake_in_words || !help || !parsed.spec)) {
+        if (!parsed.mistake_names_help) return Fail(kExitMistake, parsed.mistake);
+        return Mistake(parsed.mistake, parsed.spec ? command : "");
     }
-    if (!entry) return Mistake(UiUtf8("unknown command") + " " + args.command, "");
-    if (args.Has("--help")) {
-        std::fputs(UiUtf8(entry->usage).c_str(), stdout);
-        if (entry->run == RunCheck) std::fputs(CheckCodesHelp().c_str(), stdout);
-        return 0;
+    if (command.empty()) {
+        PrintUsage(help ? stdout : stderr);
+        return help ? kExitOk : kExitMistake;
     }
-    for (const auto& option : args.options) {
-        const auto& own = entry->options;
-        const auto& global = GlobalOptions();
-        if (std::find(own.begin(), own.end(), option.first) == own.end() &&
-            std::find(global.begin(), global.end(), option.first) == global.end())
-            return Mistake(args.command + " " + UiUtf8("takes no") + " " + option.first, args.command);
-    }
-    if (args.Has("--quiet") && args.Has("--verbose"))
-        return Mistake(UiUtf8("give --quiet or --verbose, not both"), "");
-
-    wxImage::AddHandler(new wxPNGHandler);
-    LogCapture* log = new LogCapture(args.Has("--verbose"));
-    delete wxLog::SetActiveTarget(log);
-
-    int result = 1;
-    {
-        PluginLoader loader;
-        if (!loader.Load(args.Get("--plugin", PluginLoader::DefaultLibraryPath()))) {
-            std::fprintf(stderr, "orvik: %s\n", loader.error().c_str());
-        } else {
-            CommandContext context{loader, *log, args};
-            result = entry->run(context);
-        }
-        wxLog::FlushActive();
-    }
-    delete wxLog::SetActiveTarget(nullptr);
-    return result;
+    if (!parsed.spec) return Mistake(UiUtf8("unknown command") + " " + command, "");
+    if (help) return PrintHelp(*parsed.spec);
+    return Mistake(UiUtf8("give --quiet or --verbose, not both"), "");
 }

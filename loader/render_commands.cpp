@@ -1,25 +1,29 @@
 // orvik render, thumb and bits: pictures of a chart through the host's
-// drawing requests.
+// drawing requests, each written through an output file that replaces the
+// old one only when it is complete.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include <wx/image.h>
 
-#include "loader/chart_open.h"
 #include "loader/commands.h"
-#include "loader/file_names.h"
-#include "loader/ui_text.h"
-#include "loader/view_options.h"
+#include "toolkit/chart_open.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_names.h"
+#include "toolkit/image_output.h"
+#include "toolkit/output_file.h"
+#include "toolkit/ui_text.h"
+#include "toolkit/view_options.h"
 
 namespace {
 
-bool SavePng(const wxImage& image, const std::string& path) {
-    if (!image.IsOk() || !image.SaveFile(PathFromBytes(path), wxBITMAP_TYPE_PNG)) {
-        std::fprintf(stderr, "orvik: %s %s\n", UiUtf8("cannot write").c_str(), PrintableName(path).c_str());
-        return false;
-    }
-    return true;
+
+bool SavePng(const wxImage& image, OutputFile& out) {
+    std::string error;
+    if (WritePngOutput(image, out, &error)) return true;
+    Fail(kExitFailed, error);
+    return false;
 }
 
 std::string ChartArgument(const CommandContext& c) {
@@ -27,103 +31,104 @@ std::string ChartArgument(const CommandContext& c) {
 }
 
 // The picture's file: -o FILE, else a name of the command's own in the
-// current folder.
-std::string OutputPath(const CommandContext& c, const char* fallback) { return c.args.Get("-o", fallback); }
+// current folder; refused before any work when it is the chart itself, a
+// folder, or a file that exists (without --force). 0 when it is ready.
+int PrepareOutput(const CommandContext& c, const char* fallback, OutputFile* out) {
+    std::string error;
+    const int status = out->Open(c.args.Get("-o", fallback), {ChartArgument(c)}, c.args.Has("--force"), &error);
+    if (status != 0) Fail(status, error);
+    return status;
+}
+
+int AtMostOneChart(const CommandContext& c) {
+    return Mistake(UiFormat("{} takes at most one CHART", c.args.command), c.args.command);
+}
 
 }  // namespace
 
 int RunRender(CommandContext& c) {
-    if (c.args.values.size() > 1) return 2;
-    const std::string out = OutputPath(c, "view.png");
+    if (c.args.values.size() > 1) return AtMostOneChart(c);
+    OutputFile out;
+    if (const int status = PrepareOutput(c, "view.png", &out)) return status;
     ChartHandle chart = OpenChart(c, ChartArgument(c), 0);
-    if (!chart) return 1;
+    if (!chart) return kExitFailed;
     ViewOptions view;
-    if (!ReadViewOptions(c.args, *chart, 1024, 768, &view)) return 2;
+    if (!ReadViewOptions(c.args, *chart, 1024, 768, &view)) return kExitMistake;
     chart->SetColorScheme(view.scheme, true);
     const wxRegion region(0, 0, view.vp.pix_width, view.vp.pix_height);
     wxBitmap& bitmap = chart->RenderRegionView(view.vp, region);
-    if (!bitmap.IsOk()) {
-        std::fprintf(stderr, "orvik: %s\n", UiUtf8("the chart drew nothing for this view").c_str());
-        return 1;
-    }
-    if (!SavePng(bitmap.ConvertToImage(), out)) return 1;
-    std::printf("%s: %d x %d view at %.9g pixels per metre (1:%.0f on a 96 dpi display), centre %.7f %.7f, "
-                "raster scale factor %g\n",
-                PrintableName(out).c_str(), view.vp.pix_width, view.vp.pix_height, view.vp.view_scale_ppm,
-                view.vp.chart_scale, view.vp.clat, view.vp.clon, chart->GetRasterScaleFactor());
-    return 0;
+    if (!bitmap.IsOk()) return Fail(kExitFailed, UiUtf8("the chart drew nothing for this view"));
+    if (!SavePng(bitmap.ConvertToImage(), out)) return kExitFailed;
+    std::fputs(fmt::format("{}: {} x {} view at {:.9g} pixels per metre (1:{:.0f} on a 96 dpi display), centre "
+                           "{:.7f} {:.7f}, raster scale factor {:g}\n",
+                           PrintableName(out.target()), view.vp.pix_width, view.vp.pix_height, view.vp.view_scale_ppm,
+                           view.vp.chart_scale, view.vp.clat, view.vp.clon, chart->GetRasterScaleFactor())
+                   .c_str(),
+               stdout);
+    return kExitOk;
 }
 
 int RunThumb(CommandContext& c) {
-    if (c.args.values.size() > 1) return 2;
-    const std::string out = OutputPath(c, "thumb.png");
-    int width = 200, height = 200;
-    if (c.args.Has("--size") && !ParseSize(c.args.Get("--size"), &width, &height, kMaxThumbSide)) {
-        std::fprintf(stderr, "orvik: %s\n", SizeLimitText(kMaxThumbSide).c_str());
-        return 2;
-    }
-    int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
-    if (c.args.Has("--scheme") && !ParseScheme(c.args.Get("--scheme"), &scheme)) {
-        std::fprintf(stderr, "orvik: %s\n", UiUtf8("--scheme takes day, dusk or night").c_str());
-        return 2;
-    }
+    if (c.args.values.size() > 1) return AtMostOneChart(c);
+    const int width = c.args.Has("--size") ? c.args.First("--size") : 200;
+    const int height = c.args.Has("--size") ? c.args.Second("--size") : 200;
+    const int scheme = c.args.Has("--scheme") ? c.args.First("--scheme") : PI_GLOBAL_COLOR_SCHEME_DAY;
+    OutputFile out;
+    if (const int status = PrepareOutput(c, "thumb.png", &out)) return status;
     ChartHandle chart = OpenChart(c, ChartArgument(c), 0);
-    if (!chart) return 1;
+    if (!chart) return kExitFailed;
     wxBitmap* thumbnail = chart->GetThumbnail(width, height, scheme);
-    if (!thumbnail || !thumbnail->IsOk()) {
-        std::fprintf(stderr, "orvik: %s\n", UiUtf8("the chart made no thumbnail").c_str());
-        return 1;
-    }
-    if (!SavePng(thumbnail->ConvertToImage(), out)) return 1;
-    std::printf("%s: %d x %d thumbnail", PrintableName(out).c_str(), thumbnail->GetWidth(), thumbnail->GetHeight());
+    if (!thumbnail || !thumbnail->IsOk()) return Fail(kExitFailed, UiUtf8("the chart made no thumbnail"));
+    if (!SavePng(thumbnail->ConvertToImage(), out)) return kExitFailed;
+    std::string line = fmt::format("{}: {} x {} thumbnail", PrintableName(out.target()), thumbnail->GetWidth(),
+                                   thumbnail->GetHeight());
     // The chart keeps its shape and never magnifies: a thumbnail may be
     // smaller than asked.
     if (thumbnail->GetWidth() < width || thumbnail->GetHeight() < height)
-        std::printf(UiUtf8(" (smaller than the %d x %d asked: the chart keeps its shape)").c_str(), width, height);
-    std::printf("\n");
-    return 0;
+        line += UiFormat(" (smaller than the {} x {} asked: the chart keeps its shape)", width, height);
+    std::fputs((line + "\n").c_str(), stdout);
+    return kExitOk;
 }
 
 int RunBits(CommandContext& c) {
-    int r[4] = {0, 0, 0, 0};
-    if (c.args.values.size() > 1) return 2;
-    if (!c.args.Has("--rect") || !ParseInts(c.args.Get("--rect"), r, 4) || r[2] <= 0 || r[3] <= 0 ||
-        static_cast<long long>(r[2]) * r[3] > 100000000LL) {
-        std::fprintf(stderr, "orvik: %s\n", UiUtf8("--rect takes x,y,w,h (w and h positive, at most 100 million pixels)").c_str());
-        return 2;
-    }
-    int step = 1;
-    if (c.args.Has("--step") && (!ParseInts(c.args.Get("--step"), &step, 1) || step < 1)) {
-        std::fprintf(stderr, "orvik: %s\n", UiUtf8("--step takes a positive integer").c_str());
-        return 2;
-    }
+    if (c.args.values.size() > 1) return AtMostOneChart(c);
+    const char* rect_mistake = UI_TEXT("--rect takes x,y,w,h (w and h positive, at most 100 million pixels)");
+    if (!c.args.Has("--rect")) return Fail(kExitMistake, UiUtf8(rect_mistake));
+    const std::vector<double>& r = c.args.Numbers("--rect");
+    const int x = static_cast<int>(r[0]), y = static_cast<int>(r[1]), w = static_cast<int>(r[2]),
+              h = static_cast<int>(r[3]);
+    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > 100000000LL) return Fail(kExitMistake, UiUtf8(rect_mistake));
+    const int step = c.args.Has("--step") ? c.args.Integer("--step") : 1;
+    const bool raw = c.args.Has("--raw");
+    OutputFile out;
+    if (const int status = PrepareOutput(c, raw ? "bits.bgr" : "bits.png", &out)) return status;
     ChartHandle chart = OpenChart(c, ChartArgument(c), 0);
-    if (!chart) return 1;
-    wxRect rect(r[0], r[1], r[2], r[3]);
-    const size_t bytes = static_cast<size_t>(3) * r[2] * static_cast<size_t>(r[3]);
+    if (!chart) return kExitFailed;
+    wxRect rect(x, y, w, h);
+    const size_t bytes = static_cast<size_t>(3) * w * static_cast<size_t>(h);
     std::vector<unsigned char> bgr(bytes, 0);
     chart->GetChartBits(rect, bgr.data(), step);
-    const std::string out = OutputPath(c, c.args.Has("--raw") ? "bits.bgr" : "bits.png");
-    if (c.args.Has("--raw")) {
-        FILE* f = std::fopen(out.c_str(), "wb");
-        if (!f || std::fwrite(bgr.data(), 1, bytes, f) != bytes) {
-            if (f) std::fclose(f);
-            std::fprintf(stderr, "orvik: %s %s\n", UiUtf8("cannot write").c_str(), PrintableName(out).c_str());
-            return 1;
-        }
-        std::fclose(f);
+    if (raw) {
+        std::string error;
+        if (!out.WriteAll(bgr.data(), bytes, &error) || !out.Commit(&error)) return Fail(kExitFailed, error);
     } else {
         // The PNG shows true colours: the host's buffer is B,G,R.
-        wxImage image(r[2], r[3], false);
+        wxImage image(w, h, false);
         unsigned char* rgb = image.GetData();
         for (size_t i = 0; i < bytes; i += 3) {
             rgb[i] = bgr[i + 2];
             rgb[i + 1] = bgr[i + 1];
             rgb[i + 2] = bgr[i];
         }
-        if (!SavePng(image, out)) return 1;
+        if (!SavePng(image, out)) return kExitFailed;
     }
-    std::printf("%s: %d x %d pixels from %d,%d%s\n", PrintableName(out).c_str(), r[2], r[3], r[0], r[1],
-                c.args.Has("--raw") ? " (B,G,R bytes)" : "");
-    return 0;
+    std::fputs(fmt::format("{}: {} x {} pixels from {},{}{}\n", PrintableName(out.target()), w, h, x, y,
+                           raw ? " (B,G,R bytes)" : "")
+                   .c_str(),
+               stdout);
+    return kExitOk;
 }
+
+ORVIK_COMMAND(render, RunRender)
+ORVIK_COMMAND(thumb, RunThumb)
+ORVIK_COMMAND(bits, RunBits)

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "export/web_mercator.h"
-#include "loader/chart_locator.h"
-#include "loader/chart_open.h"
-#include "loader/coverage_geojson.h"
-#include "loader/file_names.h"
-#include "loader/folder_scan.h"
+#include "toolkit/chart_locator.h"
+#include "toolkit/chart_open.h"
+#include "toolkit/coverage_geojson.h"
+#include "toolkit/file_names.h"
+#include "toolkit/folder_scan.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ std::unique_ptr<orvik_serve::DrawableChart> PluginChartOpener::OpenFully(const s
     ChartHandle chart = TryOpenChart(m_context, path, 0, reason);
     if (!chart) return nullptr;
     std::string error;
-    std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, &error);
+    std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, m_context.loader.query(), &error);
     if (!locator) {
         *reason = PrintableName(path) + ": " + error;
         return nullptr;

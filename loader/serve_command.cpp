@@ -16,41 +16,29 @@
 
 #include "export/web_mercator.h"
 #include "loader/commands.h"
-#include "loader/file_names.h"
-#include "loader/program_directory.h"
 #include "loader/serve_charts.h"
-#include "loader/ui_text.h"
-#include "loader/view_options.h"
-#include "serve/http_module.h"
 #include "serve/page_assets.h"
 #include "serve/serve_app.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_names.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
 using namespace orvik_serve;
 
-int Mistake(const std::string& what) {
-    std::fprintf(stderr, "orvik: %s (%s orvik serve --help)\n", what.c_str(), UiUtf8("see").c_str());
-    return 2;
-}
+int Mistake(const std::string& what) { return ::Mistake(what, "serve"); }
 
-bool ParseWhole(const std::string& text, long low, long high, long* value) {
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    *value = std::strtol(text.c_str(), nullptr, 10);
-    return *value >= low && *value <= high;
-}
-
-bool ParseZoomRange(const std::string& text, int* min_zoom, int* max_zoom) {
-    const size_t dash = text.find('-');
-    long a = 0, b = 0;
-    if (dash == std::string::npos || !ParseWhole(text.substr(0, dash), 0, kMaxTileZoom, &a) ||
-        !ParseWhole(text.substr(dash + 1), 0, kMaxTileZoom, &b) || a > b)
-        return false;
-    *min_zoom = static_cast<int>(a);
-    *max_zoom = static_cast<int>(b);
-    return true;
+// An integer option within [low, high] (the table read it as an integer),
+// or fallback when it is not given.
+bool ReadWhole(const CommandLine& args, const char* name, long low, long high, long fallback, long* value) {
+    if (!args.Has(name)) {
+        *value = fallback;
+        return true;
+    }
+    const double v = args.Number(name);
+    *value = static_cast<long>(v);
+    return v >= low && v <= high;
 }
 
 bool IsAddress(const std::string& text, bool* v6) {
@@ -129,38 +117,29 @@ int RunServe(CommandContext& c) {
     const std::string bind = c.args.Get("--bind", "127.0.0.1");
     bool v6 = false;
     if (!IsAddress(bind, &v6)) return Mistake(UiUtf8("--bind takes an IP address, such as 0.0.0.0 or 192.168.1.10"));
-    long port = 8080, cache_mb = 128, open_charts = 8, rescan = 30;
-    if (c.args.Has("--port") && !ParseWhole(c.args.Get("--port"), 0, 65535, &port))
+    long port = 0, cache_mb = 0, open_charts = 0, rescan = 0;
+    if (!ReadWhole(c.args, "--port", 0, 65535, 8080, &port))
         return Mistake(UiUtf8("--port takes a number from 0 to 65535"));
-    if (c.args.Has("--cache") && !ParseWhole(c.args.Get("--cache"), 1, 65536, &cache_mb))
+    if (!ReadWhole(c.args, "--cache", 1, 65536, 128, &cache_mb))
         return Mistake(UiUtf8("--cache takes megabytes, from 1 to 65536"));
-    if (c.args.Has("--open-charts") && !ParseWhole(c.args.Get("--open-charts"), 1, 1000, &open_charts))
+    if (!ReadWhole(c.args, "--open-charts", 1, 1000, 8, &open_charts))
         return Mistake(UiUtf8("--open-charts takes a number from 1 to 1000"));
-    if (c.args.Has("--rescan") && !ParseWhole(c.args.Get("--rescan"), 0, 86400, &rescan))
+    if (!ReadWhole(c.args, "--rescan", 0, 86400, 30, &rescan))
         return Mistake(UiUtf8("--rescan takes seconds, from 0 (only on SIGHUP) to 86400"));
     Scheme scheme = Scheme::kDay;
-    if (c.args.Has("--scheme") && !ParseSchemeName(c.args.Get("--scheme"), &scheme))
-        return Mistake(UiUtf8("--scheme takes day, dusk or night"));
+    if (c.args.Has("--scheme")) ParseSchemeName(c.args.Get("--scheme"), &scheme);  // the table took only these
     int min_zoom = 0, max_zoom = 0;
     const bool zooms_given = c.args.Has("--zoom");
-    if (zooms_given && !ParseZoomRange(c.args.Get("--zoom"), &min_zoom, &max_zoom))
-        return Mistake(UiUtf8("--zoom takes MIN-MAX, from 0 to 24"));
+    if (zooms_given) {
+        min_zoom = c.args.First("--zoom");
+        max_zoom = c.args.Second("--zoom");
+    }
 
     for (const std::string& folder : c.args.values) {
         struct stat st;
-        if (stat(folder.c_str(), &st) != 0) {
-            std::fprintf(stderr, "orvik: %s%s\n", UiUtf8("no such file: ").c_str(), PrintableName(folder).c_str());
-            return 1;
-        }
+        if (stat(folder.c_str(), &st) != 0) return Fail(kExitFailed, UiUtf8("no such file: ") + PrintableName(folder));
     }
     std::string error;
-    const std::string dir = ProgramDirectory();
-    const HttpServerStart start =
-        LoadHttpModule({dir + "/commands/orvik_http.so", dir + "/../lib/orvik/commands/orvik_http.so"}, &error);
-    if (!start) {
-        std::fprintf(stderr, "orvik: %s\n", error.c_str());
-        return 1;
-    }
     // Each fully open chart keeps its decoded lines within a budget of its
     // own; a server keeps several open for long, so the budget is smaller
     // than a single command's unless the user set one.
@@ -178,9 +157,8 @@ int RunServe(CommandContext& c) {
 
     PluginChartOpener opener(c);
     const bool quiet = c.args.Has("--quiet");
-    ChartCatalogue catalogue(opener, c.args.values, static_cast<int>(open_charts), [](const std::string& reason) {
-        std::fprintf(stderr, "orvik: %s\n", reason.c_str());
-    });
+    ChartCatalogue catalogue(opener, c.args.values, static_cast<int>(open_charts),
+                             [](const std::string& reason) { Fail(kExitFailed, reason); });
     catalogue.Rescan();
     const auto state = catalogue.Current();
     if (!zooms_given) DefaultZooms(*state, &min_zoom, &max_zoom);
@@ -195,32 +173,30 @@ int RunServe(CommandContext& c) {
     PageAssets assets;
     std::string missing;
     if (!assets.Load(PageAssets::kLeafletFolder, PageWords(scheme), &missing))
-        std::fprintf(stderr, "orvik: %s %s\n", UiUtf8("the map page needs Leaflet (libjs-leaflet); missing:").c_str(),
-                     missing.c_str());
+        Fail(kExitFailed, UiFormat("the map page needs Leaflet (libjs-leaflet); missing: {}", missing));
 
     HttpLimits limits;
     limits.threads = std::clamp(threads, 2, 8);
     ServeApp app(catalogue, tiles, cache, assets);
     const std::string host = v6 ? "[" + bind + "]" : bind;
     app.SetDefaultBase("http://" + host + ":" + std::to_string(port));
-    std::unique_ptr<HttpServer> server(start(
+    std::unique_ptr<HttpServer> server(orvik_http_server_start(
         bind, static_cast<int>(port), limits,
         [&app](const HttpRequest& request, HttpReply reply) { app.Handle(request, std::move(reply)); }, &error));
     if (!server) {
-        std::fprintf(stderr, "orvik: %s\n", error.c_str());
         workers.Stop();
-        return 1;
+        return Fail(kExitFailed, error);
     }
     app.SetDefaultBase("http://" + host + ":" + std::to_string(server->port()));
 
-    std::printf("%s %zu, %s %d %s %d\n", UiUtf8("Charts:").c_str(), state->charts.size(), UiUtf8("zoom").c_str(),
-                min_zoom, UiUtf8("to").c_str(), max_zoom);
+    std::fputs(UiFormat("Charts: {}, zoom {} to {}\n", state->charts.size(), min_zoom, max_zoom).c_str(), stdout);
     const bool loopback = bind.rfind("127.", 0) == 0 || bind == "::1";
     for (const std::string& url : Urls(bind, v6, server->port()))
-        std::printf("%s %s\n", UiUtf8("Serving at").c_str(), url.c_str());
+        std::fputs(UiFormat("Serving at {}\n", url).c_str(), stdout);
     if (!loopback)
-        std::printf("%s\n", UiUtf8("Open to the network: every device that reaches this address can see the charts.").c_str());
-    std::printf("%s\n", UiUtf8("Ctrl-C stops the server; SIGHUP looks for new charts at once.").c_str());
+        std::fputs(UiUtf8("Open to the network: every device that reaches this address can see the charts.\n").c_str(),
+                   stdout);
+    std::fputs(UiUtf8("Ctrl-C stops the server; SIGHUP looks for new charts at once.\n").c_str(), stdout);
     std::fflush(stdout);
 
     auto last_scan = std::chrono::steady_clock::now();
@@ -243,14 +219,18 @@ int RunServe(CommandContext& c) {
         if (changes.any()) {
             tiles.CatalogueChanged();
             if (!quiet)
-                std::printf("%s %d, %s %d, %s %d\n", UiUtf8("Charts added:").c_str(), changes.added,
-                            UiUtf8("replaced:").c_str(), changes.replaced, UiUtf8("removed:").c_str(), changes.removed);
+                std::fputs(UiFormat("Charts added: {}, replaced: {}, removed: {}\n", changes.added, changes.replaced,
+                                    changes.removed)
+                               .c_str(),
+                           stdout);
             std::fflush(stdout);
         }
     }
-    if (!quiet) std::printf("%s\n", UiUtf8("Stopping.").c_str());
+    if (!quiet) std::fputs(UiUtf8("Stopping.\n").c_str(), stdout);
     // Waiting requests are answered before the connections close.
     workers.Stop();
     server->Stop();
-    return 0;
+    return kExitOk;
 }
+
+ORVIK_COMMAND(serve, RunServe)

@@ -1,19 +1,21 @@
 // orvik tiles: Web Mercator tiles of one or more charts in an MBTiles file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "export/mbtiles_file.h"
 #include "export/tile_set.h"
-#include "loader/chart_locator.h"
-#include "loader/chart_open.h"
 #include "loader/commands.h"
-#include "loader/export_text.h"
-#include "loader/view_options.h"
+#include "toolkit/chart_locator.h"
+#include "toolkit/chart_open.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_names.h"
+#include "toolkit/geodesy.h"
+#include "toolkit/output_file.h"
+#include "toolkit/progress_line.h"
+#include "toolkit/ui_text.h"
+#include "toolkit/worker_threads.h"
 
 namespace {
 
@@ -55,29 +57,20 @@ private:
     std::unique_ptr<ChartLocator> m_locator;
 };
 
-bool ParseZooms(const std::string& text, int* min_zoom, int* max_zoom) {
-    int z[2] = {0, 0};
-    const size_t dash = text.find('-');
-    if (dash == std::string::npos) return false;
-    std::string both = text;
-    both[dash] = ',';
-    if (!ParseInts(both, z, 2) || z[0] < 0 || z[1] > 24 || z[0] > z[1]) return false;
-    *min_zoom = z[0];
-    *max_zoom = z[1];
-    return true;
-}
-
 // How far the tiles put each reference point from where the chart's own
 // conversion puts it: the reference pixel's position from the chart, then
-// back to a chart pixel through the tiles' interpolated grid at max_zoom.
+// back to a chart pixel through the tiles' interpolated grid at max_zoom; in
+// chart pixels.
 double LargestTileDifference(PluginTileChart& t, int max_zoom) {
     double largest = -1;
     ChartLocator& l = t.locator();
     for (const auto& ref : l.reference_pixels()) {
-        const int col = std::clamp(static_cast<int>(std::lround(ref.first)), 0, l.width() - 1);
-        const int row = std::clamp(static_cast<int>(std::lround(ref.second)), 0, l.height() - 1);
-        const ChartLocator::Sample s = l.PixelToLatLonViewedThere(col, row);
-        double lon = s.lon > 180 ? s.lon - 360 : (s.lon < -180 ? s.lon + 360 : s.lon);
+        const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
+        // No tile shows a place beyond the square world's edge: nothing to
+        // check there.
+        if (!std::isfinite(s.lat) || !std::isfinite(s.lon) || std::fabs(s.lat) > orvik_export::kWebMercatorMaxLat)
+            continue;
+        const double lon = orvik_geodesy::WrapLongitude(s.lon);
         const double wx = orvik_export::LonToWorldX(lon, max_zoom), wy = orvik_export::LatToWorldY(s.lat, max_zoom);
         const int tx = static_cast<int>(std::floor(wx / orvik_export::kTileSize));
         const int ty = static_cast<int>(std::floor(wy / orvik_export::kTileSize));
@@ -86,79 +79,40 @@ double LargestTileDifference(PluginTileChart& t, int max_zoom) {
         double x = 0, y = 0;
         orvik_export::InterpolateTileGrid(grid, wx - tx * orvik_export::kTileSize, wy - ty * orvik_export::kTileSize,
                                           &x, &y);
-        largest = std::max(largest, std::hypot(x - s.x, y - s.y) * l.pixel_metres());
+        largest = std::max(largest, std::hypot(x - s.x, y - s.y));
     }
     return largest;
-}
-
-class ProgressBar {
-public:
-    ProgressBar() : m_terminal(isatty(STDERR_FILENO) != 0) {}
-    void Show(long done, long total) {
-        if (!m_terminal || total <= 0) return;
-        const int width = 40, filled = static_cast<int>(width * done / total);
-        std::fprintf(stderr, "\r[%s%s] %3d%% %ld/%ld", std::string(filled, '#').c_str(),
-                     std::string(width - filled, ' ').c_str(), static_cast<int>(100 * done / total), done, total);
-        std::fflush(stderr);
-        m_shown = true;
-    }
-    // Ends the bar's line, before anything else is printed.
-    void Finish() {
-        if (m_shown) std::fputc('\n', stderr);
-        m_shown = false;
-    }
-    ~ProgressBar() { Finish(); }
-
-private:
-    bool m_terminal;
-    bool m_shown = false;
-};
-
-std::string Printf(const char* format, double a, double b, double c, double d) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, a, b, c, d);
-    return text;
 }
 
 }  // namespace
 
 int RunTiles(CommandContext& c) {
-    if (c.args.values.empty()) {
-        std::fprintf(stderr, "%s\n",
-                     ExportText(ORVIK_TEXT("usage: orvik tiles CHART... -o charts.mbtiles [--zoom MIN-MAX] "
-                                           "[--scheme day|dusk|night] [--format png|webp]"))
-                         .c_str());
-        return 2;
-    }
-    int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
-    if (!ReadExportScheme(c.args, &scheme)) return 2;
+    if (c.args.values.empty())
+        return Fail(kExitMistake, UiUtf8("usage: orvik tiles CHART... -o charts.mbtiles [--zoom MIN-MAX] "
+                                         "[--scheme day|dusk|night] [--format png|webp]"));
+    const int scheme = c.args.Has("--scheme") ? c.args.First("--scheme") : PI_GLOBAL_COLOR_SCHEME_DAY;
     orvik_export::TileSetOptions options;
     const std::string format = c.args.Get("--format", "png");
-    if (format == "png") options.format = orvik_export::TileFormat::kPng;
-    else if (format == "webp") options.format = orvik_export::TileFormat::kWebp;
-    else {
-        std::fprintf(stderr, "orvik: %s\n", ExportText(ORVIK_TEXT("--format takes png or webp")).c_str());
-        return 2;
-    }
+    options.format = format == "webp" ? orvik_export::TileFormat::kWebp : orvik_export::TileFormat::kPng;
     const bool zooms_given = c.args.Has("--zoom");
-    if (zooms_given && !ParseZooms(c.args.Get("--zoom"), &options.min_zoom, &options.max_zoom)) {
-        std::fprintf(stderr, "orvik: %s\n", ExportText(ORVIK_TEXT("--zoom takes MIN-MAX, from 0 to 24")).c_str());
-        return 2;
+    if (zooms_given) {
+        options.min_zoom = c.args.First("--zoom");
+        options.max_zoom = c.args.Second("--zoom");
     }
-    const std::string out = c.args.Get("-o", "charts.mbtiles");
+    const bool force = c.args.Has("--force");
+    OutputFile out;
+    std::string error;
+    if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), c.args.values, force, &error))
+        return Fail(status, error);
 
     std::vector<std::unique_ptr<PluginTileChart>> charts;
     std::vector<TileChart*> pointers;
     std::string names;
     for (const std::string& path : c.args.values) {
         ChartHandle chart = OpenChart(c, path, 0);
-        if (!chart) return 1;
-        std::string error;
-        std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, &error);
-        if (!locator) {
-            std::fprintf(stderr, "orvik: %s: %s\n", path.c_str(), error.c_str());
-            return 1;
-        }
+        if (!chart) return kExitFailed;
+        std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
+        if (!locator) return Fail(kExitFailed, PrintableName(path) + ": " + error);
         chart->SetColorScheme(scheme, true);
         if (!names.empty()) names += ", ";
         names += std::string(chart->GetName().utf8_str());
@@ -171,71 +125,80 @@ int RunTiles(CommandContext& c) {
         options.min_zoom = default_min;
         options.max_zoom = default_max;
     }
-    std::printf(ExportText(ORVIK_TEXT("Zoom %d to %d (for these charts: %d to %d, the highest as fine as the finest "
-                                      "chart at its centre)\n"))
-                    .c_str(),
-                options.min_zoom, options.max_zoom, default_min, default_max);
+    std::string report = UiFormat("Zoom {} to {} (for these charts: {} to {}, the highest as fine as the finest chart at "
+                                  "its centre)\n",
+                                  options.min_zoom, options.max_zoom, default_min, default_max);
 
     double south = 90, north = -90, west = 1e9, east = -1e9;
     bool across_180 = false;
+    double worst_pixels = 0;
+    std::string worst_chart;
     for (const auto& t : charts) {
         ChartLocator& l = t->locator();
-        std::printf(ExportText(ORVIK_TEXT("%s: bounds (left,bottom,right,top) %.7f,%.7f,%.7f,%.7f\n")).c_str(),
-                    std::string(t->chart().GetFullPath().utf8_str()).c_str(), l.west(), l.south(), l.east(),
-                    l.north());
-        const double difference = LargestTileDifference(*t, options.max_zoom);
-        if (difference >= 0)
-            std::printf(ExportText(ORVIK_TEXT("  largest difference from the chart's own conversion at its %d "
-                                              "reference points: %.4f m\n"))
-                            .c_str(),
-                        static_cast<int>(l.reference_pixels().size()), difference);
+        const std::string name = PrintableName(t->chart().GetFullPath());
+        report += UiFormat("{}: bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", name, l.west(), l.south(),
+                           l.east(), l.north());
+        const double pixels = LargestTileDifference(*t, options.max_zoom);
+        if (pixels >= 0)
+            report += UiFormat("  largest difference from the chart's own conversion at its {} reference points: {:.4f} m\n",
+                               l.reference_pixels().size(), pixels * l.pixel_metres());
+        if (pixels > worst_pixels) {
+            worst_pixels = pixels;
+            worst_chart = name;
+        }
         south = std::min(south, l.south());
         north = std::max(north, l.north());
         west = std::min(west, l.west());
         east = std::max(east, l.east());
         across_180 = across_180 || l.east() > 180;
     }
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    // Tiles that would put a chart more than a pixel from where the chart
+    // itself does are not written at all without --force.
+    if (worst_pixels > 1 && !force)
+        return Fail(kExitFailed, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion at a "
+                                          "reference point: nothing written (--force writes them anyway)",
+                                          worst_chart, worst_pixels));
 
     orvik_export::MbtilesFile file;
-    std::string error;
-    if (!file.Create(out, &error)) {
-        std::fprintf(stderr, "orvik: %s\n", error.c_str());
-        return 1;
-    }
-    options.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    ProgressBar bar;
-    options.progress = [&bar](long done, long total) { bar.Show(done, total); };
+    if (!file.Create(out.path(), &error)) return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
+    WorkerThreads threads(WorkerThreads::ForCommand());
+    options.threads = &threads;
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, "tiles");
+    options.progress = [&progress](long done, long total) {
+        progress.set_total(total);
+        progress.Show(done, done, "");
+    };
     orvik_export::TileSetResult result;
     const bool written = orvik_export::WriteTileSet(pointers, options, file, &result, &error);
-    bar.Finish();
-    if (!written) {
-        std::fprintf(stderr, "orvik: %s\n", error.c_str());
-        return 1;
-    }
+    progress.Clear();
+    if (!written) return Fail(kExitFailed, error);
 
     // The bounds of a set that crosses 180 degrees take the whole width of
     // the world: MBTiles has no form for a box whose left exceeds its right.
     const double lat_limit = orvik_export::kWebMercatorMaxLat;
     const double left = across_180 ? -180.0 : west, right = across_180 ? 180.0 : east;
     const double bottom = std::max(south, -lat_limit), top = std::min(north, lat_limit);
-    double centre_lon = (west + east) / 2;
-    if (centre_lon > 180) centre_lon -= 360;
+    const double centre_lon = orvik_geodesy::WrapLongitude((west + east) / 2);
     const std::vector<std::pair<std::string, std::string>> metadata = {
         {"name", names},
         {"format", orvik_export::TileFormatName(options.format)},
-        {"bounds", Printf("%.7f,%.7f,%.7f,%.7f", left, bottom, right, top)},
-        {"center", Printf("%.7f,%.7f,%.0f", centre_lon, (bottom + top) / 2, options.min_zoom, 0)},
+        {"bounds", fmt::format("{:.7f},{:.7f},{:.7f},{:.7f}", left, bottom, right, top)},
+        {"center", fmt::format("{:.7f},{:.7f},{}", centre_lon, (bottom + top) / 2, options.min_zoom)},
         {"minzoom", std::to_string(options.min_zoom)},
         {"maxzoom", std::to_string(options.max_zoom)},
         {"type", "overlay"},
         {"version", "1.3"},
         {"description", "Raster charts drawn by orvik through their own georeference"},
     };
-    if (!file.SetMetadata(metadata, &error) || !file.Commit(&error)) {
-        std::fprintf(stderr, "orvik: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf(ExportText(ORVIK_TEXT("%s: %ld tiles (%s), bounds %s\n")).c_str(), out.c_str(), result.tiles_written,
-                format.c_str(), metadata[2].second.c_str());
-    return 0;
+    if (!file.SetMetadata(metadata, &error) || !file.Commit(&error) || !file.Close(&error) || !out.Commit(&error))
+        return Fail(kExitFailed, error);
+    std::fputs(UiFormat("{}: {} tiles ({}), bounds {}\n", PrintableName(out.target()), result.tiles_written, format,
+                        metadata[2].second)
+                   .c_str(),
+               stdout);
+    return kExitOk;
 }
+
+ORVIK_COMMAND(tiles, RunTiles)

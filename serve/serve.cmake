@@ -1,9 +1,9 @@
 # orvik_serve: the chart server behind `orvik serve`, a library of its own:
 # routing and validation, the chart catalogue and its fully open charts,
 # the tile cache, the tile workers, the drawing adapter over export/, the
-# page and its assets. No wx and no plug-in: orvik hands it the charts.
-# The HTTP transport over libmicrohttpd is a module of its own
-# (commands/orvik_http.so), loaded only when orvik serves.
+# page and its assets. No wx and no plug-in: the command hands it the
+# charts. The command's module links it with the HTTP transport, so that
+# libmicrohttpd is loaded only when orvik serves.
 pkg_check_modules(ORVIK_MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
 find_package(nlohmann_json 3 REQUIRED)
 
@@ -22,22 +22,14 @@ file(GLOB ORVIK_SERVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/serve/*.cpp)
 list(REMOVE_ITEM ORVIK_SERVE_SOURCES ${CMAKE_SOURCE_DIR}/serve/http_server_mhd.cpp)
 add_library(orvik_serve STATIC ${ORVIK_SERVE_SOURCES} ${ORVIK_PAGE_SOURCE})
 target_include_directories(orvik_serve PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(orvik_serve PUBLIC orvik_export Threads::Threads ${CMAKE_DL_LIBS}
+target_link_libraries(orvik_serve PUBLIC orvik_export Threads::Threads
                       PRIVATE nlohmann_json::nlohmann_json)
 
-# The transport, as orvik loads it, and as the tests link it.
-set(ORVIK_COMMAND_DIR ${CMAKE_BINARY_DIR}/commands)
-add_library(orvik_http MODULE ${CMAKE_SOURCE_DIR}/serve/http_server_mhd.cpp)
-set_target_properties(orvik_http PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ORVIK_COMMAND_DIR}
-                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_include_directories(orvik_http PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(orvik_http PRIVATE PkgConfig::ORVIK_MHD)
-target_link_options(orvik_http PRIVATE -Wl,--no-undefined)
-install(TARGETS orvik_http LIBRARY DESTINATION lib/orvik/commands)
-
-add_library(orvik_http_linked STATIC ${CMAKE_SOURCE_DIR}/serve/http_server_mhd.cpp)
-target_include_directories(orvik_http_linked PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(orvik_http_linked PUBLIC PkgConfig::ORVIK_MHD Threads::Threads)
+# The transport over libmicrohttpd, linked into the command's module
+# (commands/orvik_serve.so, cmake/programs.cmake) and the tests.
+add_library(orvik_http STATIC ${CMAKE_SOURCE_DIR}/serve/http_server_mhd.cpp)
+target_include_directories(orvik_http PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orvik_http PUBLIC PkgConfig::ORVIK_MHD Threads::Threads)
 
 # The server timed beside orvik tiles and a pre-drawn MBTiles file (run by
 # hand: bench/serve/serve_bench.py, not by the tests).

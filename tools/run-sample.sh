@@ -13,7 +13,8 @@ echo
 "$orvik" --quiet info --full "$build_dir/samples/sample.CAP"
 echo
 # The whole chart at its native resolution: title block, rose and names.
+# --force: a second run replaces the pictures of the first.
 for scheme in day dusk night; do
-    "$orvik" --quiet render --scheme "$scheme" --size 1600x1200 -o "out/sample-$scheme.png"
+    "$orvik" --quiet render --scheme "$scheme" --size 1600x1200 -o "out/sample-$scheme.png" --force
 done
-"$orvik" --quiet thumb --size 200x150 -o out/sample-thumb.png
+"$orvik" --quiet thumb --size 200x150 -o out/sample-thumb.png --force

@@ -7,10 +7,11 @@
 #include <wx/dcmemory.h>
 #include <wx/intl.h>
 
-#include "loader/chart_access.h"
-#include "loader/chart_report.h"
-#include "loader/ui_text.h"
-#include "viewer/great_circle.h"
+#include "toolkit/chart_access.h"
+#include "toolkit/chart_positions.h"
+#include "toolkit/chart_report.h"
+#include "toolkit/ui_text.h"
+#include "toolkit/geodesy.h"
 #include "viewer/no_chart_colour.h"
 #include "viewer/scale_bar.h"
 #include "viewer/view_navigation.h"
@@ -19,8 +20,12 @@ namespace {
 constexpr int kArrowStep = 32;     // view pixels per arrow key press
 constexpr int kScaleBarRoom = 150;  // longest scale bar, view pixels
 
+using orvik_geodesy::DistanceBearing;
+using orvik_geodesy::GreatCircle;
+using orvik_geodesy::kMetresPerNauticalMile;
+
 wxString MeasureLabel(const DistanceBearing& d) {
-    return wxString::Format(UiText("%.2f NM, %03.0f°T"), d.nautical_miles, std::fmod(std::round(d.bearing_true), 360.0));
+    return UiFormatText("{:.2f} NM, {:03.0f}°T", d.nautical_miles, std::fmod(std::round(d.bearing_true), 360.0));
 }
 }  // namespace
 
@@ -55,7 +60,7 @@ void ChartCanvas::SetChart(PlugInChartBase* chart, int scheme) {
     PlugIn_ViewPort proposed;
     proposed.clat = (extent.SLAT + extent.NLAT) / 2;
     proposed.clon = (extent.WLON + extent.ELON) / 2;
-    if (proposed.clon > 180) proposed.clon -= 360;
+    proposed.clon = orvik_geodesy::WrapLongitude(proposed.clon);
     SetViewScale(&proposed, NativeResolution(*m_chart), kDisplayPixelsPerMetre);
     const wxSize client = GetClientSize();
     SetViewSize(&proposed, client.x, client.y);
@@ -110,7 +115,7 @@ void ChartCanvas::ZoomToChart() {
     m_chart->GetChartExtent(&extent);
     proposed.clat = (extent.SLAT + extent.NLAT) / 2;
     proposed.clon = (extent.WLON + extent.ELON) / 2;
-    if (proposed.clon > 180) proposed.clon -= 360;
+    proposed.clon = orvik_geodesy::WrapLongitude(proposed.clon);
     // At the native resolution a chart pixel is a view pixel.
     const double native = NativeResolution(*m_chart);
     const double fit = std::max(static_cast<double>(m_chart->GetSize_X()) / m_vp.pix_width,
@@ -169,8 +174,24 @@ bool ChartCanvas::ViewPixelOf(double lat, double lon, double* x, double* y) cons
     return true;
 }
 
+bool ChartCanvas::ViewPixelCentrePosition(int x, int y, double* lat, double* lon) const {
+    if (!m_query) return ViewPixelPosition(x, y, lat, lon);
+    if (!m_chart || !m_vp.bValid) return false;
+    // The view's centre is the chart pixel of its centre position, at view
+    // pixel (W/2, H/2) as the view's own conversions count; a view pixel's
+    // middle lies half a pixel further.
+    double cx = NAN, cy = NAN, a = NAN, b = NAN;
+    const double r = NativeResolution(*m_chart) / m_vp.view_scale_ppm;  // chart pixels per view pixel
+    if (!ChartPositionPixel(*m_chart, *m_query, m_vp.clat, m_vp.clon, &cx, &cy) || !(r > 0)) return false;
+    const double px = cx + (x + 0.5 - m_vp.pix_width / 2) * r, py = cy + (y + 0.5 - m_vp.pix_height / 2) * r;
+    if (!ChartPixelPosition(*m_chart, *m_query, px, py, &a, &b) || a < -90 || a > 90) return false;
+    *lat = a;
+    *lon = b;
+    return true;
+}
+
 bool ChartCanvas::PointerPosition(double* lat, double* lon) const {
-    return m_pointer_inside && ViewPixelPosition(m_pointer.x, m_pointer.y, lat, lon);
+    return m_pointer_inside && ViewPixelCentrePosition(m_pointer.x, m_pointer.y, lat, lon);
 }
 
 void ChartCanvas::SetOverlays(bool on) {
@@ -213,7 +234,7 @@ wxString ChartCanvas::MeasureText() const {
 
 void ChartCanvas::AddMeasurePoint(const wxPoint& pos) {
     double lat = 0, lon = 0;
-    if (!ViewPixelPosition(pos.x, pos.y, &lat, &lon)) return;
+    if (!ViewPixelCentrePosition(pos.x, pos.y, &lat, &lon)) return;
     if (m_measure_count != 1) {
         m_measure[0][0] = lat;
         m_measure[0][1] = lon;
@@ -316,7 +337,7 @@ void ChartCanvas::DrawMeasure(wxDC& dc) {
         x2 = m_pointer.x;
         y2 = m_pointer.y;
         double lat = 0, lon = 0;
-        if (ViewPixelPosition(m_pointer.x, m_pointer.y, &lat, &lon))
+        if (ViewPixelCentrePosition(m_pointer.x, m_pointer.y, &lat, &lon))
             label = MeasureLabel(GreatCircle(m_measure[0][0], m_measure[0][1], lat, lon));
     } else {
         x2 = x1;

@@ -11,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include "toolkit/plugin_loader.h"
 #include "tolvar_plugin.h"
 
 class ChartOrvik;
@@ -49,9 +50,18 @@ public:
     // The text of the last complete measure, or empty.
     wxString MeasureText() const;
 
-    // The position under the pointer, when it is over the chart's view.
+    // The plug-in's chart query, for positions read off the view (not
+    // owned; null: the view's own conversion alone).
+    void SetChartQuery(const ChartQuery* query) { m_query = query; }
+
+    // The position under the pointer, when it is over the chart's view: the
+    // middle of the view pixel it is on, converted exactly through the
+    // chart pixel there.
     bool PointerPosition(double* lat, double* lon) const;
-    // The position of a view pixel.
+    // The same for any view pixel's middle.
+    bool ViewPixelCentrePosition(int x, int y, double* lat, double* lon) const;
+    // The position of a view pixel through the view's own conversion, as
+    // the host pans and zooms with it.
     bool ViewPixelPosition(int x, int y, double* lat, double* lon) const;
 
     const PlugIn_ViewPort& view() const { return m_vp; }
@@ -92,6 +102,7 @@ private:
 
     PlugInChartBase* m_chart = nullptr;
     ChartOrvik* m_orvik = nullptr;
+    const ChartQuery* m_query = nullptr;
     PlugIn_ViewPort m_vp;  // the current view, as last given to the chart
     int m_scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
     wxBitmap m_frame;      // the chart as the last paint composed it

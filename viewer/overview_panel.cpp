@@ -6,7 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 
-#include "loader/chart_access.h"
+#include "toolkit/chart_access.h"
 #include "viewer/chart_canvas.h"
 #include "viewer/no_chart_colour.h"
 

@@ -11,8 +11,10 @@
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 
-#include "loader/chart_report.h"
-#include "loader/ui_text.h"
+#include "toolkit/chart_report.h"
+#include "toolkit/failure.h"
+#include "toolkit/image_output.h"
+#include "toolkit/ui_text.h"
 #include "viewer/chart_canvas.h"
 #include "viewer/viewer_frame.h"
 
@@ -20,7 +22,18 @@ namespace {
 constexpr int kTickMs = 5;
 constexpr int kPatienceTicks = 30000 / kTickMs;  // a paint (or file) that never comes
 constexpr double kMaxScaleRatio = 1000;          // script scales against the native one
+
+// A script's picture: written whole or not at all, never over the chart.
+// A script names its files and writes them again on every run, so an old
+// picture is replaced.
+bool WriteScreenshot(const wxImage& image, const std::string& path, const std::string& chart, std::string* error) {
+    OutputFile out;
+    std::vector<std::string> inputs;
+    if (!chart.empty()) inputs.push_back(chart);
+    if (out.Open(path, inputs, true, error) != 0) return false;
+    return WritePngOutput(image, out, error);
 }
+}  // namespace
 
 ScriptRunner::ScriptRunner(ViewerFrame* frame, std::vector<ScriptStep> steps, void (*done)(int))
     : m_frame(frame), m_steps(std::move(steps)), m_done(done), m_timer(this) {
@@ -48,9 +61,9 @@ void ScriptRunner::OnTimer(wxTimerEvent&) {
         }
         const int line = m_next > 0 ? m_steps[m_next - 1].line : 0;
         if (!m_wanted_file.empty())
-            std::fprintf(stderr, UiUtf8("orvik: script line %d: %s did not appear\n").c_str(), line, m_wanted_file.c_str());
+            ::Fail(kExitFailed, UiFormat("script line {}: {} did not appear", line, m_wanted_file));
         else
-            std::fprintf(stderr, UiUtf8("orvik: script: the window did not paint the view of line %d in time\n").c_str(), line);
+            ::Fail(kExitFailed, UiFormat("script: the window did not paint the view of line {} in time", line));
         m_exit_code = 1;
         Finish();
         return;
@@ -67,7 +80,7 @@ void ScriptRunner::OnTimer(wxTimerEvent&) {
 }
 
 void ScriptRunner::Fail(const ScriptStep& step, const std::string& what) {
-    std::fprintf(stderr, UiUtf8("orvik: script line %d: %s\n").c_str(), step.line, what.c_str());
+    ::Fail(kExitFailed, UiFormat("script line {}: {}", step.line, what));
     m_exit_code = 1;
 }
 
@@ -104,8 +117,8 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
         case ScriptStep::kPan: canvas->PanBy(step.width, step.height); break;
         case ScriptStep::kZoom:
             if (!canvas->Zoom(step.in))
-                std::fprintf(stderr, UiUtf8("orvik: script line %d: zoom %s stays at the end of the chart's scales\n").c_str(),
-                             step.line, step.in ? "in" : "out");
+                ::Fail(kExitFailed, UiFormat("script line {}: zoom {} stays at the end of the chart's scales", step.line,
+                                             step.in ? "in" : "out"));
             break;
         case ScriptStep::kZoomChart: canvas->ZoomToChart(); break;
         case ScriptStep::kGoto:
@@ -133,8 +146,9 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
         case ScriptStep::kScheme: canvas->SetScheme(step.scheme); break;
         case ScriptStep::kScreenshot: {
             const wxImage image = canvas->PaintedImage();
-            if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(step.path.c_str()), wxBITMAP_TYPE_PNG)) {
-                Fail(step, UiUtf8("cannot write") + " " + step.path);
+            std::string error;
+            if (!WriteScreenshot(image, step.path, m_frame->chart_path(), &error)) {
+                Fail(step, error);
                 break;
             }
             const PlugIn_ViewPort& vp = canvas->view();
@@ -162,8 +176,8 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
                 wxScreenDC screen;
                 memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
             }
-            if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(step.path.c_str()), wxBITMAP_TYPE_PNG))
-                Fail(step, UiUtf8("cannot write") + " " + step.path);
+            std::string error;
+            if (!WriteScreenshot(bitmap.ConvertToImage(), step.path, m_frame->chart_path(), &error)) Fail(step, error);
             break;
         }
         case ScriptStep::kWait: m_wanted_file = step.path; break;

@@ -6,9 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "loader/position_text.h"
-#include "loader/ui_text.h"
-#include "loader/view_options.h"
+#include "toolkit/position_text.h"
+#include "toolkit/ui_text.h"
+#include "toolkit/command_line.h"
+#include "toolkit/view_options.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* wh
         *what = UiUtf8("size takes W H (1 to 16384 pixels)");
     } else if (verb == "center") {
         s->kind = ScriptStep::kCenter;
-        if (n == 3 && ParseDouble(w[1], &s->a) && ParseDouble(w[2], &s->b) && s->a >= -90 && s->a <= 90 &&
+        if (n == 3 && ParseNumberText(w[1], &s->a) && ParseNumberText(w[2], &s->b) && s->a >= -90 && s->a <= 90 &&
             s->b >= -540 && s->b <= 540)
             return true;
         *what = UiUtf8("center takes LAT LON in degrees");
@@ -38,11 +39,11 @@ bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* wh
         s->kind = ScriptStep::kScale;
         std::string text = n == 2 ? w[1] : "";
         if (text.rfind("1:", 0) == 0) text = text.substr(2);
-        if (n == 2 && ParseDouble(text, &s->a) && s->a > 0) return true;
+        if (n == 2 && ParseNumberText(text, &s->a) && s->a > 0) return true;
         *what = UiUtf8("scale takes 1:N");
     } else if (verb == "ppm") {
         s->kind = ScriptStep::kPPM;
-        if (n == 2 && ParseDouble(w[1], &s->a) && s->a > 0) return true;
+        if (n == 2 && ParseNumberText(w[1], &s->a) && s->a > 0) return true;
         *what = UiUtf8("ppm takes a positive number of view pixels per metre");
     } else if (verb == "pan") {
         s->kind = ScriptStep::kPan;
@@ -74,8 +75,8 @@ bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* wh
         *what = UiUtf8("goto takes a position such as 50 00.3 N 1 02.0 W or 50.005 -1.033");
     } else if (verb == "measure") {
         s->kind = ScriptStep::kMeasure;
-        if (n == 5 && ParseDouble(w[1], &s->a) && ParseDouble(w[2], &s->b) && ParseDouble(w[3], &s->c) &&
-            ParseDouble(w[4], &s->d) && std::fabs(s->a) <= 90 && std::fabs(s->c) <= 90)
+        if (n == 5 && ParseNumberText(w[1], &s->a) && ParseNumberText(w[2], &s->b) && ParseNumberText(w[3], &s->c) &&
+            ParseNumberText(w[4], &s->d) && std::fabs(s->a) <= 90 && std::fabs(s->c) <= 90)
             return true;
         *what = UiUtf8("measure takes LAT1 LON1 LAT2 LON2");
     } else if (verb == "state") {

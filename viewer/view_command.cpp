@@ -5,10 +5,12 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "loader/ui_text.h"
+#include "toolkit/command_module.h"
+#include "toolkit/failure.h"
+#include "toolkit/ui_text.h"
 #include "viewer/viewer_app.h"
 
-int RunView(int argc, char** argv, const Arguments& args) {
+int RunView(int argc, char** argv, const CommandLine& args) {
     // Only the program name goes to the toolkit: the words are ours.
     int toolkit_argc = argc > 0 ? 1 : 0;
     char* toolkit_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
@@ -20,11 +22,7 @@ int RunView(int argc, char** argv, const Arguments& args) {
         wxLogNull quiet;  // the toolkit's own complaint; ours follows
         started = wxEntryStart(toolkit_argc, toolkit_argv);
     }
-    if (!started) {
-        std::fprintf(stderr, "orvik: %s\n",
-                     UiUtf8("orvik view needs a display (run it under xvfb-run -a for scripts)").c_str());
-        return 1;
-    }
+    if (!started) return Fail(kExitFailed, UiUtf8("orvik view needs a display (run it under xvfb-run -a for scripts)"));
     int result = 1;
     if (wxTheApp->CallOnInit()) {
         result = wxTheApp->OnRun();
@@ -34,3 +32,5 @@ int RunView(int argc, char** argv, const Arguments& args) {
     if (ViewerApp::init_failure_code != 0) return ViewerApp::init_failure_code;
     return result;
 }
+
+ORVIK_COMMAND_ENTRY(view) { return RunView(request.argc, request.argv, *request.line); }

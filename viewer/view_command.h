@@ -3,6 +3,6 @@
 // of) the console initialisation the other commands use.
 #pragma once
 
-#include "loader/arguments.h"
+#include "toolkit/command_line.h"
 
-int RunView(int argc, char** argv, const Arguments& args);
+int RunView(int argc, char** argv, const CommandLine& args);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "loader/chart_access.h"
+#include "toolkit/chart_access.h"
 
 PlugIn_ViewPort PannedView(ChartOrvik* chart, const PlugIn_ViewPort& vp, int dx, int dy) {
     PlugIn_ViewPort proposed = vp;

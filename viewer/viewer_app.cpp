@@ -6,20 +6,20 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "loader/commands.h"
-#include "loader/file_names.h"
-#include "loader/locale_setup.h"
-#include "loader/log_capture.h"
-#include "loader/plugin_loader.h"
-#include "loader/ui_text.h"
-#include "loader/view_options.h"
+#include "toolkit/command_context.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_names.h"
+#include "toolkit/locale_setup.h"
+#include "toolkit/log_capture.h"
+#include "toolkit/plugin_loader.h"
+#include "toolkit/ui_text.h"
 #include "viewer/chart_canvas.h"
 #include "viewer/script_runner.h"
 #include "viewer/viewer_frame.h"
 
 int ViewerApp::init_failure_code = 0;
 
-ViewerApp::ViewerApp(const Arguments& args) : m_args(args) {}
+ViewerApp::ViewerApp(const CommandLine& args) : m_args(args) {}
 
 ViewerApp::~ViewerApp() = default;
 
@@ -35,8 +35,7 @@ bool ViewerApp::OnInit() {
     wxImage::AddHandler(new wxPNGHandler);
 
     auto fail = [](const std::string& what, int code) {
-        std::fprintf(stderr, "orvik: %s\n", what.c_str());
-        init_failure_code = code;
+        init_failure_code = Fail(code, what);
         return false;
     };
     // The locale comes before the plug-in's Init adds its catalogue, and
@@ -46,9 +45,8 @@ bool ViewerApp::OnInit() {
         if (!SetUpLocale(m_args.Get("--lang"), m_locale, &error)) return fail(error, 2);
     }
     if (m_args.values.size() > 1) return fail(UiUtf8("view takes at most one chart"), 2);
-    int width = 800, height = 600;
-    if (m_args.Has("--size") && !ParseSize(m_args.Get("--size"), &width, &height))
-        return fail(SizeLimitText(kMaxViewSide), 2);
+    const int width = m_args.Has("--size") ? m_args.First("--size") : 800;
+    const int height = m_args.Has("--size") ? m_args.Second("--size") : 600;
     if (m_args.Has("--script")) {
         std::string error;
         if (!ReadScript(m_args.Get("--script"), &m_steps, &error)) return fail("script " + error, 2);

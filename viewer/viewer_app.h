@@ -9,7 +9,7 @@
 #include <wx/intl.h>
 #include <wx/weakref.h>
 
-#include "loader/arguments.h"
+#include "toolkit/command_line.h"
 #include "viewer/script_steps.h"
 #include "viewer/viewer_frame.h"
 
@@ -19,7 +19,7 @@ class ScriptRunner;
 
 class ViewerApp : public wxApp {
 public:
-    explicit ViewerApp(const Arguments& args);
+    explicit ViewerApp(const CommandLine& args);
     ~ViewerApp() override;
 
     bool OnInit() override;
@@ -33,7 +33,7 @@ public:
     static int init_failure_code;
 
 private:
-    Arguments m_args;
+    CommandLine m_args;
     std::vector<ScriptStep> m_steps;
     bool m_scripted = false;
     std::unique_ptr<wxLocale> m_locale;  // --lang; outlives the plug-in

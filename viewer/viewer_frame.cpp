@@ -15,12 +15,14 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "loader/chart_report.h"
-#include "loader/file_names.h"
-#include "loader/log_capture.h"
-#include "loader/plugin_loader.h"
-#include "loader/position_text.h"
-#include "loader/ui_text.h"
+#include "toolkit/chart_open.h"
+#include "toolkit/chart_report.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_names.h"
+#include "toolkit/log_capture.h"
+#include "toolkit/plugin_loader.h"
+#include "toolkit/position_text.h"
+#include "toolkit/ui_text.h"
 #include "viewer/chart_canvas.h"
 #include "viewer/file_patterns.h"
 #include "viewer/overview_panel.h"
@@ -81,6 +83,7 @@ ViewerFrame::ViewerFrame(PluginLoader& loader, LogCapture& log, bool interactive
     SetStatusWidths(kFieldCount, widths);
 
     m_canvas = new ChartCanvas(this);
+    m_canvas->SetChartQuery(&m_loader.query());
     m_side = new wxPanel(this);
     m_overview = new OverviewPanel(m_side, m_canvas);
     m_goto = new wxTextCtrl(m_side, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
@@ -205,7 +208,7 @@ void ViewerFrame::ReportFailure(const std::string& text) {
         wxMessageBox(wxString::FromUTF8(text.c_str()), UiText("Orvik: the chart did not open"), wxOK | wxICON_ERROR,
                      this);
     } else {
-        std::fprintf(stderr, "orvik: %s\n", text.c_str());
+        Fail(kExitFailed, text);
     }
 }
 
@@ -234,8 +237,8 @@ void ViewerFrame::UpdateStatus() {
                                        FormatDegreesMinutes(lon, Axis::kLongitude)).c_str());
     SetStatusText(position, kPositionField);
     const PlugIn_ViewPort& vp = m_canvas->view();
-    SetStatusText(wxString::Format("1:%.0f", kDisplayPixelsPerMetre / vp.view_scale_ppm), kScaleField);
-    SetStatusText(wxString::Format(UiText("raster scale factor %g"), chart->GetRasterScaleFactor()), kFactorField);
+    SetStatusText(wxString::FromUTF8(fmt::format("1:{:.0f}", kDisplayPixelsPerMetre / vp.view_scale_ppm)), kScaleField);
+    SetStatusText(UiFormatText("raster scale factor {:g}", chart->GetRasterScaleFactor()), kFactorField);
 }
 
 void ViewerFrame::UpdateSchemeMenu() {
@@ -299,7 +302,7 @@ void ViewerFrame::OnInfo(wxCommandEvent&) {
         wxMessageBox(UiText("No chart is open."), UiText("Chart information"), wxOK | wxICON_INFORMATION, this);
         return;
     }
-    const std::string text = FormatReportText(ReadChartReport(*chart, m_chart_path), true);
+    const std::string text = FormatReportText(ReadChartReport(*chart, &m_loader.query(), m_chart_path), true);
     wxDialog dialog(this, wxID_ANY, UiText("Chart information"), wxDefaultPosition, wxSize(620, 460),
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     wxTextCtrl* body = new wxTextCtrl(&dialog, wxID_ANY, wxString::FromUTF8(text.c_str()), wxDefaultPosition,

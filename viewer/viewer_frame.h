@@ -6,7 +6,7 @@
 
 #include <wx/frame.h>
 
-#include "loader/chart_open.h"
+#include "toolkit/chart_open.h"
 
 class ChartCanvas;
 class LogCapture;
@@ -38,6 +38,8 @@ public:
     bool GoTo(const wxString& text);
 
     ChartCanvas* canvas() const { return m_canvas; }
+    // The file system's bytes of the open chart's path, or empty.
+    const std::string& chart_path() const { return m_chart_path; }
     // The status bar's fields joined by " | ".
     wxString StatusText() const;
 

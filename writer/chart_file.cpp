@@ -24,24 +24,12 @@
 
 #include "writer/chart_writer.h"
 #include "writer/checked_size.h"
+#include "writer/file_bytes.h"
 #include "writer/header_text.h"
 
 namespace orvik {
 namespace writer {
 namespace {
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
-
-void AppendBigEndian32(std::vector<uint8_t>& out, int64_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
 
 struct Raster {
   std::vector<uint8_t> bytes;

@@ -51,6 +51,7 @@ struct DatumShift {  // DTM record, seconds of arc
 // What the header says. Empty texts and absent optionals leave their key
 // (or whole record) out, so tests can write charts that lack them.
 struct ChartDescription {
+  std::string version;             // VER/, the first record when given
   std::string name;                // BSB NA=
   std::string number;              // BSB NU=
   std::optional<int> drawing_units;  // BSB DU=, pixels an inch

@@ -107,6 +107,11 @@ bool BuildRecords(const ChartDescription& d, int width, int height,
   RecordBuilder builder(error);
   std::vector<std::string> parts;
 
+  if (!d.version.empty()) {
+    if (HasBreakingByte(d.version)) return Fail(error, "VER holds a line or header break");
+    records->push_back("VER/" + d.version);
+  }
+
   if (!builder.Text(parts, "NA", d.name) ||
       !builder.Text(parts, "NU", d.number))
     return false;

@@ -1,6 +1,8 @@
 // orvik export and orvik tiles on the benchmark charts, each run as its own
 // process: wall time (median of the runs) and the child's peak memory.
-//   orvik_export_bench [--runs N] [--size WxH]
+//   orvik_export_bench [--runs N] [--size WxH] [--program ORVIK]
+// --program times another build of orvik on the same chart (side by side
+// with the commit before a change).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -63,6 +65,8 @@ void Report(const char* what, const std::vector<std::string>& words, const std::
     long peak = 0;
     const std::string log = folder + "/export-bench.out";
     for (int i = 0; i < runs; i++) {
+        // Each run writes a new file, as a first run does.
+        std::remove(output.c_str());
         const Run r = RunChild(words, log);
         if (!r.ok) {
             std::printf("%-44s failed (see %s)\n", what, log.c_str());
@@ -86,19 +90,20 @@ void Report(const char* what, const std::vector<std::string>& words, const std::
 
 int main(int argc, char** argv) {
     int runs = 3, width = 10000, height = 8000;
+    std::string program = ORVIK_PROGRAM;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--program" && i + 1 < argc) program = argv[++i];
         else if (a == "--size" && i + 1 < argc && std::sscanf(argv[++i], "%dx%d", &width, &height) == 2) {
         } else {
-            std::fprintf(stderr, "usage: orvik_export_bench [--runs N] [--size WxH]\n");
+            std::fprintf(stderr, "usage: orvik_export_bench [--runs N] [--size WxH] [--program ORVIK]\n");
             return 2;
         }
     }
     const std::string chart = BenchChart(width, height, BenchIndex::kTrailing);
     if (chart.empty()) return 1;
     const std::string folder = chart.substr(0, chart.rfind('/'));
-    const std::string program = ORVIK_PROGRAM;
     std::printf("Chart %s (%d x %d), %d runs each, %u hardware threads\n", chart.c_str(), width, height, runs,
                 std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))));
     const std::string tif = folder + "/export-bench.tif", mbtiles = folder + "/export-bench.mbtiles";

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
-#include "loader/chart_access.h"
-#include "loader/plugin_loader.h"
+#include "toolkit/chart_access.h"
+#include "toolkit/plugin_loader.h"
 #include "support/log_recorder.h"
 
 namespace {

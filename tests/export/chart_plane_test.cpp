@@ -100,4 +100,41 @@ TEST(ChartPlaneTest, AffineFitRecoversARotatedMapAndRefusesALine) {
     EXPECT_FALSE(FitAffine({points[0], points[1]}, &fit));
 }
 
+TEST(ChartPlaneTest, ANorthUpFitIsNorthUpUnlessTheChartIsTurned) {
+    // A 700 x 500 raster of 12 m pixels, north-up but for the terms a fit's
+    // noise leaves, then turned by 0.1 degree: its corner moves 1.2 pixels.
+    const struct {
+        double degrees, shear;
+        bool north_up;
+    } cases[] = {{0, 0, true}, {0, 1e-8, true}, {0.0005, 0, true}, {0.1, 0, false}, {20, 0, false}};
+    for (const auto& c : cases) {
+        const double a = c.degrees * 3.141592653589793 / 180;
+        Affine truth;
+        truth.c[0] = 500000;
+        truth.c[1] = 12 * std::cos(a);
+        truth.c[2] = 12 * std::sin(a) + c.shear;
+        truth.c[3] = 6000000;
+        truth.c[4] = 12 * std::sin(a);
+        truth.c[5] = -12 * std::cos(a);
+        std::vector<PlanePoint> points;
+        for (int j = 0; j <= 16; j++)
+            for (int i = 0; i <= 16; i++) {
+                PlanePoint p;
+                p.col = 699.0 * i / 16;
+                p.row = 499.0 * j / 16;
+                truth.Apply(p.col, p.row, &p.x, &p.y);
+                points.push_back(p);
+            }
+        Affine fit;
+        double miss = -1;
+        const bool fitted = FitNorthUp(points, &fit, &miss);
+        EXPECT_EQ(fitted && miss < 0.05, c.north_up) << c.degrees << " degrees: misses by " << miss;
+        if (c.north_up) {
+            EXPECT_EQ(fit.c[2], 0);
+            EXPECT_EQ(fit.c[4], 0);
+            EXPECT_TRUE(fit.IsAxisAligned(700, 500));
+        }
+    }
+}
+
 }  // namespace

@@ -27,7 +27,10 @@ CHARTS = os.path.join(WORK, "charts")
 
 
 def run(*words):
-    """orvik's standard output; fails the test run on a non-zero status."""
+    """orvik's standard output; fails the test run on a non-zero status. The
+    tests write their outputs again and again: --force replaces them."""
+    if "-o" in words:
+        words = (*words, "--force")
     done = subprocess.run([ORVIK, "--quiet", *words], capture_output=True, text=True)
     if done.returncode != 0:
         raise AssertionError(f"orvik {' '.join(words)}: {done.returncode}\n{done.stdout}{done.stderr}")
@@ -107,6 +110,61 @@ GEOTIFF_TABLE = [
 ]
 
 
+class LocateTest(unittest.TestCase):
+    def test_chart_pixels_convert_exactly_both_ways(self):
+        # Chart pixels are fractional, whole numbers at pixel centres: a
+        # reference point's pixel gives its own position (on WGS 84, to the
+        # single precision the chart holds its points in, a tenth of these
+        # charts' 12 m pixels; half a pixel off was 6 m), and every pixel
+        # comes back from its position.
+        for name in ("mercator-datum", "dtm-shift", "transverse", "rotated", "cross180", "polynomials"):
+            path = chart(name)
+            exact = name in ("transverse", "rotated", "cross180")
+            points = references(path)[:4] + [(12.25, 7.75, None, None), (-0.5, 499.5, None, None)]
+            for x, y, lat, lon in points:
+                with self.subTest(chart=name, pixel=(x, y)):
+                    p = json.loads(run("locate", path, "--pixel", f"{x},{y}", "--json"))
+                    self.assertEqual((p["x"], p["y"]), (x, y))
+                    if exact and lat is not None:
+                        north = (p["lat"] - lat) * 111320
+                        east = math.remainder(p["lon"] - lon, 360) * 111320 * math.cos(math.radians(lat))
+                        self.assertLess(math.hypot(north, east), 1.2)
+                    back = locate(path, p["lat"], p["lon"])
+                    # Across 180 degrees the chart's conversion of a
+                    # longitude given west of the meridian comes back 0.03
+                    # pixel away (its own precision there, not the tools').
+                    slack = 0.05 if name == "cross180" else 1e-6
+                    self.assertAlmostEqual(back[0], x, delta=slack)
+                    self.assertAlmostEqual(back[1], y, delta=slack)
+
+
+class CheckBeforeWritingTest(unittest.TestCase):
+    def test_a_file_more_than_a_pixel_off_is_written_only_with_force(self):
+        # The bent chart's ground control points cannot follow its
+        # polynomials out to its far reference point.
+        path = chart("bent")
+        tif = os.path.join(WORK, "bent.tif")
+        with open(tif, "wb") as f:
+            f.write(b"an old file")
+        done = subprocess.run([ORVIK, "--quiet", "export", path, "-o", tif + ".new"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertRegex(done.stderr, r"^orvik: the written georeference would be \d+\.\d chart pixels from the "
+                                      r"chart's own at a reference point: nothing written \(--force writes it anyway\)\n$")
+        self.assertRegex(done.stdout, r"Largest difference .* reference points: \d{3,}\.\d+ m")
+        self.assertFalse(os.path.exists(tif + ".new"))
+        self.assertEqual([n for n in os.listdir(WORK) if ".orvik-" in n], [])
+        # Without --force an old file under the name stays as it was.
+        done = subprocess.run([ORVIK, "--quiet", "export", path, "-o", tif], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        with open(tif, "rb") as f:
+            self.assertEqual(f.read(), b"an old file")
+        done = subprocess.run([ORVIK, "--quiet", "export", path, "-o", tif, "--force"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(gdal.Open(tif).GetGCPCount(), 17 * 17)
+        # The sound charts pass the same check and are written.
+        run("export", chart("polynomials"), "-o", tif)
+
+
 class GeoTiffTest(unittest.TestCase):
     def test_each_chart_reads_back_with_its_crs_position_and_pixels(self):
         for name, kind, method in GEOTIFF_TABLE:
@@ -116,11 +174,15 @@ class GeoTiffTest(unittest.TestCase):
                 report = run("export", path, "-o", tif)
                 self.assertIn("Bounds (left,bottom,right,top):", report)
                 difference = float(re.search(r"reference points: ([\d.]+) m", report).group(1))
-                # The datum shift the chart applies changes across the chart
-                # (the file takes it at the centre): 0.11 m at the corners.
-                self.assertLess(difference, 0.2 if name == "mercator-datum" else 0.001)
-                if name == "mercator-datum":
-                    self.assertGreater(difference, 0.01)
+                # The datum shift the chart applies changes across the chart;
+                # the file takes each of its grid points with the shift of a
+                # view there, as drawing does (it took the centre's for all,
+                # 0.11 m off at the corners of the European 1950 chart). A
+                # north-up chart is written north-up: the turn its fit leaves
+                # (the shift's change, single precision) is given up, at most
+                # a twentieth of a pixel (0.6 m); 0.06 m here.
+                north_up = kind == "projected" and name != "rotated"
+                self.assertLess(difference, 0.1 if north_up else 0.001)
 
                 ds = gdal.Open(tif)
                 self.assertEqual(ds.GetMetadata("IMAGE_STRUCTURE").get("COMPRESSION"), "DEFLATE")
@@ -137,6 +199,17 @@ class GeoTiffTest(unittest.TestCase):
                     gt = ds.GetGeoTransform()
                     angle = math.degrees(math.atan2(gt[4], gt[1]))
                     self.assertAlmostEqual(angle, -20.0 if name == "rotated" else 0.0, delta=0.01)
+                    if name != "rotated":
+                        # North-up: written as pixel scale and tie point, with
+                        # no turn of the fit's noise, so GDAL cuts it by a
+                        # window of the plane ("geotransform is rotated"
+                        # otherwise).
+                        self.assertEqual((gt[2], gt[4]), (0.0, 0.0))
+                        window = [gt[0] + 10 * gt[1], gt[3] + 10 * gt[5], gt[0] + 60 * gt[1], gt[3] + 40 * gt[5]]
+                        cut = gdal.Translate("/vsimem/window.tif", ds, projWin=window)
+                        self.assertEqual((cut.RasterXSize, cut.RasterYSize), (50, 30))
+                        cut = None
+                        gdal.Unlink("/vsimem/window.tif")
                     if method == "Transverse_Mercator":
                         self.assertAlmostEqual(srs.GetProjParm(osr.SRS_PP_SCALE_FACTOR), 1.0)
                         self.assertAlmostEqual(srs.GetProjParm(osr.SRS_PP_CENTRAL_MERIDIAN), 9.0)
@@ -329,13 +402,13 @@ class MbtilesTest(unittest.TestCase):
     def test_progress_bar_only_on_a_terminal(self):
         import pty
         out = os.path.join(WORK, "progress.mbtiles")
-        # Piped: no bar.
-        done = subprocess.run([ORVIK, "--quiet", "tiles", SAMPLE, "-o", out], capture_output=True, text=True)
-        self.assertNotIn("%", done.stderr)
-        # On a terminal: a bar that ends at 100 %.
+        # Piped: no progress line.
+        done = subprocess.run([ORVIK, "--quiet", "tiles", SAMPLE, "-o", out, "--force"], capture_output=True, text=True)
+        self.assertNotIn("\r", done.stderr)
+        # On a terminal: the progress line, which ends with every tile.
         pid, fd = pty.fork()
         if pid == 0:
-            os.execv(ORVIK, [ORVIK, "--quiet", "tiles", SAMPLE, "-o", out])
+            os.execv(ORVIK, [ORVIK, "--quiet", "tiles", SAMPLE, "-o", out, "--force"])
         text = b""
         while True:
             try:
@@ -347,9 +420,9 @@ class MbtilesTest(unittest.TestCase):
             text += chunk
         _, status = os.waitpid(pid, 0)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
-        self.assertIn(b"\r[", text)
+        self.assertIn(b" tiles/s", text)
         # Every tile looked at counts, written or left out as empty.
-        self.assertRegex(text, rb"\] 100% (\d+)/\1\r?\n")
+        self.assertRegex(text, rb"\r(\d+)/\1  ")
 
     def test_coarser_zooms_average_the_chart(self):
         out = os.path.join(WORK, "sample.mbtiles")

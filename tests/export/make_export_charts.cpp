@@ -104,11 +104,49 @@ int main(int argc, char** argv) {
     tm.projection_parameter = 9.0;
     ok = Write(folder, "transverse", Chart(tm)) && ok;
 
+    // Beyond 70 degrees north (orvik make's round trips).
+    Layout north = mercator;
+    north.centre_lat = 74.5;
+    north.centre_lon = 19.0;
+    north.projection_parameter = 74.0;
+    ok = Write(folder, "north", Chart(north)) && ok;
+
     // Polyconic, drawn through the header's own polynomials only.
     Chart poly(mercator);
     poly.AddLinearPolynomials();
     poly.description().projection = "POLYCONIC";
     ok = Write(folder, "polynomials", poly) && ok;
+
+    // Header polynomials that bend (longitude = lon0 + a x + q x^2), with a
+    // reference point far west of the raster: the written ground control
+    // points cannot follow the bend out there, so the export's own check
+    // finds them pixels away from the chart's conversion.
+    {
+        Chart bent(mercator);
+        bent.AddLinearPolynomials();
+        bent.description().projection = "POLYCONIC";
+        auto& d = bent.description();
+        const double lon0 = d.pwx->coefficients[0], a = d.pwx->coefficients[1];
+        const double lat0 = d.pwy->coefficients[0], b = d.pwy->coefficients[2];
+        const double c = 2e-5, q = c * a;  // the slope changes by 2e-5 a pixel
+        d.pwx->coefficients[3] = q;        // x^2
+        // The forward map: the inverse of u = x + c x^2 (u in pixels of a),
+        // x = u - c u^2 + 2 c^2 u^3, as polynomials in the longitude.
+        const double k = 1 / a;
+        auto& w = d.wpx->coefficients;
+        w = std::vector<double>(12, 0.0);
+        // u = k (lon - lon0) = k lon - k lon0; expand u, u^2, u^3 in lon.
+        const double u0 = -k * lon0, u1 = k;
+        w[0] = u0 - c * u0 * u0 + 2 * c * c * u0 * u0 * u0;
+        w[1] = u1 - 2 * c * u0 * u1 + 6 * c * c * u0 * u0 * u1;
+        w[3] = -c * u1 * u1 + 6 * c * c * u0 * u1 * u1;
+        w[6] = 2 * c * c * u1 * u1 * u1;
+        d.references.clear();
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {699, 0}, {699, 499}, {0, 499}, {350, 250},
+                                                                  {-4000, 250}})
+            d.references.push_back({x, y, lat0 + b * y, lon0 + a * x + q * x * static_cast<double>(x)});
+        ok = Write(folder, "bent", bent) && ok;
+    }
 
     // Turned by 20 degrees: an affine with rotation.
     Chart turned(mercator);

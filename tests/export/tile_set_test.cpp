@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
 #include <png.h>
 #include <sqlite3.h>
 
 #include "export/mbtiles_file.h"
 #include "export/raster_pyramid.h"
+#include "toolkit/worker_threads.h"
 
 namespace {
 
@@ -107,11 +109,14 @@ bool Write(const std::vector<TileChart*>& charts, int min_zoom, int max_zoom, co
            TileSetResult* result = nullptr) {
     MbtilesFile file;
     std::string error;
+    // The writer takes a new file, as the command's output file gives it.
+    std::remove(out.path.c_str());
     if (!file.Create(out.path, &error)) return false;
     TileSetOptions options;
     options.min_zoom = min_zoom;
     options.max_zoom = max_zoom;
-    options.threads = threads;
+    WorkerThreads workers(threads);
+    options.threads = &workers;
     TileSetResult own;
     if (!WriteTileSet(charts, options, file, result ? result : &own, &error)) {
         ADD_FAILURE() << error;
@@ -131,13 +136,15 @@ TEST(RasterPyramidTest, LevelsAverageTheirBlocksEdgesIncluded) {
     p.AddRows(rgb.data(), 3);
     EXPECT_EQ(p.LevelWidth(1), 3);
     EXPECT_EQ(p.LevelHeight(1), 2);
-    EXPECT_EQ(p.Pixel(1, 0, 0)[0], 6);   // (0 + 1 + 10 + 11) / 4 = 5.5, rounded up
-    EXPECT_EQ(p.Pixel(1, 2, 0)[0], 41);  // the last column alone: (40 + 41) / 2 = 40.5
-    EXPECT_EQ(p.Pixel(1, 1, 1)[0], 27);  // the last row alone: (22 + 32) / 2
-    EXPECT_EQ(p.Pixel(1, 2, 1)[0], 42);  // one pixel
+    // The chart's own box average: sums divided by the box's pixels,
+    // truncated; the last column and row stand in for what lies past them.
+    EXPECT_EQ(p.Pixel(1, 0, 0)[0], 5);   // (0 + 1 + 10 + 11) / 4 = 5.5, truncated
+    EXPECT_EQ(p.Pixel(1, 2, 0)[0], 40);  // the last column twice: (40 + 41 + 40 + 41) / 4 = 40.5
+    EXPECT_EQ(p.Pixel(1, 1, 1)[0], 27);  // the last row twice: (22 + 32 + 22 + 32) / 4
+    EXPECT_EQ(p.Pixel(1, 2, 1)[0], 42);  // one pixel, four times
     EXPECT_EQ(p.LevelWidth(2), 2);
-    EXPECT_EQ(p.Pixel(2, 0, 0)[0], 16);  // 12 pixels: x 0..3, y 0..2: mean 16
-    EXPECT_EQ(p.Pixel(2, 1, 0)[0], 41);
+    EXPECT_EQ(p.Pixel(2, 0, 0)[0], 16);  // x 0..3, y 0..2 and row 2 again: 260 / 16 = 16.25
+    EXPECT_EQ(p.Pixel(2, 1, 0)[0], 41);  // column 4 four times, rows 0, 1, 2, 2: 660 / 16 = 41.25
 }
 
 TEST(TileSetTest, TilePixelsTakeTheChartPixelTheyFallOn) {
@@ -189,8 +196,9 @@ TEST(TileSetTest, CoarserZoomsAverageAndOneThreadMakesTheSameTiles) {
     Tiles many("threads.mbtiles"), one("one.mbtiles");
     ASSERT_TRUE(Write({&chart}, 10, 12, many, 4));
     ASSERT_TRUE(Write({&chart}, 10, 12, one, 1));
-    EXPECT_EQ(many.Pixel(11, 500, 750, 10, 10), (std::vector<int>{128, 128, 128, 255}));
-    EXPECT_EQ(many.Pixel(10, 250, 375, 100, 100), (std::vector<int>{128, 128, 128, 255}));
+    // 2 x 255 over 4 pixels is 127.5, truncated as the chart's view does.
+    EXPECT_EQ(many.Pixel(11, 500, 750, 10, 10), (std::vector<int>{127, 127, 127, 255}));
+    EXPECT_EQ(many.Pixel(10, 250, 375, 100, 100), (std::vector<int>{127, 127, 127, 255}));
     EXPECT_EQ(many.Pixel(12, 1000, 1500, 0, 0), (std::vector<int>{0, 0, 0, 255}));
     EXPECT_EQ(many.Pixel(12, 1000, 1500, 1, 0), (std::vector<int>{255, 255, 255, 255}));
     for (int z = 10; z <= 12; z++) EXPECT_EQ(many.Count(z), one.Count(z));

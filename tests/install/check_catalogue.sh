@@ -28,6 +28,18 @@ if [ "$(edges "$MSGEXEC_MSGID")" != "$(edges "$translated")" ]; then
     exit 1
 fi
 SH
+# The programs' texts take their values through libfmt: a translation must
+# hold the same placeholders as the text (in any order), or it is not used.
+cat > "$tmp/placeholders.sh" <<'SH'
+holes() { grep -o '{[^{}]*}' <<<"$1" | sed 's/^{[0-9]*/{/' | sort | tr -d '\n'; }
+translated=$(cat)
+[ -z "$MSGEXEC_MSGID" ] && exit 0
+case $MSGEXEC_MSGID in *'{'*) ;; *) exit 0 ;; esac
+if [ "$(holes "$MSGEXEC_MSGID")" != "$(holes "$translated")" ]; then
+    echo "placeholders differ: [$MSGEXEC_MSGID] -> [$translated]"
+    exit 1
+fi
+SH
 for po in "$src"/po/*.po; do
     lang=$(basename "$po" .po)
     if ! msgcmp "$po" "$tmp/fresh.pot"; then
@@ -40,6 +52,10 @@ for po in "$src"/po/*.po; do
     fi
     if ! msgexec -i "$po" bash "$tmp/blanks.sh"; then
         echo "FAIL: $lang changes the blanks of a text"
+        status=1
+    fi
+    if ! msgexec -i "$po" bash "$tmp/placeholders.sh"; then
+        echo "FAIL: $lang changes the placeholders of a text"
         status=1
     fi
 done

@@ -18,19 +18,29 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1;
 fi
 
 for f in bin/orvik lib/orvik/plugins/liborvik_pi.so lib/orvik/host/libtolvar_host.so share/orvik/sample.CAP \
-         lib/orvik/commands/orvik_http.so \
+         lib/orvik/commands/orvik_charts.so lib/orvik/commands/orvik_exports.so lib/orvik/commands/orvik_viewer.so \
+         lib/orvik/commands/orvik_check.so lib/orvik/commands/orvik_make.so lib/orvik/commands/orvik_serve.so lib/orvik/modules/liborvik_make.so \
          share/locale/de/LC_MESSAGES/tolvar-orvik_pi.mo share/locale/fr/LC_MESSAGES/tolvar-orvik_pi.mo; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 
 orvik=$prefix/bin/orvik
-# The HTTP library is loaded by orvik serve alone, with its module.
-! ldd "$orvik" | grep -q libmicrohttpd || fail "bin/orvik links libmicrohttpd itself"
-ldd "$prefix/lib/orvik/commands/orvik_http.so" | grep -q libmicrohttpd || fail "orvik_http.so does not link libmicrohttpd"
-runpath=$(readelf -d "$orvik" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-[ "$runpath" = '$ORIGIN/../lib/orvik/host' ] || fail "RUNPATH of bin/orvik is '$runpath'"
-host=$(ldd "$orvik" | awk '$1 == "libtolvar_host.so" { print $3 }')
-[ "$host" = "$prefix/bin/../lib/orvik/host/libtolvar_host.so" ] || fail "libtolvar_host.so resolves to '$host'"
+# bin/orvik reads the command line and loads the command's module; the
+# modules bring the host library, found through their RUNPATH.
+for module in charts exports viewer; do
+    file=$prefix/lib/orvik/commands/orvik_$module.so
+    runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    [ "$runpath" = '$ORIGIN/../host' ] || fail "RUNPATH of orvik_$module.so is '$runpath'"
+    host=$(ldd "$file" | awk '$1 == "libtolvar_host.so" { print $3 }')
+    [ "$host" = "$prefix/lib/orvik/commands/../host/libtolvar_host.so" ] || fail "orvik_$module.so: libtolvar_host.so resolves to '$host'"
+done
+ldd "$orvik" | grep -Eq 'libwx_gtk|libtolvar_host' && fail "bin/orvik itself links the GUI toolkit or the host library"
+# The HTTP library comes with orvik serve's module alone.
+ldd "$orvik" | grep -q libmicrohttpd && fail "bin/orvik links libmicrohttpd itself"
+for module in charts exports; do
+    ldd "$prefix/lib/orvik/commands/orvik_$module.so" | grep -q libmicrohttpd && fail "orvik_$module.so links libmicrohttpd"
+done
+ldd "$prefix/lib/orvik/commands/orvik_serve.so" | grep -q libmicrohttpd || fail "orvik_serve.so does not link libmicrohttpd"
 
 out=$("$orvik" plugin 2>&1) || fail "orvik plugin exited with $?: $out"
 grep -qxF "Library:            $(realpath "$prefix/lib/orvik/plugins/liborvik_pi.so")" <<<"$out" ||
@@ -40,6 +50,20 @@ grep -qxF "Chart class:        ChartOrvik" <<<"$out" || fail "no chart class: $o
 out=$("$orvik" --quiet info "$prefix/share/orvik/sample.CAP" 2>&1) || fail "orvik info of the sample exited with $?: $out"
 grep -q '^Name: ' <<<"$out" || fail "orvik info of the sample shows no name: $out"
 grep -q '^Size:  *[1-9][0-9]* x [1-9][0-9]* pixels' <<<"$out" || fail "orvik info of the sample shows no size: $out"
+
+# The installed maker module, from the installed program: a chart made
+# from a World Mercator image of the installed sample's export.
+made=$prefix/made
+mkdir -p "$made"
+if "$orvik" --quiet export "$prefix/share/orvik/sample.CAP" -o "$made/sample.tif" >"$made/export.log" 2>&1; then
+    out=$("$orvik" make "$made/sample.tif" -o "$made/sample.CAP" 2>&1) || fail "installed orvik make exited with $?: $out"
+    grep -q '^Written: ' <<<"$out" || fail "installed orvik make wrote nothing: $out"
+else
+    fail "installed orvik export: $(cat "$made/export.log")"
+fi
+# Only make loads GDAL.
+ldd "$orvik" | grep -q libgdal && fail "bin/orvik links GDAL itself"
+ldd "$prefix/lib/orvik/plugins/liborvik_pi.so" | grep -q libgdal && fail "the plug-in links GDAL"
 
 # orvik serve finds its HTTP module below the prefix and answers.
 "$orvik" --quiet serve "$prefix/share/orvik" --port 0 >"$prefix/serve.out" 2>&1 &
@@ -97,6 +121,9 @@ if command -v lintian >/dev/null && [ -x "$cpack" ] && command -v dpkg-shlibdeps
         depends=$(dpkg-deb -f "$deb" Depends)
         grep -q 'libwxgtk3.2' <<<"$depends" && grep -q 'libc6 (>=' <<<"$depends" ||
             fail "Depends does not come from the libraries: $depends"
+        for lib in libgdal32 libimagequant0 libproj25; do
+            grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (the chart maker's): $depends"
+        done
         grep -q 'libmicrohttpd12' <<<"$depends" && grep -q 'libjs-leaflet' <<<"$depends" ||
             fail "Depends lacks what orvik serve needs: $depends"
         findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^(E|W): ')

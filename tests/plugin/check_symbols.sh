@@ -1,12 +1,13 @@
 #!/bin/sh
-# The plug-in exports its two entry points and leaves the host's symbols to
-# the program that loads it.
+# The plug-in exports its two entry points and the chart query, and leaves
+# the host's symbols to the program that loads it.
 set -eu
 lib="$1"
 defined=$(nm -D --defined-only "$lib")
 undefined=$(nm -D --undefined-only "$lib")
 fail=0
-for sym in create_pi destroy_pi; do
+for sym in create_pi destroy_pi orvik_chart_georeference orvik_chart_position_to_pixel \
+           orvik_chart_pixel_to_position orvik_chart_datum_offsets; do
     echo "$defined" | grep -q " T $sym\$" || { echo "not exported: $sym"; fail=1; }
 done
 for pattern in _ZN15PlugInChartBaseC2Ev _Z16AddLocaleCatalog8wxString _ZN16tolvar_plugin_17C2EPv _ZTI15PlugInChartBase; do

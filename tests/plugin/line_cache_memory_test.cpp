@@ -161,7 +161,7 @@ TEST(LineCacheMemory, DrawingAHugeClaimedRasterStaysWithinTheBudget) {
          {"bits", chart.path(), "--rect", "0,0,1,2000", "--raw", "-o", bits_out}},
         {"a 1024 x 768 view at native resolution", {"render", chart.path(), "--size", "1024x768", "-o", view_out}},
         {"a 1024 x 768 view at reduction 4",
-         {"render", chart.path(), "--size", "1024x768", "--ppm", reduced_ppm, "-o", view_out}},
+         {"render", chart.path(), "--size", "1024x768", "--ppm", reduced_ppm, "-o", view_out, "--force"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

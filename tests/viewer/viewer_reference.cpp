@@ -30,9 +30,9 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "loader/chart_access.h"
-#include "loader/plugin_loader.h"
-#include "loader/view_options.h"
+#include "toolkit/chart_access.h"
+#include "toolkit/plugin_loader.h"
+#include "toolkit/view_options.h"
 #include "viewer/no_chart_colour.h"
 #include "viewer/script_steps.h"
 
@@ -82,7 +82,7 @@ int Run(int argc, char** argv) {
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--out") out = argv[i + 1];
-        else if (opt == "--size" && ParseSize(argv[i + 1], &width, &height)) {}
+        else if (opt == "--size" && ParseSize(argv[i + 1], &width, &height, kMaxViewSide)) {}
         else if (opt == "--chart") chart_path = argv[i + 1];
         else return 2;
     }

@@ -1,0 +1,313 @@
+// The chart query the programs use (chart/chart_query.h), through the
+// plug-in loaded with dlopen as the programs load it: the georeference as a
+// plain struct, and conversions that do not depend on the last view.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/object.h>
+
+#include "chart/chart_query.h"
+#include "support/loaded_plugin.h"
+#include "support/synthetic_chart_layout.h"
+#include "support/temp_chart_file.h"
+
+namespace {
+
+struct QueryFunctions {
+    OrvikChartGeoreferenceFunction georeference = nullptr;
+    OrvikChartPositionToPixelFunction to_pixel = nullptr;
+    OrvikChartPixelToPositionFunction to_position = nullptr;
+    OrvikChartDatumOffsetsFunction offsets = nullptr;
+};
+
+// A chart of the loaded plug-in's class, opened from a temporary file.
+struct LoadedChart {
+    std::unique_ptr<TempChartFile> file;
+    std::unique_ptr<PlugInChartBase> chart;
+    int result = -1;
+    LoadedChart() = default;
+    LoadedChart(LoadedChart&&) = default;
+    ~LoadedChart() {
+        wxLogNull quiet;
+        chart.reset();
+    }
+};
+
+LoadedChart OpenThroughPlugin(const std::vector<uint8_t>& bytes, int flags = 0) {
+    LoadedChart c;
+    c.file = std::make_unique<TempChartFile>(std::string(bytes.begin(), bytes.end()));
+    c.chart.reset(dynamic_cast<PlugInChartBase*>(wxCreateDynamicObject("ChartOrvik")));
+    if (!c.chart) return c;
+    wxLogNull quiet;
+    c.result = c.chart->Init(wxString::FromUTF8(c.file->path()), flags);
+    return c;
+}
+
+// A view at the chart's native resolution centred at (lat, lon), set up as
+// drawing sets it up.
+PlugIn_ViewPort ViewCentredAt(PlugInChartBase& chart, double ppm, double lat, double lon) {
+    PlugIn_ViewPort vp;
+    vp.clat = lat;
+    vp.clon = lon;
+    vp.view_scale_ppm = ppm;
+    vp.pix_width = 1000;
+    vp.pix_height = 1000;
+    vp.bValid = true;
+    wxRegion region;
+    chart.GetValidCanvasRegion(vp, &region);
+    return vp;
+}
+
+// Metres of a small step between two nearby positions.
+double Metres(double lat1, double lon1, double lat2, double lon2) {
+    const double k = 3.14159265358979323846 / 180 * 6371000;
+    return std::hypot((lat2 - lat1) * k, (lon2 - lon1) * k * std::cos(lat1 * 3.14159265358979323846 / 180));
+}
+
+struct Case {
+    const char* name;
+    synthetic::Projection projection;
+    double projection_parameter;
+    bool polynomials;
+    const char* datum;
+    int expected_mode;
+    // How far the view's own conversion (single-precision Transverse
+    // Mercator) may put a position from the exact one, in chart pixels.
+    double view_pixel_tolerance;
+};
+
+const Case kCases[] = {
+    {"Mercator", synthetic::Projection::kMercator, 54.0, false, "WGS 84", ORVIK_MODE_MERCATOR, 1e-6},
+    {"MercatorEuropean1950", synthetic::Projection::kMercator, 54.0, false, "European 1950", ORVIK_MODE_MERCATOR, 1e-6},
+    {"TransverseMercator", synthetic::Projection::kTransverseMercator, 9.0, false, "WGS 84",
+     ORVIK_MODE_TRANSVERSE_MERCATOR, 0.02},
+    {"HeaderPolynomials", synthetic::Projection::kMercator, 54.0, true, "WGS84", ORVIK_MODE_HEADER_POLYNOMIALS, 1e-6},
+    {"HeaderPolynomialsDtmShift", synthetic::Projection::kMercator, 54.0, true, "", ORVIK_MODE_HEADER_POLYNOMIALS,
+     1e-6},
+};
+
+class ChartQuery : public LoadedPlugin, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        LoadedPlugin::SetUp();
+        q.georeference = reinterpret_cast<OrvikChartGeoreferenceFunction>(dlsym(handle, ORVIK_CHART_GEOREFERENCE_SYMBOL));
+        q.to_pixel = reinterpret_cast<OrvikChartPositionToPixelFunction>(dlsym(handle, ORVIK_CHART_POSITION_TO_PIXEL_SYMBOL));
+        q.to_position =
+            reinterpret_cast<OrvikChartPixelToPositionFunction>(dlsym(handle, ORVIK_CHART_PIXEL_TO_POSITION_SYMBOL));
+        q.offsets = reinterpret_cast<OrvikChartDatumOffsetsFunction>(dlsym(handle, ORVIK_CHART_DATUM_OFFSETS_SYMBOL));
+        ASSERT_TRUE(q.georeference && q.to_pixel && q.to_position && q.offsets);
+    }
+
+    static std::vector<uint8_t> Bytes(const Case& c) {
+        synthetic::Layout layout;
+        layout.projection = c.projection;
+        layout.projection_parameter = c.projection_parameter;
+        layout.width = 600;
+        layout.height = 400;
+        layout.metres_per_pixel = 20;
+        layout.grid = 4;
+        synthetic::Chart chart(layout);
+        if (c.polynomials) chart.AddLinearPolynomials();
+        chart.description().datum = c.datum;
+        if (std::string(c.datum).empty()) chart.description().dtm = orvik::writer::DatumShift{1.8, -3.6};
+        return chart.Bytes();
+    }
+
+    QueryFunctions q;
+};
+
+TEST_P(ChartQuery, DescribesTheGeoreferenceAndConvertsExactlyWhateverViewCameLast) {
+    const Case& c = GetParam();
+    LoadedChart opened = OpenThroughPlugin(Bytes(c));
+    ASSERT_EQ(opened.result, 0);
+    PlugInChartBase& chart = *opened.chart;
+
+    // The struct, with room for fewer reference points than the chart has:
+    // the rest of the caller's array stays as it was.
+    std::vector<OrvikReferencePoint> points(5, OrvikReferencePoint{-1, -1, -1, -1});
+    OrvikChartGeoreference g{};
+    g.size = sizeof g;
+    g.reference_capacity = 4;
+    g.reference_points = points.data();
+    ASSERT_TRUE(q.georeference(&chart, &g));
+    EXPECT_EQ(g.version, static_cast<uint32_t>(ORVIK_CHART_QUERY_VERSION));
+    EXPECT_EQ(g.size, sizeof g);
+    EXPECT_EQ(g.mode, c.expected_mode);
+    EXPECT_EQ(g.size_x, 600);
+    EXPECT_EQ(g.size_y, 400);
+    EXPECT_EQ(g.reference_count, 16);
+    EXPECT_EQ(g.reference_points, points.data());
+    EXPECT_NEAR(g.pixels_per_metre, 1 / 20.0, 1e-4);
+    EXPECT_EQ(g.crosses_180, 0);
+    EXPECT_EQ(g.projection_assumed, 0);
+    EXPECT_EQ(g.datum_known, 1);
+    EXPECT_STREQ(g.datum_name, std::string(c.datum).empty() ? "WGS84" : c.datum);
+    EXPECT_EQ(points[1].x, 199);  // the second point of the first row
+    EXPECT_EQ(points[1].y, 0);
+    EXPECT_EQ(points[4].x, -1);
+    EXPECT_LT(g.error_factor, 0.02);
+    EXPECT_STREQ(g.warning, "");
+
+    const double ppm = g.pixels_per_metre;
+    const double pixels[][2] = {{0, 0}, {300, 200}, {12.25, 377.5}, {599, 399}, {-40.5, 450.75}, {431.1, 17.9}};
+    struct Converted {
+        double lat, lon, x, y;
+    };
+    std::vector<Converted> first;
+    for (const auto& p : pixels) {
+        Converted r{};
+        ASSERT_TRUE(q.to_position(&chart, p[0], p[1], &r.lat, &r.lon)) << p[0] << "," << p[1];
+        ASSERT_TRUE(q.to_pixel(&chart, r.lat, r.lon, &r.x, &r.y));
+        EXPECT_NEAR(r.x, p[0], 1e-6);
+        EXPECT_NEAR(r.y, p[1], 1e-6);
+        first.push_back(r);
+
+        // A view centred at the position converts it to the same pixel.
+        ViewCentredAt(chart, ppm, r.lat, r.lon);
+        double vx = 0, vy = 0;
+        chart.latlong_to_chartpix(r.lat, r.lon, vx, vy);
+        EXPECT_NEAR(vx, p[0], c.view_pixel_tolerance);
+        EXPECT_NEAR(vy, p[1], c.view_pixel_tolerance);
+
+        // The offsets are those of the datum at that place.
+        double lat_offset = 0, lon_offset = 0;
+        ASSERT_TRUE(q.offsets(&chart, r.lat, r.lon, &lat_offset, &lon_offset));
+        if (g.datum_index == -1) {
+            EXPECT_EQ(lat_offset, -g.dtm_lat_seconds / 3600);
+            EXPECT_EQ(lon_offset, -g.dtm_lon_seconds / 3600);
+        } else if (std::string(c.datum) == "WGS 84") {
+            EXPECT_EQ(lat_offset, 0);
+            EXPECT_EQ(lon_offset, 0);
+        } else {
+            // European 1950 lies some 100 m from WGS 84 here.
+            EXPECT_GT(Metres(r.lat, r.lon, r.lat + lat_offset, r.lon + lon_offset), 50);
+            EXPECT_LT(Metres(r.lat, r.lon, r.lat + lat_offset, r.lon + lon_offset), 200);
+        }
+    }
+
+    // Drawing another view changes none of the results.
+    PlugIn_ViewPort other = ViewCentredAt(chart, ppm / 3, first[3].lat, first[3].lon);
+    wxRegion region(0, 0, other.pix_width, other.pix_height);
+    chart.RenderRegionView(other, region);
+    for (size_t i = 0; i < first.size(); i++) {
+        double lat = 0, lon = 0, x = 0, y = 0;
+        ASSERT_TRUE(q.to_position(&chart, pixels[i][0], pixels[i][1], &lat, &lon));
+        ASSERT_TRUE(q.to_pixel(&chart, first[i].lat, first[i].lon, &x, &y));
+        EXPECT_EQ(lat, first[i].lat);
+        EXPECT_EQ(lon, first[i].lon);
+        EXPECT_EQ(x, first[i].x);
+        EXPECT_EQ(y, first[i].y);
+    }
+
+    // Several threads at once give the same answers.
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; round++) {
+                for (size_t i = 0; i < first.size(); i++) {
+                    double lat = 0, lon = 0;
+                    if (!q.to_position(&chart, pixels[i][0], pixels[i][1], &lat, &lon) || lat != first[i].lat ||
+                        lon != first[i].lon)
+                        mismatches[static_cast<size_t>(t)]++;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
+TEST_P(ChartQuery, ReferencePointsConvertToTheirOwnPositions) {
+    // The exact conversion puts each reference pixel where the header puts
+    // it, far closer than the half pixel of a detour through whole view
+    // pixels.
+    const Case& c = GetParam();
+    LoadedChart opened = OpenThroughPlugin(Bytes(c));
+    ASSERT_EQ(opened.result, 0);
+    PlugInChartBase& chart = *opened.chart;
+    std::vector<OrvikReferencePoint> points(16);
+    OrvikChartGeoreference g{};
+    g.size = sizeof g;
+    g.reference_capacity = static_cast<int>(points.size());
+    g.reference_points = points.data();
+    ASSERT_TRUE(q.georeference(&chart, &g));
+    ASSERT_EQ(g.reference_count, 16);
+    double lat = 0, lon = 0, next_lat = 0, next_lon = 0;
+    ASSERT_TRUE(q.to_position(&chart, 300, 200, &lat, &lon));
+    ASSERT_TRUE(q.to_position(&chart, 301, 200, &next_lat, &next_lon));
+    const double pixel_metres = Metres(lat, lon, next_lat, next_lon);
+    // 20 m of the plane: on the ground in Transverse Mercator, shrunk by the
+    // cosine of the latitude in Mercator.
+    EXPECT_NEAR(pixel_metres, c.projection == synthetic::Projection::kMercator ? 20 * std::cos(lat * M_PI / 180) : 20,
+                0.1);
+    for (const OrvikReferencePoint& r : points) {
+        double rlat = 0, rlon = 0, lat_offset = 0, lon_offset = 0;
+        ASSERT_TRUE(q.to_position(&chart, r.x, r.y, &rlat, &rlon));
+        ASSERT_TRUE(q.offsets(&chart, rlat, rlon, &lat_offset, &lon_offset));
+        // The reference position is in the chart's datum: WGS 84 + offsets.
+        EXPECT_LT(Metres(rlat + lat_offset, rlon + lon_offset, r.lat, r.lon), 0.1 * pixel_metres) << r.x << "," << r.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChartQuery, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST_F(LoadedPlugin, ChartQueryRefusesAnotherClassAndAChartNotFullyOpened) {
+    auto georeference = reinterpret_cast<OrvikChartGeoreferenceFunction>(dlsym(handle, ORVIK_CHART_GEOREFERENCE_SYMBOL));
+    auto to_position =
+        reinterpret_cast<OrvikChartPixelToPositionFunction>(dlsym(handle, ORVIK_CHART_PIXEL_TO_POSITION_SYMBOL));
+    auto to_pixel = reinterpret_cast<OrvikChartPositionToPixelFunction>(dlsym(handle, ORVIK_CHART_POSITION_TO_PIXEL_SYMBOL));
+    auto offsets = reinterpret_cast<OrvikChartDatumOffsetsFunction>(dlsym(handle, ORVIK_CHART_DATUM_OFFSETS_SYMBOL));
+    ASSERT_TRUE(georeference && to_position && to_pixel && offsets);
+
+    synthetic::Chart chart{synthetic::Layout{}};
+    const std::vector<uint8_t> bytes = chart.Bytes();
+    OrvikChartGeoreference g{};
+    g.size = sizeof g;
+    double a = 7, b = 7;
+
+    // The host's own chart base class is not the plug-in's chart.
+    PlugInChartBase other;
+    EXPECT_FALSE(georeference(&other, &g));
+    EXPECT_FALSE(to_position(&other, 1, 1, &a, &b));
+    EXPECT_FALSE(to_pixel(&other, 54, 10, &a, &b));
+    EXPECT_FALSE(offsets(&other, 54, 10, &a, &b));
+    EXPECT_FALSE(georeference(nullptr, &g));
+    EXPECT_EQ(g.version, 0u);
+    EXPECT_EQ(a, 7);
+
+    // Opened for its header only: nothing to convert with.
+    LoadedChart header_only = OpenThroughPlugin(bytes, PI_HEADER_ONLY);
+    ASSERT_EQ(header_only.result, 0);
+    EXPECT_FALSE(georeference(header_only.chart.get(), &g));
+    EXPECT_FALSE(to_position(header_only.chart.get(), 1, 1, &a, &b));
+    EXPECT_FALSE(to_pixel(header_only.chart.get(), 54, 10, &a, &b));
+
+    // A struct smaller than the first version's is refused; a caller's
+    // larger one keeps what lies beyond the plug-in's.
+    LoadedChart full = OpenThroughPlugin(bytes);
+    ASSERT_EQ(full.result, 0);
+    g.size = sizeof g - 8;
+    EXPECT_FALSE(georeference(full.chart.get(), &g));
+    struct Larger {
+        OrvikChartGeoreference g;
+        double later_field;
+    } larger{};
+    larger.g.size = sizeof larger;
+    larger.later_field = 42;
+    EXPECT_TRUE(georeference(full.chart.get(), &larger.g));
+    EXPECT_EQ(larger.g.size, sizeof larger);
+    EXPECT_EQ(larger.later_field, 42);
+    EXPECT_EQ(larger.g.mode, ORVIK_MODE_MERCATOR);
+    EXPECT_FALSE(to_position(full.chart.get(), NAN, 1, &a, &b));
+    EXPECT_FALSE(to_pixel(full.chart.get(), 54, INFINITY, &a, &b));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// JSON and CSV as the commands write them: one rule for numbers, the
+// layouts scripts see, the library's escapes, one quoting of CSV fields.
+#include <gtest/gtest.h>
+
+#include "toolkit/csv_output.h"
+#include "toolkit/json_output.h"
+
+namespace {
+
+TEST(JsonOutput, LayoutsKeepTheMembersInTheOrderGiven) {
+    Json j;
+    j["path"] = "a.CAP";
+    j["scale"] = 50000;
+    j["skew"] = 1.5;
+    j["extent"] = {{"south", 50.0}, {"west", -1.25}};
+    j["coverage"] = Json::array({Json::array({59.0, 10.5}), Json::array({58.75, 11.0})});
+    j["none"] = JsonValue(1.0 / 0.0);
+    j["ok"] = true;
+    EXPECT_EQ(WriteJson(j), "{\"path\": \"a.CAP\", \"scale\": 50000, \"skew\": 1.5, \"extent\": {\"south\": 50, "
+                            "\"west\": -1.25}, \"coverage\": [[59, 10.5], [58.75, 11]], \"none\": null, \"ok\": true}");
+    JsonLayout lines;
+    lines.lines = true;
+    EXPECT_EQ(WriteJson(j, lines), "{\n  \"path\": \"a.CAP\",\n  \"scale\": 50000,\n  \"skew\": 1.5,\n  \"extent\": "
+                                   "{\"south\": 50, \"west\": -1.25},\n  \"coverage\": [[59, 10.5], [58.75, 11]],\n  "
+                                   "\"none\": null,\n  \"ok\": true\n}");
+    JsonLayout geometry;
+    geometry.compact_members = {"geometry"};
+    const Json feature = {{"type", "Feature"}, {"geometry", {{"type", "Point"}, {"coordinates", {1.5, -2.0}}}}};
+    EXPECT_EQ(WriteJson(feature, geometry), "{\"type\": \"Feature\", \"geometry\": {\"type\":\"Point\",\"coordinates\":[1.5,-2]}}");
+    EXPECT_EQ(WriteJson(Json::object()), "{}");
+}
+
+TEST(JsonOutput, StringsAreEscapedByTheLibraryAndStayUtf8) {
+    const struct {
+        std::string text, json;
+    } cases[] = {
+        {"Alpha \"Inner\"", "\"Alpha \\\"Inner\\\"\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"line\nbreak\ttab\r", "\"line\\nbreak\\ttab\\r\""},
+        {"\x1b]0;title\x07", "\"\\u001b]0;title\\u0007\""},
+        {"K\xC3\xB8" "benhavn", "\"K\xC3\xB8" "benhavn\""},  // UTF-8 passes as it is
+        {"K\xF8" "benhavn", "\"K\xEF\xBF\xBD" "benhavn\""},   // not UTF-8: U+FFFD, not an exception
+    };
+    for (const auto& c : cases) EXPECT_EQ(WriteJson(Json(c.text)), c.json) << c.text;
+}
+
+TEST(CsvOutput, OneColumnListAndOneQuotingRule) {
+    const CsvTable table({"file", "status", "reason", "name"});
+    EXPECT_EQ(table.Header(), "file,status,reason,name\n");
+    EXPECT_EQ(table.Row({{"file", "a.CAP"}, {"status", "ok"}, {"name", "Alpha \"Inner\""}}),
+              "a.CAP,ok,,\"Alpha \"\"Inner\"\"\"\n");
+    // Fields given in any order land in their columns; the rest stay empty.
+    EXPECT_EQ(table.Row({{"reason", "a, b"}, {"file", "c.CAP"}}), "c.CAP,,\"a, b\",\n");
+    EXPECT_EQ(table.Row({}), ",,,\n");
+    for (const char* s : {"two\nlines", "cr\r", "comma,", "\"quoted\""})
+        EXPECT_EQ(CsvField(s).front(), '"') << s;
+    EXPECT_EQ(CsvField("plain text"), "plain text");
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// Positions of chart pixels, and the check that every line of a chart
+// decodes, through a fully opened chart.
+#pragma once
+
+#include "toolkit/plugin_loader.h"
+#include "tolvar_plugin.h"
+
+// The WGS 84 position of chart pixel (x, y), fractional with whole numbers
+// at pixel centres, through the plug-in's chart query: the exact inverse of
+// the chart's own conversion, with the datum offsets of a view centred at
+// that place. False when the chart has no georeference of its own.
+bool ChartPixelPosition(const PlugInChartBase& chart, const ChartQuery& query, double x, double y, double* lat,
+                        double* lon);
+// The chart pixel of a WGS 84 position, the same way (the conversion that
+// places every view drawn there).
+bool ChartPositionPixel(const PlugInChartBase& chart, const ChartQuery& query, double lat, double lon, double* x,
+                        double* y);
+
+// The number of raster lines that do not decode. The host's pixel request
+// says nothing of a failed line; it leaves the line's bytes as they were,
+// so each strip is asked for over a known pattern, and a line left at the
+// pattern is asked for again over another one.
+int CountUndecodableLines(PlugInChartBase& chart);

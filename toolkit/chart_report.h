@@ -1,0 +1,53 @@
+// The attributes of an opened chart, as the loading program prints them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "toolkit/header_summary.h"
+#include "toolkit/json_output.h"
+#include "toolkit/plugin_loader.h"
+#include "tolvar_plugin.h"
+
+struct ChartReport {
+    std::string path;
+    std::string name, number, datum, soundings_datum, depth_units, edition_date, pub_date, se,
+        extra_info;
+    int scale = 0;
+    double skew = 0;
+    int projection = 0;
+    int width = 0, height = 0;
+    _ExtentPI extent;
+    int coverage_points = 0;
+    bool ready_to_render = false;
+    double error_factor = 0;
+    int depth_unit_id = 0;
+    double chart_ppm = 0;           // native resolution, chart pixels per metre
+    double normal_scale_min = 0;    // scale denominators on a 96 dpi display
+    double normal_scale_max = 0;
+    HeaderSummary header;           // read from the file by the program itself
+    bool have_corners = false;      // after a full open with a georeference
+    double corners[4][2] = {};      // lat, lon of the raster's NW, NE, SE, SW corners (its outer edge)
+    int undecodable_lines = -1;     // -1: not checked (only --full decodes)
+};
+
+// Pixels per metre of a 96 dpi display: the canvas factor for which the
+// normal scale range is reported.
+constexpr double kDisplayPixelsPerMetre = 96.0 / 0.0254;
+
+// The chart's native resolution as the host can learn it: the preferred
+// scale for an enormous target is the largest power-of-two multiple, 64
+// times the native resolution, and the division by 64 is exact.
+double NativeResolution(PlugInChartBase& chart);
+
+// path: the file system's bytes of the chart's file (for the header).
+// decode: check that every line decodes (a full open). query: the
+// plug-in's chart query, for the corners (null: none).
+ChartReport ReadChartReport(PlugInChartBase& chart, const ChartQuery* query, const std::string& path = "",
+                            bool decode = false);
+std::string ProjectionName(int projection);
+std::string FormatReportText(const ChartReport& report, bool full);
+// The report as one JSON object (members in this order: what scripts see).
+Json ReportJson(const ChartReport& report, bool full);
+// The same as text, one member a line.
+std::string FormatReportJson(const ChartReport& report, bool full);

@@ -1,0 +1,90 @@
+#include "toolkit/coverage_geojson.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/geodesy.h"
+#include "toolkit/json_output.h"
+
+namespace {
+
+double SignedArea(const Ring& ring) {
+    double a = 0;
+    for (size_t i = 0; i + 1 < ring.size(); i++)
+        a += ring[i].first * ring[i + 1].second - ring[i + 1].first * ring[i].second;
+    return a / 2;
+}
+
+// The part of a closed ring on one side of the meridian x = at
+// (Sutherland-Hodgman against a half-plane).
+Ring ClipAt(const Ring& ring, double at, bool keep_west) {
+    Ring out;
+    auto inside = [&](const LonLat& p) { return keep_west ? p.first <= at : p.first >= at; };
+    for (size_t i = 0; i + 1 < ring.size(); i++) {
+        const LonLat& a = ring[i];
+        const LonLat& b = ring[i + 1];
+        if (inside(a)) out.push_back(a);
+        if (inside(a) != inside(b)) {
+            const double t = (at - a.first) / (b.first - a.first);
+            out.emplace_back(at, a.second + t * (b.second - a.second));
+        }
+    }
+    if (out.size() < 3) return {};
+    out.push_back(out.front());
+    return out;
+}
+
+void Shift(Ring& ring, double by) {
+    for (LonLat& p : ring) p.first += by;
+}
+
+}  // namespace
+
+std::vector<Ring> CoverageRings(const std::vector<std::pair<double, double>>& lat_lon) {
+    if (lat_lon.size() < 3) return {};
+    // Longitudes made continuous: each within 180 degrees of the one before,
+    // so that an edge across the 180th meridian is the short way round.
+    Ring ring;
+    for (const auto& p : lat_lon) {
+        double lon = p.second;
+        lon = ring.empty() ? orvik_geodesy::WrapLongitude(lon) : orvik_geodesy::LongitudeNear(lon, ring.back().first);
+        ring.emplace_back(lon, p.first);
+    }
+    if (ring.front() != ring.back()) ring.push_back(ring.front());
+    if (SignedArea(ring) < 0) std::reverse(ring.begin(), ring.end());
+
+    double west = 1e300, east = -1e300;
+    for (const LonLat& p : ring) {
+        west = std::min(west, p.first);
+        east = std::max(east, p.first);
+    }
+    const double cut = east > 180 ? 180 : west < -180 ? -180 : 0;
+    if (cut == 0) return {ring};
+    Ring a = ClipAt(ring, cut, true), b = ClipAt(ring, cut, false);
+    // The part beyond the cut comes back into [-180, 180].
+    if (cut == 180) Shift(b, -360);
+    else Shift(a, 360);
+    std::vector<Ring> out;
+    for (Ring* r : {&a, &b})
+        if (!r->empty()) out.push_back(std::move(*r));
+    return out;
+}
+
+Json GeometryValue(const std::vector<Ring>& rings) {
+    if (rings.empty()) return nullptr;
+    auto ring_value = [](const Ring& r) {
+        Json points = Json::array();
+        for (const LonLat& p : r) points.push_back({p.first, p.second});
+        return Json::array({points});
+    };
+    if (rings.size() == 1) return {{"type", "Polygon"}, {"coordinates", ring_value(rings[0])}};
+    Json polygons = Json::array();
+    for (const Ring& r : rings) polygons.push_back(ring_value(r));
+    return {{"type", "MultiPolygon"}, {"coordinates", polygons}};
+}
+
+std::string GeometryJson(const std::vector<Ring>& rings) {
+    JsonLayout layout;
+    layout.compact = true;
+    return WriteJson(GeometryValue(rings), layout);
+}

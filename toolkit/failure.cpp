@@ -1,0 +1,16 @@
+#include "toolkit/failure.h"
+
+#include <cstdio>
+
+#include "toolkit/ui_text.h"
+
+int Fail(int status, const std::string& line) {
+    std::fflush(stdout);
+    std::fputs(("orvik: " + line + "\n").c_str(), stderr);
+    return status;
+}
+
+int Mistake(const std::string& line, const std::string& command) {
+    const std::string help = command.empty() ? "orvik --help" : "orvik " + command + " --help";
+    return Fail(kExitMistake, line + " (" + UiUtf8("see") + " " + help + ")");
+}

@@ -1,0 +1,20 @@
+// How a command ends when it cannot do what it was asked: one line on
+// standard error, "orvik: " and why, and the exit status that says what
+// kind of failure it was.
+#pragma once
+
+#include <string>
+
+enum ExitStatus {
+    kExitOk = 0,
+    kExitFailed = 1,       // a chart did not open, a file could not be written
+    kExitMistake = 2,      // the command line, an impossible position or size
+    kExitInterrupted = 130 // a scan ended by Ctrl-C
+};
+
+// Prints "orvik: LINE" and returns status, for `return Fail(...)`.
+int Fail(int status, const std::string& line);
+
+// A mistake on the command line: the line and the help to read,
+// "orvik: LINE (see orvik COMMAND --help)"; exit status 2.
+int Mistake(const std::string& line, const std::string& command);

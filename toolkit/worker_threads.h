@@ -1,0 +1,30 @@
+// The commands' one way to spread work over threads: the plug-in's own
+// pool of workers (DecodePool), held for a command's run, with the calling
+// thread taking part. Items are handed out one at a time, so a slow item
+// does not hold up the rest.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class DecodePool;
+
+class WorkerThreads {
+public:
+    // threads counts the calling thread; 1 runs everything on it.
+    explicit WorkerThreads(int threads);
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    int threads() const { return m_threads; }
+    // work(i) for every i in [0, count); returns when all have run.
+    void ForEach(int count, const std::function<void(int)>& work);
+
+    // Threads for a command's own work: one a core, at most 8.
+    static int ForCommand();
+
+private:
+    int m_threads;
+    std::unique_ptr<DecodePool> m_pool;
+};

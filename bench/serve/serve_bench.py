@@ -140,7 +140,9 @@ def main():
 
     # The native zoom, as orvik tiles chooses it; then orvik tiles writing
     # exactly that zoom.
-    out = subprocess.run([ORVIK, "tiles", chart, "--zoom", "0-0", "-o", os.path.join(WORK, "probe.mbtiles")],
+    # One tile at zoom 0, written whatever its check says (it is only for the
+    # zooms orvik tiles prints).
+    out = subprocess.run([ORVIK, "tiles", chart, "--zoom", "0-0", "--force", "-o", os.path.join(WORK, "probe.mbtiles")],
                          capture_output=True, text=True, check=True).stdout
     native = int(re.search(r"for these charts: \d+ to (\d+)", out).group(1))
     mbtiles = os.path.join(WORK, "native.mbtiles")

@@ -63,6 +63,15 @@ struct MaxDiff {
 // so longitudes are compared modulo 360.
 double LonDiff(double ours, double proj_deg) { return std::remainder(ours - proj_deg, 360.0); }
 
+// The e^8 terms of the meridian arc, which our series leaves out and PROJ's
+// keeps.
+double MeridianArcE8Terms(double phi) {
+    const double e8 = std::pow(kWgs84EccentricitySquared, 4);
+    return kWgs84SemiMajorAxis * e8 *
+           (-175.0 / 16384.0 * phi - 105.0 / 4096.0 * std::sin(2 * phi) + 525.0 / 16384.0 * std::sin(4 * phi) -
+            175.0 / 12288.0 * std::sin(6 * phi) + 315.0 / 131072.0 * std::sin(8 * phi));
+}
+
 std::string At(double lat, double lon, double ref) {
     return "lat " + Num(lat) + " lon " + Num(lon) + " ref " + Num(ref);
 }
@@ -170,12 +179,7 @@ TEST(ProjComparison, TransverseMercator) {
                 fwd_x.Add(x - p.xy.x, at);
                 fwd_y.Add(y - p.xy.y, at);
 
-                const double e8 = std::pow(kWgs84EccentricitySquared, 4);
-                const double arc_e8 =
-                    kWgs84SemiMajorAxis * e8 *
-                    (-175.0 / 16384.0 * phi - 105.0 / 4096.0 * std::sin(2 * phi) +
-                     525.0 / 16384.0 * std::sin(4 * phi) - 175.0 / 12288.0 * std::sin(6 * phi) +
-                     315.0 / 131072.0 * std::sin(8 * phi));
+                const double arc_e8 = MeridianArcE8Terms(phi);
                 fwd_y_arc.Add(y + arc_e8 - p.xy.y, at);
 
                 const PJ_COORD q = tmerc.Inverse(x, y);
@@ -225,12 +229,7 @@ TEST(ProjComparison, Polyconic) {
                 PolyconicForward(lat, lon, lon0, x, y);
                 fwd_x.Add(x - p.xy.x, at);
                 fwd_y.Add(y - p.xy.y, at);
-                const double e8 = std::pow(kWgs84EccentricitySquared, 4);
-                const double arc_e8 =
-                    kWgs84SemiMajorAxis * e8 *
-                    (-175.0 / 16384.0 * phi - 105.0 / 4096.0 * std::sin(2 * phi) +
-                     525.0 / 16384.0 * std::sin(4 * phi) - 175.0 / 12288.0 * std::sin(6 * phi) +
-                     315.0 / 131072.0 * std::sin(8 * phi));
+                const double arc_e8 = MeridianArcE8Terms(phi);
                 fwd_y_arc.Add(y + arc_e8 - p.xy.y, at);
 
                 double lat_back = NAN, lon_back = NAN;

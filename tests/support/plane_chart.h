@@ -136,12 +136,7 @@ public:
             const LatLon ll = LatLonAt(c.first, c.second);
             m_description.coverage.push_back({ll.first, Written(ll.second)});
         }
-        m_image.width = layout.width;
-        m_image.height = layout.height;
-        m_image.indices.resize(static_cast<size_t>(layout.width) * layout.height);
-        for (int y = 0; y < layout.height; y++)
-            for (int x = 0; x < layout.width; x++)
-                m_image.indices[static_cast<size_t>(y) * layout.width + x] = static_cast<uint8_t>(1 + (x / 8 + y / 8) % 4);
+        m_image = synthetic::CheckerImage(layout.width, layout.height);
     }
 
     // Position of chart pixel (x, y), the longitude as the plane gives it.

@@ -13,6 +13,7 @@
 #include "check/check_text.h"
 #include "check/finding_list.h"
 #include "georef/chart_datum.h"
+#include "georef/wgs84.h"
 #include "raster/chart_palettes.h"
 
 namespace {
@@ -209,7 +210,7 @@ void CheckScaleAndResolution(const ChartEvidence& e, FindingList& out) {
     const ChartHeader& h = e.header.header;
     const double mpp = e.georef.metres_per_pixel;
     const RefExtent extent = ExtentOf(e.georef.points);
-    constexpr double kDeg = 3.14159265358979323846 / 180;
+    constexpr double kDeg = kPi / 180;
 
     if (h.drawing_units > 0 && KnpLineWith(e, "SC")) {
         // A Mercator chart's scale holds at its reference latitude; the

@@ -58,8 +58,8 @@ struct ChartHeader {
     wxString datum_name = wxS("WGS84");
     wxString soundings_datum;
     TolvarProjTypePI projection = PI_PROJECTION_MERCATOR;
-    // "DX", "DY": metres a pixel across and down, 0 when not given; not used
-    // for drawing.
+    // "DX", "DY": metres a pixel across and down, in double precision as
+    // written, 0 when not given; not used for drawing.
     double dx = 0;
     double dy = 0;
     bool has_dx = false;

@@ -203,9 +203,10 @@ void HeaderParser::ParseKnpRecord(const char* line) {
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
                                           m_source);
         } else if (token == "DX" || token == "DY") {
-            // Kept for a check of the chart, not used for drawing.
-            float value = 0;
-            if (ScanFloat(line + position, &value, nullptr)) {
+            // Kept for a check and the report of the chart, not used for
+            // drawing: in double precision, as written.
+            double value = 0;
+            if (ScanDouble(line + position, &value, nullptr)) {
                 (token == "DX" ? m_header.dx : m_header.dy) = value;
                 (token == "DX" ? m_header.has_dx : m_header.has_dy) = true;
             }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -63,35 +64,45 @@ inline bool ScanInt(const char* text, int* out, const char** end) {
     return true;
 }
 
-// strtof_l over text, which starts a decimal number: from_chars rounds a
-// number as strtof does (both to the nearest) and is several times faster;
-// strtof keeps the cases from_chars leaves, a number beyond the range among
-// them. from_chars takes neither blanks nor a "+" before the number.
-float ReadFloat(const char* text, char** stop) {
+// strtof_l (strtod_l) over text, which starts a decimal number: from_chars
+// rounds a number as strtof does (both to the nearest) and is several times
+// faster; strtof keeps the cases from_chars leaves, a number beyond the
+// range among them. from_chars takes neither blanks nor a "+" before the
+// number.
+template <class Number>
+Number ReadNumber(const char* text, char** stop) {
     const char* p = text;
     while (IsBlank(*p)) p++;
     if (*p == '+') p++;
-    float value = 0;
+    Number value = 0;
     const std::from_chars_result read = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
     if (read.ec == std::errc()) {
         *stop = const_cast<char*>(read.ptr);
         return value;
     }
-    return strtof_l(text, stop, CLocale());
+    if constexpr (std::is_same_v<Number, float>)
+        return strtof_l(text, stop, CLocale());
+    else
+        return strtod_l(text, stop, CLocale());
 }
 
-}  // namespace
-
-bool ScanFloat(const char* text, float* out, const char** end) {
+template <class Number>
+bool ScanNumber(const char* text, Number* out, const char** end) {
     if (!StartsDecimalNumber(text)) return false;
     char* stop = nullptr;
-    float value = ReadFloat(text, &stop);
-    // A number beyond the single-precision range would be an infinity.
+    const Number value = ReadNumber<Number>(text, &stop);
+    // A number beyond the type's range would be an infinity.
     if (stop == text || !std::isfinite(value)) return false;
     *out = value;
     if (end) *end = stop;
     return true;
 }
+
+}  // namespace
+
+bool ScanFloat(const char* text, float* out, const char** end) { return ScanNumber(text, out, end); }
+
+bool ScanDouble(const char* text, double* out, const char** end) { return ScanNumber(text, out, end); }
 
 int ScanPositional(const char* text, const char* pattern, int* ints, float* floats, const char** stop) {
     const char* p = text;

@@ -22,6 +22,8 @@ int LeadingInt(const char* text);
 // One single-precision number at text (blanks skipped). False when there is
 // none; *end (if given) is set past the number.
 bool ScanFloat(const char* text, float* out, const char** end);
+// The same in double precision, as strtod reads it.
+bool ScanDouble(const char* text, double* out, const char** end);
 
 // The first count comma-separated fields of text, each read as a decimal
 // number at its start in double precision (blanks and tabs before it and a

@@ -15,7 +15,7 @@
 #include "chart/chart_orvik.h"
 #include "chart/header_stream.h"
 #include "chart/raster_start.h"
-#include "georef/datum_aliases.h"
+#include "georef/chart_datum.h"
 #include "messages/translate.h"
 #include "raster/line_cache_budget.h"
 #include "raster/line_index_reading.h"
@@ -136,11 +136,7 @@ int ChartOrvik::PostInit() {
 
     wxString datum_warning;
     {
-        const wxCharBuffer narrow = m_datum_name.mb_str(wxConvLibc);
-        char name[100] = {};
-        if (narrow.data()) strncpy(name, narrow.data(), sizeof name - 1);
-        const GeorefRecords& records = m_georef.Records();
-        const DatumChoice datum = ChooseDatum(name, records.dtm_lat, records.dtm_lon);
+        const DatumChoice datum = ChooseChartDatum(m_datum_name, m_georef.Records());
         m_georef.SetDatumIndex(datum.row);
         m_datum_known = datum.known;
         // Neither the table nor a shift of the chart's own: positions are

@@ -1,7 +1,8 @@
 # orvik_check: the chart check behind `orvik check`, a library of its own
 # that reads a chart through the parts the plug-in is made of (the header
 # parser, the raster and line index, the georeference), linked into it:
-# the program loads the plug-in itself, which exports nothing to link.
+# the program loads the plug-in itself, which exports nothing to link. Its
+# texts, JSON, CSV and threads are the programs' toolkit's.
 find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
@@ -14,5 +15,5 @@ file(GLOB ORVIK_CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/check/*.cpp)
 add_library(orvik_check STATIC ${ORVIK_CHECK_SOURCES})
 target_include_directories(orvik_check PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/host)
 target_include_directories(orvik_check PRIVATE ${ORVIK_GEOGRAPHIC_INCLUDE})
-target_link_libraries(orvik_check PUBLIC orvik_parts orvik_header orvik_georef fmt::fmt ${wxWidgets_LIBRARIES} Threads::Threads
+target_link_libraries(orvik_check PUBLIC orvik_parts orvik_header orvik_georef orvik_toolkit fmt::fmt ${wxWidgets_LIBRARIES} Threads::Threads
                       PRIVATE nlohmann_json::nlohmann_json ${ORVIK_GEOGRAPHIC_LIBRARY})

@@ -1,15 +1,26 @@
 #include "check/check_printers.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "check/check_text.h"
+#include "toolkit/csv_output.h"
+#include "toolkit/json_output.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// One object a line, without blanks.
+std::string Dump(const Json& j) {
+    JsonLayout layout;
+    layout.compact = true;
+    return WriteJson(j, layout);
+}
 
-std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+// The CSV columns, in order; a row names its fields.
+const CsvTable& FindingCsv() {
+    static const CsvTable table({"file", "severity", "code", "message", "header_line", "header_text", "raster_line",
+                                 "reference_point"});
+    return table;
+}
 
 const char* SeverityText(Severity s) {
     switch (s) {
@@ -27,13 +38,6 @@ std::string Where(const Finding& f) {
     if (f.header_line > 0) add(CheckFormat("header line {}", f.header_line));
     if (f.raster_line >= 0) add(CheckFormat("raster line {}", f.raster_line));
     return where;
-}
-
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
 }
 
 std::string Counts(int errors, int warnings, int notes) {
@@ -105,18 +109,19 @@ std::string RunSummaryJson(const RunSummary& r) {
     return Dump(s) + "\n";
 }
 
-std::string CsvHeader() {
-    return "file,severity,code,message,header_line,header_text,raster_line,reference_point\n";
-}
+std::string CsvHeader() { return FindingCsv().Header(); }
 
 std::string ChartCsvRows(const ChartCheck& c) {
     std::string out;
     for (const Finding& f : c.findings) {
-        out += CsvField(c.file) + "," + SeverityName(f.severity) + "," + f.code + "," + CsvField(f.message) + "," +
-               (f.header_line > 0 ? std::to_string(f.header_line) : "") + "," +
-               (f.header_line > 0 ? CsvField(f.header_text) : "") + "," +
-               (f.raster_line >= 0 ? std::to_string(f.raster_line) : "") + "," +
-               (f.reference_point > 0 ? std::to_string(f.reference_point) : "") + "\n";
+        out += FindingCsv().Row({{"file", c.file},
+                                 {"severity", SeverityName(f.severity)},
+                                 {"code", f.code},
+                                 {"message", f.message},
+                                 {"header_line", f.header_line > 0 ? std::to_string(f.header_line) : ""},
+                                 {"header_text", f.header_line > 0 ? f.header_text : ""},
+                                 {"raster_line", f.raster_line >= 0 ? std::to_string(f.raster_line) : ""},
+                                 {"reference_point", f.reference_point > 0 ? std::to_string(f.reference_point) : ""}});
     }
     return out;
 }

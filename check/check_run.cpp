@@ -10,8 +10,8 @@
 #include <optional>
 #include <thread>
 
-#include "raster/decode_pool.h"
 #include "raster/decode_threads.h"
+#include "toolkit/worker_threads.h"
 
 void RunSummary::Add(const ChartCheck& chart) {
     charts++;
@@ -47,7 +47,7 @@ RunSummary CheckCharts(const std::vector<CheckTarget>& targets, const RunOptions
     size_t next = 0;
     std::mutex mutex;
 
-    auto check = [&](int, int task) {
+    auto check = [&](int task) {
         const size_t i = static_cast<size_t>(task);
         std::optional<ChartCheck> result;
         if (!(options.stop && options.stop())) {
@@ -74,13 +74,8 @@ RunSummary CheckCharts(const std::vector<CheckTarget>& targets, const RunOptions
             next++;
         }
     };
-    const int threads = std::max(1, std::min<int>(options.threads, static_cast<int>(std::max<size_t>(n, 1))));
-    if (threads == 1) {
-        for (size_t i = 0; i < n; i++) check(0, static_cast<int>(i));
-    } else {
-        DecodePool pool(threads);
-        pool.Run(static_cast<int>(n), check);
-    }
+    WorkerThreads threads(std::min<int>(options.threads, static_cast<int>(std::max<size_t>(n, 1))));
+    threads.ForEach(static_cast<int>(n), check);
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return summary;
 }

@@ -1,32 +1,17 @@
-// The check's texts through the translation catalogue (the programs'
-// catalogue), and formatting that a translation cannot break: a
-// translated format that does not fit its arguments falls back to the
-// text as written.
+// The check's texts through the programs' catalogue and formatting
+// (toolkit/ui_text.h: a translated format that does not fit its arguments
+// falls back to the text as written). The check's names for them.
 #pragma once
 
 #include <string>
 
-#include <fmt/format.h>
-#include <wx/intl.h>
-#include <wx/string.h>
-
-// Marks a text for the catalogue where it is looked up later (the code
-// table); the same marker as the programs'.
-#ifndef UI_TEXT
-#define UI_TEXT(s) s
-#endif
+#include "toolkit/ui_text.h"
 
 // The text in the user's language, as UTF-8.
-inline std::string CheckText(const char* utf8) {
-    return std::string(wxGetTranslation(wxString::FromUTF8(utf8)).utf8_str());
-}
+inline std::string CheckText(const char* utf8) { return UiUtf8(utf8); }
 
 // Formats a catalogue text ({} fields) with args.
 template <class... Args>
 std::string CheckFormat(const char* utf8, const Args&... args) {
-    try {
-        return fmt::format(fmt::runtime(CheckText(utf8)), args...);
-    } catch (const fmt::format_error&) {
-        return fmt::format(fmt::runtime(utf8), args...);
-    }
+    return UiFormat(utf8, args...);
 }

@@ -12,6 +12,7 @@
 #include "georef/datum_shift.h"
 #include "georef/datum_table.h"
 #include "georef/spanning_triangle.h"
+#include "georef/wgs84.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ void CheckNotes(const ChartEvidence& e, FindingList& out) {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         g.geo.ToChartPixel(lat, lon, x0, y0);
         g.geo.ToChartPixel(lat + 0.001, lon, x1, y1);
-        const double angle = std::atan2(x1 - x0, y0 - y1) * 180 / 3.14159265358979323846;
+        const double angle = std::atan2(x1 - x0, y0 - y1) * 180 / kPi;
         if (std::isfinite(angle) && std::fabs(angle) > 0.5)
             out.Add("turned", CheckFormat("north points {:.1f}° from up on the raster (KNP/SK {})", angle,
                                           e.header.header.chart_skew));

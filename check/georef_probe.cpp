@@ -5,7 +5,7 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
-#include "georef/datum_table.h"
+#include "georef/chart_datum.h"
 #include "georef/farthest_pair.h"
 
 double GeodesicDistance(double lat1, double lon1, double lat2, double lon2) {
@@ -20,14 +20,10 @@ GeorefProbe ProbeGeoreference(const ChartHeader& header, const wxString& path) {
     probe.geo.Records().projection = header.projection;
     probe.geo.FinishHeader(header.projection);
     probe.header_polynomials = probe.geo.UsesHeaderPolynomials();
-    {
-        // As the raster stage looks it up.
-        const wxCharBuffer narrow = header.datum_name.mb_str(wxConvLibc);
-        char name[100] = {};
-        if (narrow.data()) strncpy(name, narrow.data(), sizeof name - 1);
-        probe.datum_index = FindDatumIndex(name);
-        probe.geo.SetDatumIndex(probe.datum_index);
-    }
+    // The datum as the chart's open chooses it.
+    probe.datum = ChooseChartDatum(header.datum_name, header.records);
+    probe.datum_index = probe.datum.row;
+    probe.geo.SetDatumIndex(probe.datum_index);
     probe.points = header.ref_points;
     bool finite = probe.points.size() >= 2;
     for (const ReferencePoint& p : probe.points)

@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include "chart/chart_header.h"
+#include "georef/chart_datum.h"
 #include "georef/chart_georeference.h"
 
 struct GeorefProbe {
@@ -17,7 +18,8 @@ struct GeorefProbe {
     GeorefSetupReport report;
     bool header_polynomials = false;     // PWX and PWY were given
     bool polynomials_dropped = false;    // the accuracy check fell back to the internal fit
-    int datum_index = -1;
+    DatumChoice datum;                   // as the chart's open chooses it
+    int datum_index = -1;                // its row: -1, the "DTM" shift
     // Ground metres a chart pixel, between the two reference points farthest
     // apart on the raster; 0 when there are no such two.
     double metres_per_pixel = 0;

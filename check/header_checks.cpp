@@ -12,7 +12,8 @@
 #include "check/chart_evidence.h"
 #include "check/check_text.h"
 #include "check/finding_list.h"
-#include "georef/datum_table.h"
+#include "georef/chart_datum.h"
+#include "georef/wgs84.h"
 #include "raster/chart_palettes.h"
 
 namespace {
@@ -209,7 +210,7 @@ void CheckScaleAndResolution(const ChartEvidence& e, FindingList& out) {
     const ChartHeader& h = e.header.header;
     const double mpp = e.georef.metres_per_pixel;
     const RefExtent extent = ExtentOf(e.georef.points);
-    constexpr double kDeg = 3.14159265358979323846 / 180;
+    constexpr double kDeg = kPi / 180;
 
     if (h.drawing_units > 0 && KnpLineWith(e, "SC")) {
         // A Mercator chart's scale holds at its reference latitude; the
@@ -298,30 +299,18 @@ void CheckProjection(const ChartEvidence& e, FindingList& out) {
     }
 }
 
-std::string Normalised(const std::string& name) {
-    std::string out;
-    for (char c : name)
-        if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 void CheckDatum(const ChartEvidence& e, FindingList& out) {
     const ChartHeader& h = e.header.header;
+    // Known as the plug-in knows it: the table's names and their common
+    // spellings (georef/datum_aliases.cpp).
+    if (ChooseChartDatum(h.datum_name, h.records).known) return;
     const std::string name(h.datum_name.utf8_str());
-    const wxCharBuffer narrow = h.datum_name.mb_str(wxConvLibc);
-    if (FindDatumIndex(narrow.data() ? narrow.data() : "") != -1 || Normalised(name) == "WGS84") return;
-    std::string like;
-    for (const DatumRecord& d : kDatumTable)
-        if (Normalised(d.name) == Normalised(name)) like = d.name;
     const GeorefRecords& r = h.records;
     std::string fallback =
         r.dtm_lat != 0 || r.dtm_lon != 0
             ? CheckFormat("the plug-in shifts it by its DTM record ({}″ north, {}″ east)", r.dtm_lat, r.dtm_lon)
             : CheckText("it has no DTM record, so the plug-in takes its positions as WGS 84");
-    Finding& f = out.Add("datum-unknown",
-                         like.empty() ? CheckFormat("the datum \"{}\" is not in the datum table: {}", name, fallback)
-                                      : CheckFormat("the datum \"{}\" is not in the datum table as written (\"{}\" is): {}",
-                                                    name, like, fallback));
+    Finding& f = out.Add("datum-unknown", CheckFormat("the datum \"{}\" is not in the datum table: {}", name, fallback));
     if (const HeaderLine* gd = KnpLineWith(e, "GD")) AtHeaderLine(f, *gd);
 }
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "georef/wgs84.h"
+
 namespace orvik_export {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
 double WorldSize(int zoom) { return std::ldexp(static_cast<double>(kTileSize), zoom); }
 }  // namespace
 

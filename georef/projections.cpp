@@ -156,13 +156,6 @@ void TransverseMercatorInverse(double x, double y, double lon0, double& lat, dou
     lon = lon0 + lambda * kRadToDeg;
 }
 
-double LongitudeNear(double lon, double lon0) {
-    const double d = lon - lon0;
-    if (std::fabs(d) <= 180) return lon;
-    // remainder() is exact, so the shift is a whole number of turns.
-    return lon - (d - std::remainder(d, 360.0));
-}
-
 void PolyconicForward(double lat, double lon, double lon0, double& x, double& y) {
     const double phi = lat * kDegToRad;
     const double dlam = lon * kDegToRad - lon0 * kDegToRad;

@@ -4,6 +4,8 @@
 // forward and inverse must simply agree with each other.
 #pragma once
 
+#include "georef/longitude.h"
+
 // Mercator: x and y are zero at (lat0, lon0). Angles in degrees.
 void MercatorForward(double lat, double lon, double lat0, double lon0, double& x, double& y);
 void MercatorInverse(double x, double y, double lat0, double lon0, double& lat, double& lon);
@@ -23,7 +25,3 @@ void TransverseMercatorInverse(double x, double y, double lon0, double& lat, dou
 void PolyconicForward(double lat, double lon, double lon0, double& x, double& y);
 void PolyconicInverse(double x, double y, double lon0, double& lat, double& lon);
 
-// lon moved by whole turns so that lon - lon0 lies within [-180, 180]; lon
-// itself when it already does. Transverse Mercator callers use it so that a
-// central meridian near 180° serves longitudes on both sides of it.
-double LongitudeNear(double lon, double lon0);

@@ -138,7 +138,7 @@ std::string ScanEntry(Format format, const std::string& file, const ChartReport*
                 properties["number"] = r->number;
                 properties["scale"] = r->scale;
                 properties["edition_date"] = r->edition_date.empty() ? Json(nullptr) : Json(r->edition_date);
-                feature["geometry"] = GeometryValue(CoverageRings(r->header.coverage));
+                feature["geometry"] = GeometryValue(CoverageRings(CoveragePoints(r->header)));
             }
             feature["properties"] = properties;
             JsonLayout layout;

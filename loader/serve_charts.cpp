@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "export/web_mercator.h"
+#include "georef/wgs84.h"
 #include "toolkit/chart_locator.h"
 #include "toolkit/chart_open.h"
 #include "toolkit/coverage_geojson.h"
@@ -112,7 +113,7 @@ bool PluginChartOpener::ReadHeader(const std::string& path, orvik_serve::ChartIn
     const double lat = (info->south + info->north) / 2;
     const double metres_y = (info->north - info->south) * 111320.0 / std::max(1, info->height);
     const double metres_x =
-        (info->east - info->west) * 111320.0 * std::cos(lat * M_PI / 180) / std::max(1, info->width);
+        (info->east - info->west) * 111320.0 * std::cos(lat * kPi / 180) / std::max(1, info->width);
     info->pixel_metres = std::sqrt(std::max(metres_x, 1e-6) * std::max(metres_y, 1e-6));
     if (!std::isfinite(info->south) || !std::isfinite(info->north) || !std::isfinite(info->west) ||
         !std::isfinite(info->east)) {

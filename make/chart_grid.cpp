@@ -5,12 +5,6 @@
 
 namespace orvik_make {
 
-double WrapLongitude(double lon) {
-    const double wrapped = std::remainder(lon, 360.0);
-    // remainder gives -180 for 180; keep 180 as it was given.
-    return wrapped == -180.0 && lon > 0 ? 180.0 : wrapped;
-}
-
 ChartPlane::ChartPlane(Projection projection, double parameter, double centre_lon)
     : m_projection(projection), m_parameter(parameter) {
     if (projection == Projection::kTransverseMercator) {

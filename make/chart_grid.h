@@ -8,6 +8,7 @@
 #pragma once
 
 #include "export/chart_plane.h"
+#include "georef/longitude.h"
 #include "make/make_module.h"
 
 namespace orvik_make {
@@ -66,8 +67,5 @@ private:
     double m_x0, m_y0, m_s;
     int m_width, m_height;
 };
-
-// Longitude within [-180, 180], for any finite value.
-double WrapLongitude(double lon);
 
 }  // namespace orvik_make

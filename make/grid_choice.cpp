@@ -49,7 +49,7 @@ ImageExtent MeasureExtent(const InputImage& image) {
     e.north = e.east = -1e300;
     for (auto& p : positions) {
         if (!std::isfinite(p.first) || !std::isfinite(p.second) || std::fabs(p.first) > 90) return e;
-        p.second = ref + std::remainder(p.second - ref, 360.0);
+        p.second = LongitudeNear(p.second, ref);
         e.south = std::min(e.south, p.first);
         e.north = std::max(e.north, p.first);
         e.west = std::min(e.west, p.second);
@@ -62,7 +62,7 @@ ImageExtent MeasureExtent(const InputImage& image) {
                                                  &e.centre_lon)) {
         return e;
     }
-    e.centre_lon = ref + std::remainder(e.centre_lon - ref, 360.0);
+    e.centre_lon = LongitudeNear(e.centre_lon, ref);
     if (e.west < -180) {
         e.west += 360;
         e.east += 360;

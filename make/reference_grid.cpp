@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "georef/wgs84.h"
 #include "make/control_point_fit.h"
 
 namespace orvik_make {
@@ -25,7 +26,7 @@ double RoundingMetres(double lat, double lon, bool crosses) {
     const double dlon = StoredLongitude(lon, crosses) - (crosses && lon < 0 ? lon + 360 : lon);
     constexpr double kMetresPerDegree = 111320.0;
     return std::max(std::fabs(dlat) * kMetresPerDegree,
-                    std::fabs(dlon) * kMetresPerDegree * std::cos(lat * 3.141592653589793 / 180));
+                    std::fabs(dlon) * kMetresPerDegree * std::cos(lat * kPi / 180));
 }
 
 // Whether the plug-in takes the chart for one across 180 degrees: its

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <wx/log.h>
+
+#include "chart/header_file.h"
 #include "toolkit/chart_positions.h"
 #include "toolkit/file_names.h"
 #include "toolkit/json_output.h"
@@ -51,8 +54,27 @@ ChartReport ReadChartReport(PlugInChartBase& chart, const ChartQuery* query, con
                                                 &r.corners[i][1]);
         if (decode) r.undecodable_lines = CountUndecodableLines(chart);
     }
-    if (!path.empty()) ReadHeaderSummary(path, &r.header);
+    if (!path.empty()) {
+        // The plug-in's open has said what its parser says of the header
+        // already.
+        wxLogNull quiet;
+        ReadHeaderFile(PathFromBytes(path), &r.header);
+    }
     return r;
+}
+
+std::vector<std::pair<double, double>> CoveragePoints(const ChartHeader& header) {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(header.coverage_records.size());
+    for (const CoverageRecord& p : header.coverage_records) points.emplace_back(p.lat, p.lon);
+    return points;
+}
+
+std::map<std::string, int> PaletteRecordCounts(const ChartHeader& header) {
+    std::map<std::string, int> counts;
+    for (int slot = 0; slot < kPaletteSlotCount; slot++)
+        if (header.palette_records[slot] > 0) counts[kPaletteTags[slot]] = header.palette_records[slot];
+    return counts;
 }
 
 double NativeResolution(PlugInChartBase& chart) { return chart.GetNearestPreferredScalePPM(1e300) / 64.0; }
@@ -90,11 +112,13 @@ std::string FormatReportText(const ChartReport& r, bool full) {
     line(UI_TEXT("Extent:"), fmt::format("lat {:.6f} to {:.6f}, lon {:.6f} to {:.6f}", r.extent.SLAT, r.extent.NLAT,
                                          r.extent.WLON, r.extent.ELON));
     line(UI_TEXT("Coverage points:"), std::to_string(r.coverage_points));
-    if (r.header.projection_parameter) line(UI_TEXT("Projection parameter:"), fmt::format("{:g}", *r.header.projection_parameter));
-    if (r.header.dx || r.header.dy)
-        line(UI_TEXT("DX / DY:"), fmt::format("{:g} / {:g}", r.header.dx.value_or(NAN), r.header.dy.value_or(NAN)));
+    const ChartHeader& h = r.header;
+    if (h.records.projection_parameter_given)
+        line(UI_TEXT("Projection parameter:"), fmt::format("{:g}", h.records.projection_parameter));
+    if (h.has_dx || h.has_dy)
+        line(UI_TEXT("DX / DY:"), fmt::format("{:g} / {:g}", h.has_dx ? h.dx : NAN, h.has_dy ? h.dy : NAN));
     std::string palettes;
-    for (const auto& [tag, count] : r.header.palettes)
+    for (const auto& [tag, count] : PaletteRecordCounts(h))
         palettes += (palettes.empty() ? "" : ", ") + tag + " (" + std::to_string(count) + ")";
     if (!palettes.empty()) line(UI_TEXT("Palettes:"), palettes);
     line(UI_TEXT("Extra information:"), r.extra_info);
@@ -102,11 +126,11 @@ std::string FormatReportText(const ChartReport& r, bool full) {
         return fmt::format("{:.6f} {:.6f}", lat, lon) + "  (" + FormatDegreesMinutes(lat, Axis::kLatitude) + "  " +
                FormatDegreesMinutes(lon, Axis::kLongitude) + ")";
     };
-    for (const HeaderSummary::Reference& ref : r.header.references)
+    for (const ReferenceRecord& ref : h.reference_records)
         line(UI_TEXT("Reference point:"),
-             fmt::format("{:g}: pixel {:g}, {:g}", static_cast<double>(ref.number), ref.x, ref.y) + " at " + position(ref.lat, ref.lon));
-    for (size_t i = 0; i < r.header.coverage.size(); i++)
-        line(UI_TEXT("Coverage:"), std::to_string(i + 1) + ": " + position(r.header.coverage[i].first, r.header.coverage[i].second));
+             fmt::format("{:g}: pixel {:g}, {:g}", static_cast<double>(ref.index), ref.x, ref.y) + " at " + position(ref.lat, ref.lon));
+    for (size_t i = 0; i < h.coverage_records.size(); i++)
+        line(UI_TEXT("Coverage:"), std::to_string(i + 1) + ": " + position(h.coverage_records[i].lat, h.coverage_records[i].lon));
     if (full) {
         line(UI_TEXT("Ready to render:"), r.ready_to_render ? "yes" : "no");
         line(UI_TEXT("Error factor:"), fmt::format("{:g}", r.error_factor));
@@ -145,18 +169,19 @@ Json ReportJson(const ChartReport& r, bool full) {
     j["height"] = r.height;
     j["extent"] = {{"south", r.extent.SLAT}, {"west", r.extent.WLON}, {"north", r.extent.NLAT}, {"east", r.extent.ELON}};
     j["coverage_points"] = r.coverage_points;
-    if (r.header.projection_parameter) j["projection_parameter"] = *r.header.projection_parameter;
-    if (r.header.dx) j["dx"] = *r.header.dx;
-    if (r.header.dy) j["dy"] = *r.header.dy;
+    const ChartHeader& h = r.header;
+    if (h.records.projection_parameter_given) j["projection_parameter"] = h.records.projection_parameter;
+    if (h.has_dx) j["dx"] = h.dx;
+    if (h.has_dy) j["dy"] = h.dy;
     Json references = Json::array();
-    for (const HeaderSummary::Reference& ref : r.header.references)
-        references.push_back({{"number", ref.number}, {"x", ref.x}, {"y", ref.y}, {"lat", ref.lat}, {"lon", ref.lon}});
+    for (const ReferenceRecord& ref : h.reference_records)
+        references.push_back({{"number", ref.index}, {"x", ref.x}, {"y", ref.y}, {"lat", ref.lat}, {"lon", ref.lon}});
     j["reference_points"] = references;
     Json coverage = Json::array();
-    for (const auto& p : r.header.coverage) coverage.push_back({p.first, p.second});
+    for (const CoverageRecord& p : h.coverage_records) coverage.push_back({p.lat, p.lon});
     j["coverage"] = coverage;
     Json palettes = Json::object();
-    for (const auto& [tag, count] : r.header.palettes) palettes[tag] = count;
+    for (const auto& [tag, count] : PaletteRecordCounts(h)) palettes[tag] = count;
     j["palettes"] = palettes;
     if (full) {
         j["ready_to_render"] = r.ready_to_render;

@@ -1,10 +1,12 @@
 // The attributes of an opened chart, as the loading program prints them.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "toolkit/header_summary.h"
+#include "chart/chart_header.h"
 #include "toolkit/json_output.h"
 #include "toolkit/plugin_loader.h"
 #include "tolvar_plugin.h"
@@ -25,7 +27,11 @@ struct ChartReport {
     double chart_ppm = 0;           // native resolution, chart pixels per metre
     double normal_scale_min = 0;    // scale denominators on a 96 dpi display
     double normal_scale_max = 0;
-    HeaderSummary header;           // read from the file by the program itself
+    // The header as the plug-in's own parser reads it (the header library),
+    // when the report was given the chart's path; its records as written
+    // (reference points, coverage, PP, DX/DY, palettes) go beyond the host's
+    // attributes.
+    ChartHeader header;
     bool have_corners = false;      // after a full open with a georeference
     double corners[4][2] = {};      // lat, lon of the raster's NW, NE, SE, SW corners (its outer edge)
     int undecodable_lines = -1;     // -1: not checked (only --full decodes)
@@ -46,6 +52,10 @@ double NativeResolution(PlugInChartBase& chart);
 ChartReport ReadChartReport(PlugInChartBase& chart, const ChartQuery* query, const std::string& path = "",
                             bool decode = false);
 std::string ProjectionName(int projection);
+// The header's coverage records as (lat, lon) pairs, in file order.
+std::vector<std::pair<double, double>> CoveragePoints(const ChartHeader& header);
+// The records of each palette tag the header gives, by tag.
+std::map<std::string, int> PaletteRecordCounts(const ChartHeader& header);
 std::string FormatReportText(const ChartReport& report, bool full);
 // The report as one JSON object (members in this order: what scripts see).
 Json ReportJson(const ChartReport& report, bool full);

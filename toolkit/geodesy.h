@@ -5,24 +5,14 @@
 
 #include <cmath>
 
+#include "georef/longitude.h"
 #include "georef/wgs84.h"
 
 namespace orvik_geodesy {
 
-// The longitude within [-180, 180]. remainder() is exact and takes the same
-// time for any finite value, so a longitude of 1e20 wraps like 190 does.
-inline double WrapLongitude(double lon) { return std::remainder(lon, 360.0); }
-
-// The longitude within half a turn of ref: lon itself when it is already,
-// else lon less the whole turns between them (exactly lon - 360 for the
-// usual single turn; for a longitude too large for that to be exact, ref
-// and the remainder).
-inline double LongitudeNear(double lon, double ref) {
-    const double offset = lon - ref;
-    const double wrapped = std::remainder(offset, 360.0);
-    if (wrapped == offset) return lon;
-    return std::fabs(lon) < 1e9 ? lon - (offset - wrapped) : ref + wrapped;
-}
+// WrapLongitude and LongitudeNear: the chart's own (georef/longitude.h).
+using ::LongitudeNear;
+using ::WrapLongitude;
 
 constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr double kEarthMeanRadiusMetres = 6371008.8;

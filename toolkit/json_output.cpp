@@ -1,5 +1,6 @@
 #include "toolkit/json_output.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -8,6 +9,15 @@ namespace {
 void Write(const Json& v, bool compact, const JsonLayout& layout, int depth, std::string& out);
 
 void WriteString(const std::string& s, std::string& out) {
+    // Printable ASCII without a quote or a backslash is written as it is,
+    // as the library writes it, without a copy into a value of its own.
+    const bool plain = std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    if (plain) {
+        out += '"';
+        out += s;
+        out += '"';
+        return;
+    }
     // The library's own escapes; bytes that are not UTF-8 (none should come
     // here: file names are made printable first) become U+FFFD rather than
     // an exception.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "check/chart_check.h"
 #include "check/check_codes.h"
@@ -55,16 +57,25 @@ void Turn(Fixture& f, double degrees) {
 }
 
 struct Damage {
+    // The table below gives the leading members and leaves the rest as
+    // "not tested".
+    Damage(const char* name, std::function<void(Fixture&)> apply, std::set<std::string> codes, int header_line = 0,
+           std::string header_text = "", long long raster_line = -1, int reference_point = 0,
+           std::string where_code = "")
+        : name(name), apply(std::move(apply)), codes(std::move(codes)), header_line(header_line),
+          header_text(std::move(header_text)), raster_line(raster_line), reference_point(reference_point),
+          where_code(std::move(where_code)) {}
+
     const char* name;
     std::function<void(Fixture&)> apply;
     // Codes the damage adds to what the sound chart gives, with severity
     // from the catalogue.
     std::set<std::string> codes;
     // For the first of these codes, where it must point (0 / empty: not tested).
-    int header_line = 0;
+    int header_line;
     std::string header_text;
-    long long raster_line = -1;
-    int reference_point = 0;
+    long long raster_line;
+    int reference_point;
     // The code whose first finding is tested for where (default: the first code).
     std::string where_code;
 };
@@ -122,6 +133,17 @@ const std::vector<Damage>& Damages() {
          },
          {"projection-parameter-far"}},
         {"datum not in the table", [](Fixture& f) { f.sample.description.datum = "Mars 2000"; }, {"datum-unknown"}},
+        // Common names of table datums are known, as the plug-in knows them:
+        // without a shift of the chart's own the table's datum shifts it.
+        {"datum by its common name", [](Fixture& f) { f.sample.description.datum = "NAD27"; }, {"datum-shift"}},
+        {"datum by another common name", [](Fixture& f) { f.sample.description.datum = "EUROPEAN 1950"; },
+         {"datum-shift"}},
+        {"datum by its common name, with a shift of its own",
+         [](Fixture& f) {
+             f.sample.description.datum = "NAD27";
+             f.sample.description.dtm = DatumShift{1.5, -2.5};
+         },
+         {"datum-shift"}},
         // Without polynomials the plug-in refuses a projection it does not
         // know.
         {"projection unknown", [](Fixture& f) { f.sample.description.projection = "LAMBERT"; },
@@ -321,10 +343,18 @@ TEST(ChartCheck, EachDamageGivesItsCodesAndNothingElse) {
         const auto found =
             std::find_if(c.findings.begin(), c.findings.end(), [&](const Finding& x) { return x.code == where; });
         if (found == c.findings.end()) continue;  // reported above
-        if (d.header_line) EXPECT_EQ(found->header_line, d.header_line) << d.name << " " << found->code;
-        if (!d.header_text.empty()) EXPECT_EQ(found->header_text, d.header_text) << d.name << " " << found->code;
-        if (d.raster_line >= 0) EXPECT_EQ(found->raster_line, d.raster_line) << d.name << " " << found->code;
-        if (d.reference_point) EXPECT_EQ(found->reference_point, d.reference_point) << d.name << " " << found->code;
+        if (d.header_line) {
+            EXPECT_EQ(found->header_line, d.header_line) << d.name << " " << found->code;
+        }
+        if (!d.header_text.empty()) {
+            EXPECT_EQ(found->header_text, d.header_text) << d.name << " " << found->code;
+        }
+        if (d.raster_line >= 0) {
+            EXPECT_EQ(found->raster_line, d.raster_line) << d.name << " " << found->code;
+        }
+        if (d.reference_point) {
+            EXPECT_EQ(found->reference_point, d.reference_point) << d.name << " " << found->code;
+        }
     }
 }
 

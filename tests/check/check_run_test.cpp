@@ -146,6 +146,23 @@ TEST(CheckRun, JsonLinesParseAndCarryEveryField) {
     EXPECT_TRUE(some_header_text && some_raster_line && some_ref);
 }
 
+TEST(CheckRun, JsonNumbersTakeTheProgramsOneRule) {
+    // As every JSON output writes them: the shortest text that reads back
+    // (of the float, for a value that is one), a whole number without ".0".
+    ChartCheck c;
+    c.file = "a.CAP";
+    c.error_factor = 0;
+    c.seconds = static_cast<float>(0.1);
+    const std::string chart = ChartJsonLines(c);
+    EXPECT_NE(chart.find("\"error_factor\":0,"), std::string::npos) << chart;
+    EXPECT_NE(chart.find("\"seconds\":0.1}"), std::string::npos) << chart;
+    c.error_factor = -1;  // not measured
+    EXPECT_NE(ChartJsonLines(c).find("\"error_factor\":null,"), std::string::npos);
+    RunSummary run;
+    run.seconds = 2;
+    EXPECT_NE(RunSummaryJson(run).find("\"seconds\":2,"), std::string::npos) << RunSummaryJson(run);
+}
+
 TEST(CheckRun, CsvRowsHaveTheHeadersColumns) {
     ChartFolder folder;
     const std::vector<ChartCheck> run = RunCheck(folder.targets(), 2);

@@ -9,9 +9,11 @@
 
 #include "chart/chart_header.h"
 #include "chart/header_bytes.h"
+#include "chart/header_file.h"
 #include "chart/header_line_count.h"
 #include "chart/header_parser.h"
 #include "support/log_recorder.h"
+#include "support/temp_chart_file.h"
 
 namespace {
 
@@ -60,6 +62,36 @@ TEST(HeaderValue, AbsentFieldsStayAbsent) {
     EXPECT_FALSE(h.has_dx);
     EXPECT_FALSE(h.has_dy);
     for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(h.palette_records[slot], 0);
+}
+
+TEST(HeaderValue, DxAndDyAsWrittenInDoublePrecision) {
+    const ChartHeader h = ParseHeader("KNP/SC=1,DX=1.23456789,DY=0.987654321e1,\r\n\x1a");
+    EXPECT_EQ(h.dx, 1.23456789);
+    EXPECT_EQ(h.dy, 9.87654321);
+}
+
+TEST(HeaderValue, AFileReadsAsItsBytesParse) {
+    LogRecorder quiet;
+    TempChartFile file(kHeader);
+    ChartHeader read;
+    ASSERT_TRUE(ReadHeaderFile(wxString::FromUTF8(file.path()), &read));
+    const ChartHeader parsed = ParseHeader(kHeader);
+    ASSERT_EQ(read.reference_records.size(), parsed.reference_records.size());
+    for (size_t i = 0; i < read.reference_records.size(); i++) {
+        EXPECT_EQ(read.reference_records[i].index, parsed.reference_records[i].index);
+        EXPECT_EQ(read.reference_records[i].lat, parsed.reference_records[i].lat);
+        EXPECT_EQ(read.reference_records[i].lon, parsed.reference_records[i].lon);
+    }
+    EXPECT_EQ(read.coverage_records.size(), parsed.coverage_records.size());
+    EXPECT_EQ(read.name, "Test");
+    EXPECT_EQ(read.dx, 12.5);
+    EXPECT_EQ(read.records.projection_parameter, 58.5);
+    for (int slot = 0; slot < kPaletteSlotCount; slot++) EXPECT_EQ(read.palette_records[slot], parsed.palette_records[slot]);
+
+    ChartHeader untouched;
+    untouched.size_x = 77;
+    EXPECT_FALSE(ReadHeaderFile(wxString::FromUTF8(file.dir() + "/no such chart.CAP"), &untouched));
+    EXPECT_EQ(untouched.size_x, 77);
 }
 
 TEST(HeaderValue, NumberedLinesAsAnEditorShowsThem) {

@@ -16,42 +16,67 @@
 
 namespace {
 
+template <class Number>
 struct Reference {
-    float value;
+    Number value;
     size_t length;  // characters read
 };
 
-Reference StrtofC(const std::string& text) {
+locale_t CLocale() {
     static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c_locale;
+}
+
+Reference<float> StrtofC(const std::string& text) {
     char* stop = nullptr;
-    const float value = strtof_l(text.c_str(), &stop, c_locale);
+    const float value = strtof_l(text.c_str(), &stop, CLocale());
     return {value, static_cast<size_t>(stop - text.c_str())};
 }
 
-// ScanFloat must agree with strtof bit for bit, and stop where it stops.
-void ExpectAsStrtof(const std::string& text) {
+Reference<double> StrtodC(const std::string& text) {
+    char* stop = nullptr;
+    const double value = strtod_l(text.c_str(), &stop, CLocale());
+    return {value, static_cast<size_t>(stop - text.c_str())};
+}
+
+// ScanFloat must agree with strtof bit for bit, and stop where it stops;
+// ScanDouble likewise with strtod.
+template <class Number, class Scan, class Strto>
+void ExpectAsStrto(const std::string& text, Scan scan, Strto strto) {
     SCOPED_TRACE("\"" + text + "\"");
-    const Reference expected = StrtofC(text);
-    float value = -1;
+    const Reference<Number> expected = strto(text);
+    Number value = -1;
     const char* end = nullptr;
-    ASSERT_TRUE(ScanFloat(text.c_str(), &value, &end));
-    uint32_t got_bits, expected_bits;
-    std::memcpy(&got_bits, &value, 4);
-    std::memcpy(&expected_bits, &expected.value, 4);
+    ASSERT_TRUE(scan(text.c_str(), &value, &end));
+    uint64_t got_bits = 0, expected_bits = 0;
+    std::memcpy(&got_bits, &value, sizeof value);
+    std::memcpy(&expected_bits, &expected.value, sizeof value);
     EXPECT_EQ(got_bits, expected_bits) << value << " against " << expected.value;
     EXPECT_EQ(static_cast<size_t>(end - text.c_str()), expected.length);
 }
 
+void ExpectAsStrtof(const std::string& text) { ExpectAsStrto<float>(text, ScanFloat, StrtofC); }
+void ExpectAsStrtod(const std::string& text) { ExpectAsStrto<double>(text, ScanDouble, StrtodC); }
+
+const char* const kNumberTexts[] = {
+    "0", "-0", "+0", "1", "-1", "+1.5", "  7.25", "\t-3", "58.901077246318906", "10.697224239573755",
+    "1.", ".5", "-.5", "1.5e3", "1.5E-3", "1e+2", "1e", "1e+", "1.5e-,", "12,34", "3.4028234e38",
+    "3.4028235e38",  // rounds to the largest float
+    "1e-40", "1.4e-45", "7e-46", "1e-50",  // subnormal, smallest, rounds to it, to zero
+    "0.1000000000000000055511151231257827", "16777217", "16777219", "33554431.0000000001",
+    "1.00000005960464477539062499", "1.000000059604644775390625", "1.00000005960464477539062501",
+    "0000000000000000000000000000123.5", "123456789012345678901234567890", "5.9x", "2.5 ", "-9999999999e-5"};
+// Double precision's own edges (beyond a float's range among them).
+const char* const kDoubleTexts[] = {"1.23456789", "0.987654321", "1.7976931348623157e308", "2.2250738585072014e-308",
+                                    "4.9e-324", "1e-400", "9007199254740993", "0.30000000000000004"};
+
 TEST(ScanFloat, ReadsAsStrtofDoes) {
-    const char* const cases[] = {
-        "0", "-0", "+0", "1", "-1", "+1.5", "  7.25", "\t-3", "58.901077246318906", "10.697224239573755",
-        "1.", ".5", "-.5", "1.5e3", "1.5E-3", "1e+2", "1e", "1e+", "1.5e-,", "12,34", "3.4028234e38",
-        "3.4028235e38",  // rounds to the largest float
-        "1e-40", "1.4e-45", "7e-46", "1e-50",  // subnormal, smallest, rounds to it, to zero
-        "0.1000000000000000055511151231257827", "16777217", "16777219", "33554431.0000000001",
-        "1.00000005960464477539062499", "1.000000059604644775390625", "1.00000005960464477539062501",
-        "0000000000000000000000000000123.5", "123456789012345678901234567890", "5.9x", "2.5 ", "-9999999999e-5"};
-    for (const char* text : cases) ExpectAsStrtof(text);
+    for (const char* text : kNumberTexts) ExpectAsStrtof(text);
+}
+
+TEST(ScanDouble, ReadsAsStrtodDoes) {
+    for (const char* text : kNumberTexts) ExpectAsStrtod(text);
+    for (const char* text : kDoubleTexts) ExpectAsStrtod(text);
 }
 
 TEST(ScanFloat, ReadsGeneratedNumbersAsStrtofDoes) {
@@ -79,6 +104,16 @@ TEST(ScanFloat, RefusesWhatIsNoFiniteDecimalNumber) {
         EXPECT_FALSE(ScanFloat(text, &value, nullptr)) << "\"" << text << "\"";
         EXPECT_EQ(value, 42) << "\"" << text << "\"";
     }
+    // Double precision takes what lies beyond a float's range, and no more.
+    const char* const beyond_double[] = {"", "nan", "inf", "0x1p3", "1.8e308", "-1e99999", "+-1", ".", "e5"};
+    for (const char* text : beyond_double) {
+        double value = 42;
+        EXPECT_FALSE(ScanDouble(text, &value, nullptr)) << "\"" << text << "\"";
+        EXPECT_EQ(value, 42) << "\"" << text << "\"";
+    }
+    double value = 0;
+    EXPECT_TRUE(ScanDouble("3.5e38", &value, nullptr));
+    EXPECT_EQ(value, 3.5e38);
 }
 
 TEST(ScanPositional, ReadsFieldsUpToTheFirstThatDoesNotScan) {

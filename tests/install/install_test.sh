@@ -10,6 +10,10 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# links FILE PATTERN: FILE's shared libraries (ldd) match PATTERN. ldd's
+# output is read whole first: with pipefail, grep -q leaving at the first
+# match could fail the pipeline by ldd's broken pipe.
+links() { local libs; libs=$(ldd "$1"); grep -Eq "$2" <<<"$libs"; }
 
 if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1; then
     cat "$prefix/install.log"
@@ -34,13 +38,13 @@ for module in charts exports viewer; do
     host=$(ldd "$file" | awk '$1 == "libtolvar_host.so" { print $3 }')
     [ "$host" = "$prefix/lib/orvik/commands/../host/libtolvar_host.so" ] || fail "orvik_$module.so: libtolvar_host.so resolves to '$host'"
 done
-ldd "$orvik" | grep -Eq 'libwx_gtk|libtolvar_host' && fail "bin/orvik itself links the GUI toolkit or the host library"
+links "$orvik" 'libwx_gtk|libtolvar_host' && fail "bin/orvik itself links the GUI toolkit or the host library"
 # The HTTP library comes with orvik serve's module alone.
-ldd "$orvik" | grep -q libmicrohttpd && fail "bin/orvik links libmicrohttpd itself"
+links "$orvik" libmicrohttpd && fail "bin/orvik links libmicrohttpd itself"
 for module in charts exports; do
-    ldd "$prefix/lib/orvik/commands/orvik_$module.so" | grep -q libmicrohttpd && fail "orvik_$module.so links libmicrohttpd"
+    links "$prefix/lib/orvik/commands/orvik_$module.so" libmicrohttpd && fail "orvik_$module.so links libmicrohttpd"
 done
-ldd "$prefix/lib/orvik/commands/orvik_serve.so" | grep -q libmicrohttpd || fail "orvik_serve.so does not link libmicrohttpd"
+links "$prefix/lib/orvik/commands/orvik_serve.so" libmicrohttpd || fail "orvik_serve.so does not link libmicrohttpd"
 
 out=$("$orvik" plugin 2>&1) || fail "orvik plugin exited with $?: $out"
 grep -qxF "Library:            $(realpath "$prefix/lib/orvik/plugins/liborvik_pi.so")" <<<"$out" ||
@@ -62,8 +66,8 @@ else
     fail "installed orvik export: $(cat "$made/export.log")"
 fi
 # Only make loads GDAL.
-ldd "$orvik" | grep -q libgdal && fail "bin/orvik links GDAL itself"
-ldd "$prefix/lib/orvik/plugins/liborvik_pi.so" | grep -q libgdal && fail "the plug-in links GDAL"
+links "$orvik" libgdal && fail "bin/orvik links GDAL itself"
+links "$prefix/lib/orvik/plugins/liborvik_pi.so" libgdal && fail "the plug-in links GDAL"
 
 # orvik serve finds its HTTP module below the prefix and answers.
 "$orvik" --quiet serve "$prefix/share/orvik" --port 0 >"$prefix/serve.out" 2>&1 &

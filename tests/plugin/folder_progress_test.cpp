@@ -9,13 +9,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/temp_chart_file.h"
+#include "support/text_pattern.h"
 
 namespace {
 
@@ -95,12 +95,12 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments, int* status
 
 // The summary's time differs from run to run.
 std::string WithoutTime(const std::string& text) {
-    return std::regex_replace(text, std::regex(", [0-9.]+ s\n"), ", T s\n");
+    return text_pattern::ReplaceAll(text, ", [0-9.]+ s\n", ", T s\n");
 }
 
 // The text with every progress line and every clearing of it removed.
 std::string WithoutProgress(const std::string& text) {
-    return std::regex_replace(text, std::regex("\r[^\r\n\x1b]*\x1b\\[K"), "");
+    return text_pattern::ReplaceAll(text, "\r[^\r\n\x1b]*\x1b\\[K", "");
 }
 
 std::string Capture(const std::string& command, int* status) {
@@ -144,14 +144,13 @@ TEST(FolderProgress, OnATerminalTheLineComesAndGoesAroundTheResults) {
 
         // Count, total and current file; the rate once a chart is done.
         EXPECT_NE(terminal.find("\r1/3  " + folder.dir() + "/a.CAP\x1b[K"), std::string::npos) << terminal;
-        EXPECT_TRUE(std::regex_search(terminal, std::regex("\r3/3  [0-9.]+ charts/s  " + folder.dir() + "/c\\.CAP\x1b\\[K")))
+        EXPECT_TRUE(text_pattern::Contains(terminal, "\r3/3  [0-9.]+ charts/s  " + folder.dir() + "/c\\.CAP\x1b\\[K"))
             << terminal;
         // Whatever follows a drawn line starts by returning to the line's
         // start: a clearing or the next progress line, never other text
         // glued to it.
-        const std::regex drawn("\r[^\r\n\x1b]+\x1b\\[K");
-        for (auto it = std::sregex_iterator(terminal.begin(), terminal.end(), drawn); it != std::sregex_iterator(); ++it) {
-            const size_t end = static_cast<size_t>(it->position() + it->length());
+        for (const auto& [start, length] : text_pattern::FindAll(terminal, "\r[^\r\n\x1b]+\x1b\\[K")) {
+            const size_t end = start + length;
             ASSERT_LT(end, terminal.size()) << "the line is left standing at the end";
             EXPECT_EQ(terminal[end], '\r') << "text after the progress line: " << terminal.substr(end, 60);
         }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 
 #include "georef/projections.h"
 #include "support/temp_chart_file.h"
+#include "support/text_pattern.h"
 #include "writer/chart_writer.h"
 
 namespace {
@@ -136,9 +136,9 @@ TEST(LoaderCommandLine, ExitStatusesAndOneLineMistakes) {
         for (const std::string& w : c.words) joined += w + " ";
         const OrvikRun r = Orvik(c.words);
         EXPECT_EQ(r.status, c.status) << joined << r.err;
-        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << joined << "\n" << r.err;
+        EXPECT_TRUE(text_pattern::Matches(r.err, c.err)) << joined << "\n" << r.err;
     }
-    EXPECT_TRUE(std::regex_match(Orvik({"--version"}).out, std::regex("orvik [0-9]+\\.[0-9]+\n")));
+    EXPECT_TRUE(text_pattern::Matches(Orvik({"--version"}).out, "orvik [0-9]+\\.[0-9]+\n"));
 
     // No display: the toolkit's start says so, and the viewer with it.
     const OrvikRun view = Orvik({"view", good.path()}, {"DISPLAY=", "WAYLAND_DISPLAY="});
@@ -203,8 +203,8 @@ TEST_F(ScanFolder, TextLinesAndTotalsInAnyLocale) {
             << lang << r.out;
         EXPECT_NE(r.out.find("failed  " + m_dir.dir() + "/c.CAP  Chart File contains less than 3 PLY points"),
                   std::string::npos) << r.out;
-        EXPECT_TRUE(std::regex_search(r.out, std::regex("\n3 charts: 2 opened, 1 failed, scales 1:25000 to 1:25000, "
-                                                        "editions 2019-06-01 to 2019-06-01, [0-9.]+ s\n$")))
+        EXPECT_TRUE(text_pattern::Contains(r.out, "\n3 charts: 2 opened, 1 failed, scales 1:25000 to 1:25000, "
+                                                  "editions 2019-06-01 to 2019-06-01, [0-9.]+ s\n$"))
             << r.out;
         EXPECT_EQ(r.err, "") << lang;
     }
@@ -232,10 +232,10 @@ TEST_F(ScanFolder, JsonLinesEndWithASummary) {
     EXPECT_NE(lines[1].find("\"name\": \"Alpha \\\"Inner\\\"\""), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("\"status\": \"failed\", \"reason\": \"Chart File contains less than 3 PLY points"),
               std::string::npos) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex("\\{\"summary\": true, \"charts\": 3, \"opened\": 2, \"failed\": 1, "
+    EXPECT_TRUE(text_pattern::Matches(lines[3], "\\{\"summary\": true, \"charts\": 3, \"opened\": 2, \"failed\": 1, "
                                                       "\"scale_min\": 25000, \"scale_max\": 25000, \"oldest_edition\": "
                                                       "\"2019-06-01\", \"newest_edition\": \"2019-06-01\", \"seconds\": "
-                                                      "[0-9.e-]+, \"interrupted\": false\\}")))
+                                                      "[0-9.e-]+, \"interrupted\": false\\}"))
         << lines[3];
 }
 
@@ -323,13 +323,13 @@ TEST(LoaderCommandLine, CheckExitsByWhatItFindsAndNamesEachFinding) {
         for (const std::string& w : c.words) joined += w + " ";
         const OrvikRun r = Orvik(c.words);
         EXPECT_EQ(r.status, c.status) << joined << r.err;
-        EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out))) << joined << "\n" << r.out;
+        EXPECT_TRUE(text_pattern::Matches(r.out, c.out)) << joined << "\n" << r.out;
     }
     EXPECT_EQ(Orvik({"check", "--only", "frob", good.path()}).err,
               "orvik: unknown code frob (see orvik check --help)\n");
     // A folder, on one thread and on eight: the same output but the times.
     auto without_times = [](std::string text) {
-        return std::regex_replace(text, std::regex("\"seconds\":[0-9.e-]+"), "");
+        return text_pattern::ReplaceAll(text, "\"seconds\":[0-9.e-]+", "");
     };
     const OrvikRun one = Orvik({"check", "--json", good.dir(), broken.dir()}, {"ORVIK_THREADS=1"});
     const OrvikRun eight = Orvik({"check", "--json", good.dir(), broken.dir()}, {"ORVIK_THREADS=8"});
@@ -342,11 +342,11 @@ TEST(LoaderCommandLine, LocateTakesDegreesAndMinutesAndPrintsBothForms) {
     TempChartFile chart(WriterChart("Good Bay"));
     const OrvikRun r = Orvik({"locate", chart.path(), "59 00.0 N", "10\xC2\xB0" "30.0'E"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("^59\\.000000000 10\\.500000000 \\(59\xC2\xB0 00\\.000' N  10\xC2\xB0 "
-                                                    "30\\.000' E\\) -> pixel -?0\\.0[0-9]* -?0\\.0[0-9]* \\(inside the chart\\)\n")))
+    EXPECT_TRUE(text_pattern::Contains(r.out, "^59\\.000000000 10\\.500000000 \\(59\xC2\xB0 00\\.000' N  10\xC2\xB0 "
+                                                    "30\\.000' E\\) -> pixel -?0\\.0[0-9]* -?0\\.0[0-9]* \\(inside the chart\\)\n"))
         << r.out;
     const OrvikRun back = Orvik({"locate", chart.path(), "--pixel", "0,0"});
-    EXPECT_TRUE(std::regex_search(back.out, std::regex("^pixel 0 0 -> 59\\.000[0-9]+ 10\\.(499|500)[0-9]+ \\(59\xC2\xB0 00\\.0[0-9]{2}' N  10\xC2\xB0 (29\\.9|30\\.0)")))
+    EXPECT_TRUE(text_pattern::Contains(back.out, "^pixel 0 0 -> 59\\.000[0-9]+ 10\\.(499|500)[0-9]+ \\(59\xC2\xB0 00\\.0[0-9]{2}' N  10\xC2\xB0 (29\\.9|30\\.0)"))
         << back.out;
 }
 
@@ -402,8 +402,8 @@ TEST(LoaderCommandLine, InterruptedScanPrintsTheSummaryOfWhatWasScanned) {
     for (const std::string& f : files) std::remove(f.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal, not ended by the scan";
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("\n([0-9]+) charts: \\1 opened, 0 failed, .* \\(interrupted\\)\n$")))
+    std::vector<std::string> m;
+    ASSERT_TRUE(text_pattern::Contains(out, "\n([0-9]+) charts: \\1 opened, 0 failed, .* \\(interrupted\\)\n$", &m))
         << out.substr(out.size() > 300 ? out.size() - 300 : 0);
     const int scanned = std::stoi(m[1]);
     EXPECT_LT(scanned, 3000);

@@ -42,6 +42,12 @@ TEST(JsonOutput, StringsAreEscapedByTheLibraryAndStayUtf8) {
         {"K\xF8" "benhavn", "\"K\xEF\xBF\xBD" "benhavn\""},   // not UTF-8: U+FFFD, not an exception
     };
     for (const auto& c : cases) EXPECT_EQ(WriteJson(Json(c.text)), c.json) << c.text;
+    // Every ASCII character, alone and amid plain text, exactly as the
+    // library writes it.
+    for (int b = 0; b < 0x80; b++) {
+        for (const std::string& text : {std::string(1, static_cast<char>(b)), "a " + std::string(1, static_cast<char>(b)) + " z"})
+            EXPECT_EQ(WriteJson(Json(text)), Json(text).dump()) << b;
+    }
 }
 
 TEST(CsvOutput, OneColumnListAndOneQuotingRule) {

@@ -43,17 +43,23 @@ public:
         *x = (LonToWorldX(lon, m_zoom) - m_x0) / m_step - 0.5;
         *y = (LatToWorldY(lat, m_zoom) - m_y0) / m_step - 0.5;
     }
-    bool ReadRows(int first, int count, uint8_t* rgb) override {
-        rows_read += count;
-        std::copy(&colours[static_cast<size_t>(first) * width * 3],
-                  &colours[static_cast<size_t>(first + count) * width * 3], rgb);
-        return true;
+    void ReadRect(int x, int y, int columns, int rows, uint8_t* rgb, uint8_t* unreadable) override {
+        rows_read += rows;
+        pixels_read += static_cast<long>(columns) * rows;
+        for (int r = 0; r < rows; r++) {
+            const bool bad = y + r >= unreadable_from;
+            unreadable[r] = bad;
+            for (int k = 0; k < columns * 3; k++)
+                rgb[(static_cast<size_t>(r) * columns) * 3 + k] =
+                    bad ? 0 : colours[(static_cast<size_t>(y + r) * width + x) * 3 + k];
+        }
     }
     void Fill(uint8_t r, uint8_t g, uint8_t b) {
         for (size_t i = 0; i < colours.size(); i += 3) colours[i] = r, colours[i + 1] = g, colours[i + 2] = b;
     }
     std::vector<uint8_t> colours;
-    long rows_read = 0;
+    long rows_read = 0, pixels_read = 0;
+    int unreadable_from = 1 << 30;  // rows from here on cannot be read
 
 private:
     int m_zoom;

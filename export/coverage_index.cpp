@@ -11,7 +11,7 @@ namespace {
 // most kEntriesPerEdge entries an edge on average (long edges span many
 // buckets: fewer buckets then, down to one, the walk over every edge).
 constexpr int kMaxBuckets = 1 << 16;
-constexpr size_t kEntriesPerEdge = 8;
+constexpr size_t kEntriesPerEdge = 32;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ CoverageIndex::CoverageIndex(const std::vector<std::pair<double, double>>& polyg
         size_t entries = 0;
         for (const Edge& e : m_edges)
             entries += static_cast<size_t>(Bucket(std::max(e.yi, e.yj)) - Bucket(std::min(e.yi, e.yj)) + 1);
-        if (m_buckets == 1 || entries <= kEntriesPerEdge * n + 4096) break;
+        if (m_buckets == 1 || entries <= kEntriesPerEdge * n + 65536) break;
         m_buckets /= 2;
     }
     m_first.assign(static_cast<size_t>(m_buckets) + 1, 0);

@@ -18,4 +18,4 @@ cp "$source"/samples/*.CAP "$seeds/"
 head -c 4096 /dev/urandom > "$seeds/random-parameters"
 "$build/writer_roundtrip_fuzzer_replay" "$seeds/random-parameters" "$source/fuzz/regressions"
 # The commands' own code (scan reports, export, tiles) on the same files.
-"$build/command_fuzzer_replay" --rss-limit-mb 1536 "$seeds" "$source/fuzz/regressions"
+"$build/command_fuzzer_replay" --rss-limit-mb 1024 "$seeds" "$source/fuzz/regressions"

@@ -159,13 +159,14 @@ bool BuildPyramid(ChartState& s, int max_level, std::string* error) {
     std::vector<uint8_t> buffer(static_cast<size_t>(part) * band_rows * 3), flags(static_cast<size_t>(band_rows));
     for (int band = 0; band < p.Bands(); band++) {
         const int y = band * band_rows, rows = std::min(band_rows, c.height - y);
+        bool started = false;
         for (int x = 0; x < c.width; x += part) {
             const int columns = std::min(part, c.width - x);
             c.ReadRect(x, y, columns, rows, buffer.data(), flags.data());
             s.Record(y, flags.data(), rows);
             // A band whose lines are all unreadable takes nothing.
             if (std::all_of(flags.begin(), flags.begin() + rows, [](uint8_t f) { return f != 0; })) continue;
-            if (p.bytes() + p.BandBytes() > kPyramidBytes && x == 0) {
+            if (!started && p.bytes() + p.BandBytes() > kPyramidBytes) {
                 *error = c.name + ": " + "the reductions of the chart for its coarser zooms would take more than " +
                          std::to_string(kPyramidBytes >> 20) + " MiB (" + std::to_string(c.width) + " x " +
                          std::to_string(c.height) + " pixels): give --zoom from " +
@@ -173,6 +174,7 @@ bool BuildPyramid(ChartState& s, int max_level, std::string* error) {
                 return false;
             }
             p.AddPart(band, buffer.data(), x, columns, rows);
+            started = true;
         }
     }
     return true;

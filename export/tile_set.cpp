@@ -185,7 +185,6 @@ struct BatchTile {
     int column = 0;
     std::vector<TileGrid> grids;
     std::vector<ChartLevel> layers;
-    std::vector<std::vector<uint8_t>> windows;
     std::vector<uint8_t> encoded;
     std::string error;
     char written = 0;  // 0 empty, 1 written, 2 failed
@@ -340,51 +339,69 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                     t.grids.resize(nc);
                     for (size_t n = 0; n < nc; n++) ComputeTileGrid(*charts[n], z, t.column, ty, &t.grids[n]);
                 });
-                // The windows of chart pixels, read here alone; the batch
-                // ends early where they would pass their bound.
-                size_t used = 0, window_bytes = 0;
-                std::vector<uint8_t> flags;
+                // One window of chart pixels a chart for the whole batch (the
+                // union of its tiles' windows, so that each chart line is
+                // decoded once a batch), read here alone; the batch ends
+                // early where the windows would pass their bound.
+                struct Window {
+                    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+                    size_t Bytes() const {
+                        return x1 < x0 ? 0 : static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1) * 3;
+                    }
+                };
+                std::vector<Window> union_of(nc);
+                size_t used = 0;
                 for (; used < count; used++) {
-                    BatchTile& t = batch[used];
-                    t.layers.resize(nc);
-                    t.windows.resize(nc);
+                    std::vector<Window> grown = union_of;
                     size_t bytes = 0;
                     for (size_t n = 0; n < nc; n++) {
                         int x = 0, y = 0, w = 0, h = 0;
-                        if (levels[n] != 0 || !TileWindow(*charts[n], t.grids[n], &x, &y, &w, &h)) continue;
-                        const size_t need = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
-                        if (need > kTileWindowBytes) {
-                            *error = charts[n]->name + ": a tile of zoom " + std::to_string(z) + " spans " +
-                                     std::to_string(w) + " x " + std::to_string(h) +
-                                     " chart pixels: the chart's georeference cannot be drawn as tiles";
-                            return false;
+                        if (levels[n] == 0 && TileWindow(*charts[n], batch[used].grids[n], &x, &y, &w, &h)) {
+                            if (static_cast<size_t>(w) * static_cast<size_t>(h) * 3 > kTileWindowBytes) {
+                                *error = charts[n]->name + ": a tile of zoom " + std::to_string(z) + " spans " +
+                                         std::to_string(w) + " x " + std::to_string(h) +
+                                         " chart pixels: the chart's georeference cannot be drawn as tiles";
+                                return false;
+                            }
+                            Window& g = grown[n];
+                            if (g.x1 < g.x0) g = {x, y, x + w - 1, y + h - 1};
+                            else g = {std::min(g.x0, x), std::min(g.y0, y), std::max(g.x1, x + w - 1), std::max(g.y1, y + h - 1)};
                         }
-                        bytes += need;
+                        bytes += grown[n].Bytes();
                     }
-                    if (used > 0 && window_bytes + bytes > kBatchWindowBytes) break;
-                    window_bytes += bytes;
+                    if (used > 0 && bytes > kBatchWindowBytes) break;
+                    union_of = std::move(grown);
+                }
+                std::vector<std::vector<uint8_t>> windows(nc);
+                std::vector<uint8_t> flags;
+                for (size_t n = 0; n < nc; n++) {
+                    const Window& g = union_of[n];
+                    if (g.x1 < g.x0) continue;
+                    const int w = g.x1 - g.x0 + 1, h = g.y1 - g.y0 + 1;
+                    windows[n].resize(g.Bytes());
+                    flags.resize(static_cast<size_t>(h));
+                    charts[n]->ReadRect(g.x0, g.y0, w, h, windows[n].data(), flags.data());
+                    states[n].Record(g.y0, flags.data(), h);
+                }
+                for (size_t i = 0; i < used; i++) {
+                    BatchTile& t = batch[i];
+                    t.layers.resize(nc);
                     for (size_t n = 0; n < nc; n++) {
                         ChartLevel& l = t.layers[n];
                         l.chart = charts[n];
                         l.level = levels[n];
                         l.pyramid = &states[n].pyramid;
                         l.coverage = states[n].coverage.get();
-                        int x = 0, y = 0, w = 0, h = 0;
-                        if (levels[n] != 0 || !TileWindow(*charts[n], t.grids[n], &x, &y, &w, &h)) continue;
-                        t.windows[n].resize(static_cast<size_t>(w) * h * 3);
-                        flags.resize(static_cast<size_t>(h));
-                        charts[n]->ReadRect(x, y, w, h, t.windows[n].data(), flags.data());
-                        states[n].Record(y, flags.data(), h);
-                        l.window = t.windows[n].data();
-                        l.window_x = x;
-                        l.window_columns = w;
-                        l.window_first = y;
-                        l.window_rows = h;
+                        l.unreadable_rows = states[n].any_unreadable ? states[n].unreadable.data() : nullptr;
+                        const Window& g = union_of[n];
+                        if (g.x1 < g.x0) continue;
+                        l.window = windows[n].data();
+                        l.window_x = g.x0;
+                        l.window_columns = g.x1 - g.x0 + 1;
+                        l.window_first = g.y0;
+                        l.window_rows = g.y1 - g.y0 + 1;
                     }
                 }
-                for (size_t n = 0; n < nc; n++)
-                    for (size_t i = 0; i < used; i++)
-                        batch[i].layers[n].unreadable_rows = states[n].any_unreadable ? states[n].unreadable.data() : nullptr;
                 // 3. Drawing and encoding.
                 ForEach(options.threads, static_cast<int>(used), [&](int i) {
                     BatchTile& t = batch[static_cast<size_t>(i)];

@@ -12,8 +12,9 @@
 //      zoom is coarser than the chart; at most kPyramidBytes a chart);
 //   2. for each row of tiles, batches of tiles (at most kBatchTiles, their
 //      windows at most kBatchWindowBytes): the tiles' grids (on the worker
-//      threads), each tile's window of chart rows where it samples the
-//      chart itself (on the calling thread, which alone reads charts),
+//      threads), one window of chart pixels a chart for the batch where it
+//      samples the chart itself, the union of its tiles' (on the calling
+//      thread, which alone reads charts),
 //      then drawing and encoding (worker threads), then the inserts in
 //      order (calling thread).
 // So memory follows the work in flight and the reductions, never the width
@@ -53,7 +54,7 @@ struct TileSetResult {
 };
 
 // The bounds on memory: a band of chart rows read for the reductions; one
-// tile's window of chart rows; the windows of a batch of tiles; the
+// tile's window of chart pixels; the windows of a batch of tiles; the
 // reductions of one chart (a chart whose reductions would take more is
 // refused: tiled from a zoom as fine as the chart it needs none).
 constexpr size_t kTileBandBytes = size_t{64} << 20;

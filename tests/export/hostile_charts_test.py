@@ -3,7 +3,7 @@
 range, and folders that hold what a scan cannot look into. Each chart is
 written here byte by byte (hostile_charts.py).
 
-    hostile_charts_test.py ORVIK
+    hostile_charts_test.py ORVIK [--sanitized]
 """
 import json
 import os
@@ -24,6 +24,7 @@ import hostile_charts as hc  # noqa: E402
 
 gdal.UseExceptions()
 ORVIK = sys.argv[1]
+SANITIZED = "--sanitized" in sys.argv[2:]
 WORK = tempfile.mkdtemp(prefix="orvik-hostile-test-")
 W, H = 400, 200
 NORTH, WEST, SOUTH, EAST = 50.01, 5.0, 50.0, 5.015
@@ -242,7 +243,7 @@ def peak_kib(words, env):
 class ClaimedSize(unittest.TestCase):
     def test_band_memory_follows_the_budget_not_the_claimed_width(self):
         # 1,000,000 x 256 pixels in 2 kB: 256 rows of the claimed width were
-        # 1 GB of buffers to export and 1.8 GB to tile.
+        # 1 GB of band buffers to export, and a window of them 190 MiB to tile.
         width, height = 1000000, 256
         lines = [hc.one_run_line(2 if (y // 20) % 2 == 0 else 3, width, y) for y in range(height)]
         chart = path("claims.CAP")
@@ -250,14 +251,22 @@ class ClaimedSize(unittest.TestCase):
             f.write(hc.chart_bytes(width, height, lines, hc.corner_references(width, height, 50.5, 5.0, 50.49, 6.0),
                                    [(50.5, 5.0), (50.5, 6.0), (50.49, 6.0), (50.49, 5.0)]))
         env = dict(os.environ, ORVIK_LINE_CACHE_MB="16")
-        kib, status = peak_kib(["export", chart, "-o", path("claims.tif"), "--force"], env)
+        # What the program takes for a small chart: the toolkit, the plug-in, libtiff.
+        base, status = peak_kib(["export", write_chart("small.CAP"), "-o", path("small.tif"), "--force"], env)
         self.assertEqual(status, 0)
-        # The line budget (16 MiB), the band (64 MiB) and what the program
-        # is without them.
-        self.assertLess(kib, 300 * 1024)
-        kib, status = peak_kib(["tiles", chart, "-o", path("claims.mbtiles"), "--force", "--zoom", "17-17"], env)
-        self.assertEqual(status, 0)
-        self.assertLess(kib, 400 * 1024)
+        runs = [
+            (["export", chart, "-o", path("claims.tif"), "--force"], 64),
+            (["tiles", chart, "-o", path("claims.mbtiles"), "--force", "--zoom", "17-17"], 64),
+        ]
+        for words, bound_mib in runs:
+            with self.subTest(command=words[0]):
+                kib, status = peak_kib(words, env)
+                self.assertEqual(status, 0)
+                if SANITIZED:
+                    continue  # AddressSanitizer keeps freed memory: the peak follows all that was allocated
+                # The line budget (16 MiB), the band or the batch's windows
+                # (64 MiB) and 40 MiB for the rest.
+                self.assertLess(kib - base, (16 + bound_mib + 40) * 1024, (kib, base))
 
 
 class DeepZooms(unittest.TestCase):

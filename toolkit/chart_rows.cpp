@@ -94,5 +94,6 @@ std::string RowRanges(const std::vector<int>& rows, size_t ranges) {
 }
 
 std::string DamagedLinesText(const std::string& name, const std::vector<int>& rows, int height) {
+    if (rows.size() == 1) return name + ": " + UiFormat("1 of {} lines does not decode (line {})", height, rows[0]);
     return name + ": " + UiFormat("{} of {} lines do not decode (lines {})", rows.size(), height, RowRanges(rows));
 }

@@ -75,6 +75,7 @@ TEST(ChartRowsTest, RangesAndTheLineThatNamesThem) {
                                            {{1, 3, 5, 7}, 2, "1, 3, ..."}})
         EXPECT_EQ(RowRanges(c.rows, c.ranges), c.text);
     EXPECT_EQ(DamagedLinesText("c.CAP", {299, 300, 301}, 1000), "c.CAP: 3 of 1000 lines do not decode (lines 299-301)");
+    EXPECT_EQ(DamagedLinesText("c.CAP", {999}, 1000), "c.CAP: 1 of 1000 lines does not decode (line 999)");
 }
 
 }  // namespace

@@ -323,6 +323,11 @@ class FolderScans(unittest.TestCase):
             done = orvik("info", *([fmt] if fmt else []), scan, timeout=30)
             self.assertEqual(done.returncode, 1, (fmt, done.stderr))
             self.assertIn("loop1.CAP", done.stdout)
+        # The check names the same and fails.
+        done = orvik("check", scan, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        for name, reason in expected.items():
+            self.assertIn(f"{os.path.join(scan, name)}: {reason}", done.stderr)
         # Given by name, a loop says it is one.
         done = orvik("info", os.path.join(scan, "loop1.CAP"))
         self.assertIn("a loop of symbolic links", done.stderr)

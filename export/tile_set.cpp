@@ -8,6 +8,7 @@
 #include "export/mbtiles_file.h"
 #include "export/raster_pyramid.h"
 #include "toolkit/geodesy.h"
+#include "toolkit/ui_text.h"
 #include "toolkit/worker_threads.h"
 
 namespace orvik_export {
@@ -167,10 +168,10 @@ bool BuildPyramid(ChartState& s, int max_level, std::string* error) {
             // A band whose lines are all unreadable takes nothing.
             if (std::all_of(flags.begin(), flags.begin() + rows, [](uint8_t f) { return f != 0; })) continue;
             if (!started && p.bytes() + p.BandBytes() > kPyramidBytes) {
-                *error = c.name + ": " + "the reductions of the chart for its coarser zooms would take more than " +
-                         std::to_string(kPyramidBytes >> 20) + " MiB (" + std::to_string(c.width) + " x " +
-                         std::to_string(c.height) + " pixels): give --zoom from " +
-                         std::to_string(FirstZoomWithoutReduction(c)) + " on";
+                *error = c.name + ": " +
+                         UiFormat("the reductions of the chart for its coarser zooms would take more than {} MiB "
+                                  "({} x {} pixels): give --zoom from {} on",
+                                  kPyramidBytes >> 20, c.width, c.height, FirstZoomWithoutReduction(c));
                 return false;
             }
             p.AddPart(band, buffer.data(), x, columns, rows);
@@ -358,9 +359,10 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                         int x = 0, y = 0, w = 0, h = 0;
                         if (levels[n] == 0 && TileWindow(*charts[n], batch[used].grids[n], &x, &y, &w, &h)) {
                             if (static_cast<size_t>(w) * static_cast<size_t>(h) * 3 > kTileWindowBytes) {
-                                *error = charts[n]->name + ": a tile of zoom " + std::to_string(z) + " spans " +
-                                         std::to_string(w) + " x " + std::to_string(h) +
-                                         " chart pixels: the chart's georeference cannot be drawn as tiles";
+                                *error = charts[n]->name + ": " +
+                                         UiFormat("a tile of zoom {} spans {} x {} chart pixels: the chart's "
+                                                  "georeference cannot be drawn as tiles",
+                                                  z, w, h);
                                 return false;
                             }
                             Window& g = grown[n];

@@ -104,9 +104,16 @@ void Scan(const std::string& chart) {
         if (!rows.empty() && CsvFields(row) != CsvFields(rows[0])) std::abort();
 }
 
-void RemoveFolder() {
+// At exit: the folder removed, the plug-in and the toolkit shut down as
+// the program shuts them down.
+void Finish() {
     for (const char* name : {"/charts/fuzzed.CAP", "/stdout", "/out.tif", "/out.mbtiles", "/charts", ""})
         std::remove((g_folder + name).c_str());
+    delete g_loader;
+    g_loader = nullptr;
+    delete wxLog::SetActiveTarget(nullptr);
+    g_log = nullptr;
+    wxUninitialize();
 }
 
 }  // namespace
@@ -120,7 +127,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(pattern)) std::abort();
     g_folder = pattern;
     mkdir((g_folder + "/charts").c_str(), 0700);
-    std::atexit(RemoveFolder);
+    std::atexit(Finish);
     g_log = new LogCapture(false);
     delete wxLog::SetActiveTarget(g_log);
     g_loader = new PluginLoader;

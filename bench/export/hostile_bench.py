@@ -5,7 +5,7 @@ pixels, and on an 8000 x 6000 chart with 4, 2,000 and 200,000 coverage
 points. Each run is a child process (ru_maxrss of the child alone); a run
 still going after the time limit is stopped and shown as such.
 
-    hostile_bench.py ORVIK_BEFORE ORVIK_AFTER [--limit SECONDS]
+    hostile_bench.py ORVIK_BEFORE ORVIK_AFTER [--limit SECONDS] [--only TEXT]
 """
 import math
 import os
@@ -59,6 +59,7 @@ def circle(n, north, west, south, east):
 
 def main():
     before, after = sys.argv[1:3]
+    only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else None
     limit = float(sys.argv[sys.argv.index("--limit") + 1]) if "--limit" in sys.argv else 60
     work = tempfile.mkdtemp(prefix="orvik-hostile-bench-")
     charts = {}
@@ -103,6 +104,8 @@ def main():
         ("6", "export, claims 1e6 x 1000", ["export", charts["claims-1e6x1000"], "-o", out("b.tif"), "--force"]),
         ("6", "tiles, claims 1e6 x 1000, default zooms",
          ["tiles", charts["claims-1e6x1000"], "-o", out("b.mbtiles"), "--force"]),
+        ("6", "tiles, claims 1e6 x 1000, --zoom 18-18 (no reductions)",
+         ["tiles", charts["claims-1e6x1000"], "-o", out("b.mbtiles"), "--force", "--zoom", "18-18"]),
         ("7", "tiles, 8000 x 6000, 4 points", ["tiles", charts["coverage-4"], "-o", out("c.mbtiles"), "--force"]),
         ("7", "tiles, 8000 x 6000, 2,000 points",
          ["tiles", charts["coverage-2000"], "-o", out("c.mbtiles"), "--force"]),
@@ -112,6 +115,8 @@ def main():
     print(f"| item | case | before: s, MiB, exit | after: s, MiB, exit |")
     print("|---|---|---|---|")
     for item, what, words in cases:
+        if only and only not in what:
+            continue
         cells = []
         for orvik in (before, after):
             seconds, peak, status = measure(orvik, words, limit)

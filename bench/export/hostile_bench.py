@@ -9,12 +9,9 @@ still going after the time limit is stopped and shown as such.
 """
 import math
 import os
-import resource
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "export"))
 import hostile_charts as hc  # noqa: E402
@@ -22,29 +19,8 @@ import hostile_charts as hc  # noqa: E402
 
 def measure(orvik, words, limit):
     """(seconds, peak MiB, exit status or 'stopped') of one run."""
-    read, write = os.pipe()
-    start = time.monotonic()
-    pid = os.fork()
-    if pid == 0:
-        os.close(read)
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        child = subprocess.Popen([orvik, "--quiet", *words])
-        try:
-            status = child.wait(timeout=limit)
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
-            status = "stopped"
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
-        os.write(write, f"{status} {peak}".encode())
-        os._exit(0)
-    os.close(write)
-    os.waitpid(pid, 0)
-    status, peak = os.read(read, 100).decode().split()
-    os.close(read)
-    return time.monotonic() - start, float(peak), status
+    seconds, kib, status = hc.measured_run([orvik, "--quiet", *words], limit=limit)
+    return seconds, kib / 1024, status
 
 
 def stripes(width, height):

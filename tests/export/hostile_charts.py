@@ -4,7 +4,11 @@ chart the writer would refuse (longitudes near 1e20, lines past the end of
 the file, a coverage ring that winds twice round the world, a claimed size
 far beyond what the file holds).
 """
+import os
+import resource
 import struct
+import subprocess
+import time
 
 
 def _groups(value, count):
@@ -123,3 +127,28 @@ def plain_chart(width=300, height=200, north=50.01, west=5.0, south=50.0, east=5
     refs = kwargs.pop("references", None) or corner_references(width, height, north, west, south, east)
     coverage = kwargs.pop("coverage", None) or [(north, west), (north, east), (south, east), (south, west)]
     return chart_bytes(width, height, lines, refs, coverage, depth=depth, **kwargs)
+
+
+def measured_run(argv, env=None, limit=None):
+    """(seconds, peak KiB, exit status or "stopped") of one program run in a
+    child of its own: ru_maxrss of the child alone, whatever the caller took
+    before. A run still going after limit seconds is stopped."""
+    read, write = os.pipe()
+    start = time.monotonic()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read)
+        child = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            status = child.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            status = "stopped"
+        os.write(write, f"{status} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}".encode())
+        os._exit(0)
+    os.close(write)
+    os.waitpid(pid, 0)
+    status, kib = os.read(read, 100).decode().split()
+    os.close(read)
+    return time.monotonic() - start, int(kib), int(status) if status != "stopped" else status

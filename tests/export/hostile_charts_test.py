@@ -224,20 +224,8 @@ class ExtremeValues(unittest.TestCase):
 
 def peak_kib(words, env):
     """Peak resident memory of one orvik run, in a child of its own."""
-    reader, writer = os.pipe()
-    pid = os.fork()
-    if pid == 0:
-        import resource
-        os.close(reader)
-        done = subprocess.run([ORVIK, "--quiet", *words], env=env, capture_output=True)
-        usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-        os.write(writer, f"{usage.ru_maxrss} {done.returncode}".encode())
-        os._exit(0)
-    os.close(writer)
-    os.waitpid(pid, 0)
-    kib, status = os.read(reader, 64).decode().split()
-    os.close(reader)
-    return int(kib), int(status)
+    _, kib, status = hc.measured_run([ORVIK, "--quiet", *words], env=env)
+    return kib, status
 
 
 class ClaimedSize(unittest.TestCase):

@@ -22,6 +22,13 @@ bool IsWarning(const wxString& message) {
         "   Trying again with internally calculated georef solution ",
         "   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ",
         "   Result: OK, Internal georef solution used.",
+        "   Chart File record skipped, it does not read as its format, on chart ",
+        "   Chart projection parameter is no latitude, the reference points' middle latitude is the Mercator "
+        "parallel of origin, on chart ",
+        "   Chart gives no central meridian, the reference points' middle longitude is the Polyconic central "
+        "meridian, on chart ",
+        "   Chart reference points do not fix the chart, accuracy may be poor, on chart ",
+        "   Chart datum is UNKNOWN, positions may be off by its shift, on chart ",
     };
     for (const char* w : kWarnings) {
         const wxString english = wxString::FromUTF8(w);

@@ -10,8 +10,12 @@ packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
           libgeotiff-dev libtiff-dev libsqlite3-dev libpng-dev libwebp-dev
           libfmt-dev nlohmann-json3-dev libgeographiclib-dev
           libgdal-dev libimagequant-dev
+          libmicrohttpd-dev libjs-leaflet chromium chromium-driver python3-selenium
           gdal-bin python3-gdal python3-numpy
           xdotool openbox lintian desktop-file-utils shared-mime-info dpkg-dev)
+# orvik serve speaks HTTP through libmicrohttpd and serves Debian's Leaflet
+# (libjs-leaflet) with its map page; its page test drives headless Chromium
+# through chromium-driver and selenium.
 # The programs' toolkit and the chart check format their texts with fmt and
 # write JSON with nlohmann-json; the check measures ground distances with
 # GeographicLib.
@@ -21,8 +25,8 @@ packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
 # PROJ) and chooses colours with libimagequant, in its own module. The viewer's key test drives a window manager with xdotool; the
 # install test checks the package with lintian and the desktop files.
 # Wanted, not needed: installed where the package archive has them, skipped
-# elsewhere.
-optional_packages=()
+# elsewhere (wrk is the server benchmark's load).
+optional_packages=(wrk)
 
 missing=()
 for p in "${packages[@]}"; do

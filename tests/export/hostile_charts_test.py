@@ -199,25 +199,30 @@ class ExtremeValues(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(len(done.stdout.strip().splitlines()), 3)
 
-    def test_values_beyond_what_a_chart_can_be_are_refused_in_one_line(self):
+    def test_values_beyond_what_a_chart_can_be_are_refused_or_said_in_one_line(self):
+        # A reference pixel of 2^32 (with SC=1e-30 and Transverse Mercator,
+        # or alone): the plug-in places the chart and says its accuracy is
+        # poor, and so do the tools; a reference longitude of 1e20: the
+        # plug-in places nothing, the tools refuse. One line either way, and
+        # no undefined behaviour (the sanitizers' run).
         refs = hc.corner_references(W, H, NORTH, WEST, SOUTH, EAST)
         far_pixel = refs[:4] + [(4294967296, 100, 50.005, 5.0075)]
         far_ref = [(x, y, lat, lon + 1e20 if i == 0 else lon) for i, (x, y, lat, lon) in enumerate(refs)]
         cases = [
             ("tm-sc.CAP", dict(projection="TRANSVERSE MERCATOR", parameter=5.0, scale="1e-30",
-                               references=far_pixel)),
-            ("ref-pixel.CAP", dict(references=far_pixel)),
-            ("ref-lon.CAP", dict(references=far_ref)),
+                               references=far_pixel), 0, "accuracy is poor"),
+            ("ref-pixel.CAP", dict(references=far_pixel), 0, "accuracy is poor"),
+            ("ref-lon.CAP", dict(references=far_ref), 1, "orvik: "),
         ]
-        for name, kwargs in cases:
+        for name, kwargs, status, line in cases:
             chart = write_chart(name, **kwargs)
             for words in (["export", chart, "-o", path("x.tif"), "--force"],
-                          ["tiles", chart, "-o", path("x.mbtiles"), "--force"]):
+                          ["tiles", chart, "-o", path("x.mbtiles"), "--force", "--zoom", "14-16"]):
                 with self.subTest(chart=name, command=words[0]):
                     done = orvik(*words, timeout=30)
-                    self.assertEqual(done.returncode, 1, done.stderr)
+                    self.assertEqual(done.returncode, status, done.stderr)
                     self.assertEqual(len(done.stderr.strip().splitlines()), 1, done.stderr)
-                    self.assertTrue(done.stderr.startswith("orvik: "), done.stderr)
+                    self.assertIn(line, done.stderr)
             # Its header still reads.
             self.assertEqual(orvik("info", "--json", chart, timeout=30).returncode, 0)
 

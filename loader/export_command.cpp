@@ -88,8 +88,9 @@ int RunExport(CommandContext& c) {
     if (!chart) return kExitFailed;
     std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
     if (!locator) return Fail(kExitFailed, error);
-    // What the chart tells a host about itself, the tools tell too.
-    if (!locator->warning().empty())
+    // What the chart tells a host about itself, the tools tell too (not
+    // with --quiet, which shows the results alone).
+    if (!locator->warning().empty() && !c.args.Has("--quiet"))
         std::fputs((PrintableName(c.args.values[0]) + ": " + locator->warning() + "\n").c_str(), stderr);
 
     // The georeference and its check come first: a file that would put the

@@ -122,7 +122,7 @@ int RunTiles(CommandContext& c) {
         if (!chart) return kExitFailed;
         std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
         if (!locator) return Fail(kExitFailed, PrintableName(path) + ": " + error);
-        if (!locator->warning().empty())
+        if (!locator->warning().empty() && !c.args.Has("--quiet"))
             std::fputs((PrintableName(path) + ": " + locator->warning() + "\n").c_str(), stderr);
         chart->SetColorScheme(scheme, true);
         if (!names.empty()) names += ", ";

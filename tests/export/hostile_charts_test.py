@@ -35,9 +35,9 @@ def path(name):
     return os.path.join(WORK, name)
 
 
-def orvik(*words, timeout=60, env=None, preexec=None):
-    return subprocess.run([ORVIK, "--quiet", *words], capture_output=True, text=True, timeout=timeout,
-                          env=env, preexec_fn=preexec)
+def orvik(*words, timeout=60, env=None, preexec=None, quiet=True):
+    return subprocess.run([ORVIK, *(["--quiet"] if quiet else []), *words], capture_output=True, text=True,
+                          timeout=timeout, env=env, preexec_fn=preexec)
 
 
 def stripes(y):
@@ -202,9 +202,10 @@ class ExtremeValues(unittest.TestCase):
     def test_values_beyond_what_a_chart_can_be_are_refused_or_said_in_one_line(self):
         # A reference pixel of 2^32 (with SC=1e-30 and Transverse Mercator,
         # or alone): the plug-in places the chart and says its accuracy is
-        # poor, and so do the tools; a reference longitude of 1e20: the
-        # plug-in places nothing, the tools refuse. One line either way, and
-        # no undefined behaviour (the sanitizers' run).
+        # poor, and so do the tools (but with --quiet); a reference
+        # longitude of 1e20: the plug-in places nothing, the tools refuse.
+        # One line either way, and no undefined behaviour (the sanitizers'
+        # run).
         refs = hc.corner_references(W, H, NORTH, WEST, SOUTH, EAST)
         far_pixel = refs[:4] + [(4294967296, 100, 50.005, 5.0075)]
         far_ref = [(x, y, lat, lon + 1e20 if i == 0 else lon) for i, (x, y, lat, lon) in enumerate(refs)]
@@ -219,10 +220,12 @@ class ExtremeValues(unittest.TestCase):
             for words in (["export", chart, "-o", path("x.tif"), "--force"],
                           ["tiles", chart, "-o", path("x.mbtiles"), "--force", "--zoom", "14-16"]):
                 with self.subTest(chart=name, command=words[0]):
-                    done = orvik(*words, timeout=30)
+                    done = orvik(*words, timeout=30, quiet=False)
                     self.assertEqual(done.returncode, status, done.stderr)
                     self.assertEqual(len(done.stderr.strip().splitlines()), 1, done.stderr)
                     self.assertIn(line, done.stderr)
+                    if status == 0:
+                        self.assertEqual(orvik(*words, timeout=30).stderr, "")
             # Its header still reads.
             self.assertEqual(orvik("info", "--json", chart, timeout=30).returncode, 0)
 

@@ -21,6 +21,16 @@ namespace {
 
 const char kKeyDelimiters[] = "/,=";
 
+// A record's index as written ("REF/1e20,..." is a number too), held in an
+// int: beyond its range at its ends, no number 0. A cast of a double
+// outside the int's range is undefined.
+int RecordIndex(double written) {
+    if (!(written == written)) return 0;
+    if (written <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    if (written >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(written);
+}
+
 // ISO-8859-1 is the first 256 code points: each byte widens to the
 // character of its value, as wxConvISO8859_1 converts it, without the
 // converter's detour through a measuring pass and a buffer of its own.
@@ -270,7 +280,7 @@ void HeaderParser::ParseRefRecord(const char* line) {
     if (LeadingDoubleFields(FieldStart(line), written, 5) == 5) {
         try {
             m_header.reference_records.push_back(
-                ReferenceRecord{static_cast<int>(written[0]), written[1], written[2], written[3], written[4]});
+                ReferenceRecord{RecordIndex(written[0]), written[1], written[2], written[3], written[4]});
         } catch (const std::bad_alloc&) {
         }
     }
@@ -299,7 +309,7 @@ void HeaderParser::ParsePlyRecord(const char* line) {
     if (LeadingDoubleFields(FieldStart(line), written, 3) == 3) {
         try {
             m_header.coverage_records.push_back(
-                CoverageRecord{static_cast<int>(written[0]), written[1], written[2]});
+                CoverageRecord{RecordIndex(written[0]), written[1], written[2]});
         } catch (const std::bad_alloc&) {
         }
     }

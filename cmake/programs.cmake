@@ -50,6 +50,10 @@ add_dependencies(orvik orvik_pi)
 orvik_command_module(charts ${CMAKE_SOURCE_DIR}/loader/info_command.cpp ${CMAKE_SOURCE_DIR}/loader/locate_command.cpp
                      ${CMAKE_SOURCE_DIR}/loader/render_commands.cpp ${CMAKE_SOURCE_DIR}/loader/plugin_command.cpp)
 target_link_libraries(orvik_module_charts PRIVATE orvik_toolkit_charts)
+# The commands a fuzz target runs in its own process (fuzz/command_fuzzer.cpp).
+set(ORVIK_COMMAND_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/loader/info_command.cpp ${CMAKE_SOURCE_DIR}/loader/export_command.cpp
+    ${CMAKE_SOURCE_DIR}/loader/export_georef.cpp ${CMAKE_SOURCE_DIR}/loader/tiles_command.cpp
+    ${CMAKE_SOURCE_DIR}/loader/command_table.cpp)
 orvik_command_module(exports ${CMAKE_SOURCE_DIR}/loader/export_command.cpp
                      ${CMAKE_SOURCE_DIR}/loader/export_georef.cpp ${CMAKE_SOURCE_DIR}/loader/tiles_command.cpp)
 target_link_libraries(orvik_module_exports PRIVATE orvik_toolkit_charts orvik_export)

@@ -4,16 +4,13 @@
 #include <cmath>
 
 #include "georef/projections.h"
+#include "toolkit/geodesy.h"
 
 namespace orvik_export {
 
 namespace {
 
-double WithinTurnOf(double lon, double centre) {
-    while (lon - centre > 180) lon -= 360;
-    while (lon - centre < -180) lon += 360;
-    return lon;
-}
+double WithinTurnOf(double lon, double centre) { return orvik_geodesy::LongitudeNear(lon, centre); }
 
 // Solves the 3 x 3 system m * s = v in place by Gaussian elimination with
 // partial pivoting.

@@ -50,6 +50,9 @@ bool GeoTiffFile::Open(const std::string& path, int width, int height, int sampl
     m_height = height;
     m_samples = samples;
     m_next_row = 0;
+    m_next_column = 0;
+    m_band_rows = 0;
+    m_rows_without_data.clear();
     // Classic TIFF holds 4 GB; larger rasters (even compressed, to be safe)
     // go into BigTIFF.
     const double raw = static_cast<double>(width) * height * samples;
@@ -80,27 +83,82 @@ bool GeoTiffFile::Open(const std::string& path, int width, int height, int sampl
 }
 
 bool GeoTiffFile::WriteBand(const uint8_t* pixels, int rows, std::string* error) {
+    return WriteBandPart(pixels, 0, m_width, rows, error);
+}
+
+bool GeoTiffFile::WriteBandPart(const uint8_t* pixels, int x0, int columns, int rows, std::string* error) {
     TIFF* tif = m_handle ? m_handle->tif : nullptr;
-    if (!tif || rows <= 0 || m_next_row + rows > m_height || (rows != kTileSize && m_next_row + rows != m_height)) {
+    const bool band_fits = rows > 0 && m_next_row + rows <= m_height && (rows == kTileSize || m_next_row + rows == m_height);
+    const bool part_fits = x0 == m_next_column && columns > 0 && x0 + columns <= m_width &&
+                           (columns % kTileSize == 0 || x0 + columns == m_width) && (x0 == 0 || rows == m_band_rows);
+    if (!tif || !band_fits || !part_fits) {
         *error = "internal error: a band of the wrong size";
         return false;
     }
-    const size_t row_bytes = static_cast<size_t>(m_width) * m_samples;
+    m_band_rows = rows;
+    const size_t row_bytes = static_cast<size_t>(columns) * m_samples;
     const size_t tile_row_bytes = static_cast<size_t>(kTileSize) * m_samples;
-    for (int x0 = 0; x0 < m_width; x0 += kTileSize) {
-        const int w = std::min(kTileSize, m_width - x0);
+    for (int x = 0; x < columns; x += kTileSize) {
+        const int w = std::min(kTileSize, columns - x);
         // Edge tiles are padded with zeros, as readers expect.
         std::fill(m_tile.begin(), m_tile.end(), 0);
         for (int r = 0; r < rows; r++)
-            std::memcpy(&m_tile[r * tile_row_bytes], pixels + r * row_bytes + static_cast<size_t>(x0) * m_samples,
+            std::memcpy(&m_tile[r * tile_row_bytes], pixels + r * row_bytes + static_cast<size_t>(x) * m_samples,
                         static_cast<size_t>(w) * m_samples);
-        const uint32_t tile = TIFFComputeTile(tif, static_cast<uint32_t>(x0), static_cast<uint32_t>(m_next_row), 0, 0);
+        const uint32_t tile =
+            TIFFComputeTile(tif, static_cast<uint32_t>(x0 + x), static_cast<uint32_t>(m_next_row), 0, 0);
         if (TIFFWriteEncodedTile(tif, tile, m_tile.data(), static_cast<tmsize_t>(m_tile.size())) < 0) {
             *error = WithTiffError("cannot write a tile of the GeoTIFF");
             return false;
         }
     }
-    m_next_row += rows;
+    m_next_column = x0 + columns;
+    if (m_next_column == m_width) {
+        m_next_row += rows;
+        m_next_column = 0;
+    }
+    return true;
+}
+
+void GeoTiffFile::SetRowsWithoutData(const std::vector<int>& rows) { m_rows_without_data = rows; }
+
+bool GeoTiffFile::WriteMask(std::string* error) {
+    TIFF* tif = m_handle->tif;
+    // The image's directory is complete; the mask is the next one.
+    if (!TIFFWriteDirectory(tif)) {
+        *error = WithTiffError("cannot write the GeoTIFF directory");
+        return false;
+    }
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_MASK);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(m_width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(m_height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MASK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<uint32_t>(kTileSize));
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, static_cast<uint32_t>(kTileSize));
+    // One bit a pixel, the first pixel in the top bit: 1 has data.
+    const size_t tile_row_bytes = kTileSize / 8;
+    std::vector<uint8_t> valid(tile_row_bytes * kTileSize), none(valid.size(), 0), tile(valid.size());
+    std::fill(valid.begin(), valid.end(), 0xFF);
+    std::vector<uint8_t> without(static_cast<size_t>(m_height), 0);
+    for (int r : m_rows_without_data)
+        if (r >= 0 && r < m_height) without[static_cast<size_t>(r)] = 1;
+    for (int y0 = 0; y0 < m_height; y0 += kTileSize) {
+        for (int r = 0; r < kTileSize; r++) {
+            const bool has_data = y0 + r < m_height && !without[static_cast<size_t>(y0 + r)];
+            std::memset(&tile[r * tile_row_bytes], has_data ? 0xFF : 0, tile_row_bytes);
+        }
+        for (int x0 = 0; x0 < m_width; x0 += kTileSize) {
+            const uint32_t t = TIFFComputeTile(tif, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
+            if (TIFFWriteEncodedTile(tif, t, tile.data(), static_cast<tmsize_t>(tile.size())) < 0) {
+                *error = WithTiffError("cannot write the GeoTIFF's mask");
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -175,6 +233,7 @@ bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) 
     }
     const bool keys = GTIFWriteKeys(gtif) != 0;
     GTIFFree(gtif);
+    if (keys && !m_rows_without_data.empty() && !WriteMask(error)) return false;
     const bool written = TIFFFlush(tif) != 0;
     XTIFFClose(tif);
     m_handle->tif = nullptr;

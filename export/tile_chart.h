@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,10 +17,13 @@ public:
     // The chart pixel (pixel centres at integers) of a WGS 84 position, lon
     // within [-180, 180]. Called from several threads at once.
     virtual void ChartPixel(double lat, double lon, double* x, double* y) const = 0;
-    // R,G,B of count whole rows from first on, width * 3 bytes a row. Called
-    // from one thread only.
-    virtual bool ReadRows(int first, int count, uint8_t* rgb) = 0;
+    // R,G,B of columns [x, x + columns) of rows [y, y + rows), within the
+    // raster, 3 * columns bytes a row. A row whose line cannot be read is
+    // zeroed and unreadable[r] set to 1 (0 for the others). Called from
+    // one thread only.
+    virtual void ReadRect(int x, int y, int columns, int rows, uint8_t* rgb, uint8_t* unreadable) = 0;
 
+    std::string name;  // for messages
     int width = 0, height = 0;
     int scale = 0;  // 1:scale; the smaller number draws over the others
     // Ground metres of one chart pixel at the chart's centre.

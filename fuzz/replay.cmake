@@ -6,3 +6,9 @@ foreach(target header_fuzzer full_open_fuzzer fault_fuzzer writer_roundtrip_fuzz
   target_include_directories(${target}_replay PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target}_replay PRIVATE orvik_core tolvar_host orvik_georef orvik_writer ${wxWidgets_LIBRARIES})
 endforeach()
+
+# The commands' target, replayed the same way.
+add_executable(command_fuzzer_replay ${CMAKE_SOURCE_DIR}/fuzz/command_fuzzer.cpp ${ORVIK_COMMAND_FUZZ_SOURCES}
+                                     ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+target_link_libraries(command_fuzzer_replay PRIVATE orvik_toolkit_charts orvik_export)
+add_dependencies(command_fuzzer_replay orvik_pi)

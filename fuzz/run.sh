@@ -3,8 +3,8 @@
 #   fuzz/run.sh                 build only
 #   fuzz/run.sh TARGET SECONDS  run one target (header_fuzzer,
 #                               full_open_fuzzer, fault_fuzzer,
-#                               writer_roundtrip_fuzzer)
-#   fuzz/run.sh all SECONDS     run the four, one after another
+#                               writer_roundtrip_fuzzer, command_fuzzer)
+#   fuzz/run.sh all SECONDS     run the five, one after another
 # Corpora grow in build-fuzz/corpus/TARGET; crashes land in
 # build-fuzz/crashes/. Each run may take 1 GiB of resident memory (ASan's
 # own included); the targets keep at most 64 MiB of decoded lines a chart,
@@ -18,7 +18,7 @@ jobs=${ORVIK_FUZZ_JOBS:-1}  # ORVIK_BUILD_JOBS sets the build's parallelism
 CC=clang CXX=clang++ cmake -S . -B "$build" -DORVIK_FUZZ=ON -DORVIK_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"${ORVIK_BUILD_JOBS:-$(nproc)}" --target header_fuzzer full_open_fuzzer fault_fuzzer writer_roundtrip_fuzzer \
-    orvik_fuzz_seeds
+    command_fuzzer orvik_fuzz_seeds
 [ $# -ge 2 ] || exit 0
 
 seeds="$build/seeds"
@@ -40,7 +40,7 @@ run() {
     cd "$root"
 }
 if [ "$1" = all ]; then
-    for t in header_fuzzer full_open_fuzzer fault_fuzzer writer_roundtrip_fuzzer; do run "$t" "$2"; done
+    for t in header_fuzzer full_open_fuzzer fault_fuzzer writer_roundtrip_fuzzer command_fuzzer; do run "$t" "$2"; done
 else
     run "$1" "$2"
 fi

@@ -75,10 +75,19 @@ int RunCheck(CommandContext& c) {
         if (probe) mask = PathToBytes(probe->GetFileSearchMask());
     }
     std::vector<CheckTarget> targets;
+    // What a folder scan cannot look into is named, and fails the run.
+    bool scan_failed = false;
     for (const std::string& target : c.args.values) {
-        const std::vector<std::string> files =
-            IsDirectory(target) ? FindChartFiles(target, mask) : std::vector<std::string>{target};
-        for (const std::string& f : files) targets.push_back({PathFromBytes(f), PrintableName(f)});
+        const std::vector<FoundFile> files =
+            IsDirectory(target) ? FindChartFiles(target, mask) : std::vector<FoundFile>{{target, ""}};
+        for (const FoundFile& f : files) {
+            if (f.failure.empty()) {
+                targets.push_back({PathFromBytes(f.path), PrintableName(f.path)});
+            } else {
+                Fail(kExitFailed, PrintableName(f.path) + ": " + f.failure);
+                scan_failed = true;
+            }
+        }
     }
 
     ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(targets.size()), "charts");
@@ -101,7 +110,7 @@ int RunCheck(CommandContext& c) {
         std::fputs(RunSummaryJson(summary).c_str(), stdout);
     else
         std::fputs(RunSummaryText(summary).c_str(), csv ? stderr : stdout);
-    const bool failed = summary.errors > 0 || (c.args.Has("--strict") && summary.warnings > 0);
+    const bool failed = scan_failed || summary.errors > 0 || (c.args.Has("--strict") && summary.warnings > 0);
     return failed ? kExitFailed : kExitOk;
 }
 

@@ -66,16 +66,24 @@ const std::vector<CommandSpec>& CommandTable() {
           {"--step", OptionKind::kPositiveInteger, UI_TEXT("--step takes a positive integer")}, Flag("--raw"), Output(),
           Force()}},
         {"export", "exports",
-         UI_TEXT("usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb] [--force]\n"
+         UI_TEXT("usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb] [--allow-damaged]\n"
+         "                    [--force]\n"
          "The whole chart as a tiled, deflated GeoTIFF, georeferenced through the chart's\n"
-         "own conversions: palette indices with the scheme's colours, or R,G,B with --rgb.\n"),
-         {Output(), Scheme(), Flag("--rgb"), Force()}},
+         "own conversions: palette indices with the scheme's colours, or R,G,B with --rgb.\n"
+         "Lines that do not decode are named and nothing is written (exit 1); with\n"
+         "--allow-damaged they are written as no data (the file's mask).\n"),
+         {Output(), Scheme(), Flag("--rgb"), Flag("--allow-damaged"), Force()}},
         {"tiles", "exports",
-         UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp] [--force]\n"
+         UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
+         "                   [--allow-damaged] [--force]\n"
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
-         "one with the smaller scale number draws. The zoom levels used are printed.\n"),
+         "one with the smaller scale number draws. The zoom levels and the number of tiles\n"
+         "are printed before the tiles are made; more than 1,000,000 tiles need --force.\n"
+         "Lines that do not decode are named and nothing is written (exit 1); with\n"
+         "--allow-damaged they are left transparent.\n"),
          {Output(), {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")}, Scheme(),
-          {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"}, Force()}},
+          {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"},
+          Flag("--allow-damaged"), Force()}},
         {"make", "make",
          UI_TEXT("usage: orvik make INPUT -o CHART.CAP [--name N] [--number N] [--scale 1:N] [--colours K]\n"
          "                  [--projection mercator|transverse-mercator|auto] [--edition YYYY-MM-DD]\n"

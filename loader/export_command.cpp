@@ -11,6 +11,7 @@
 #include "loader/export_georef.h"
 #include "toolkit/chart_locator.h"
 #include "toolkit/chart_open.h"
+#include "toolkit/chart_rows.h"
 #include "toolkit/failure.h"
 #include "toolkit/file_names.h"
 #include "toolkit/output_file.h"
@@ -52,6 +53,16 @@ private:
     bool m_have_last = false;
 };
 
+// The band buffers' bound: B,G,R from the chart and the file's own
+// pixels, 256 rows of as many whole tiles as fit (at least one).
+constexpr size_t kExportBandBytes = size_t{64} << 20;
+
+int ExportPartColumns(int width, int samples) {
+    const size_t per_column = static_cast<size_t>(GeoTiffFile::kTileSize) * (3 + samples);
+    const size_t tiles = std::max<size_t>(1, kExportBandBytes / per_column / GeoTiffFile::kTileSize);
+    return static_cast<int>(std::min<size_t>(tiles * GeoTiffFile::kTileSize, static_cast<size_t>(width)));
+}
+
 void PrintPlacement(const ChartLocator& chart, double difference, size_t references) {
     std::string text = UiFormat("Bounds (left,bottom,right,top): {:.7f},{:.7f},{:.7f},{:.7f}\n", chart.west(),
                                 chart.south(), chart.east(), chart.north());
@@ -77,6 +88,10 @@ int RunExport(CommandContext& c) {
     if (!chart) return kExitFailed;
     std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
     if (!locator) return Fail(kExitFailed, error);
+    // What the chart tells a host about itself, the tools tell too (not
+    // with --quiet, which shows the results alone).
+    if (!locator->warning().empty() && !c.args.Has("--quiet"))
+        std::fputs((PrintableName(c.args.values[0]) + ": " + locator->warning() + "\n").c_str(), stderr);
 
     // The georeference and its check come first: a file that would put the
     // chart more than a pixel from where the chart itself does is not
@@ -97,25 +112,42 @@ int RunExport(CommandContext& c) {
     GeoTiffFile tiff;
     if (!tiff.Open(out.path(), width, height, rgb ? 3 : 1, &error))
         return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
+    // A band is a row of the file's tiles, read in parts of whole tiles that
+    // keep its buffers within kExportBandBytes whatever width the chart
+    // claims.
     const int band = GeoTiffFile::kTileSize;
-    std::vector<uint8_t> bgr(static_cast<size_t>(width) * band * 3);
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * band * (rgb ? 3 : 1));
+    const int part = ExportPartColumns(width, rgb ? 3 : 1);
+    std::vector<uint8_t> bgr(static_cast<size_t>(part) * band * 3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(part) * band * (rgb ? 3 : 1));
     ColourIndex colours;
+    ChartRows rows_of_chart(*chart);
     for (int y = 0; y < height; y += band) {
         const int rows = std::min(band, height - y);
-        wxRect rect(0, y, width, rows);
-        if (!chart->GetChartBits(rect, bgr.data(), 1)) return Fail(kExitFailed, UiUtf8("the chart's pixels could not be read"));
-        const size_t n = static_cast<size_t>(width) * rows;
-        if (rgb) {
-            for (size_t i = 0; i < n; i++) {
-                pixels[3 * i] = bgr[3 * i + 2];
-                pixels[3 * i + 1] = bgr[3 * i + 1];
-                pixels[3 * i + 2] = bgr[3 * i];
+        for (int x = 0; x < width; x += part) {
+            const int columns = std::min(part, width - x);
+            rows_of_chart.Read(x, y, columns, rows, bgr.data());
+            const size_t n = static_cast<size_t>(columns) * rows;
+            if (rgb) {
+                for (size_t i = 0; i < n; i++) {
+                    pixels[3 * i] = bgr[3 * i + 2];
+                    pixels[3 * i + 1] = bgr[3 * i + 1];
+                    pixels[3 * i + 2] = bgr[3 * i];
+                }
+            } else if (!colours.Map(bgr.data(), n, pixels.data())) {
+                return Fail(kExitFailed, UiUtf8("the chart has more than 256 colours: use --rgb"));
             }
-        } else if (!colours.Map(bgr.data(), n, pixels.data())) {
-            return Fail(kExitFailed, UiUtf8("the chart has more than 256 colours: use --rgb"));
+            if (!tiff.WriteBandPart(pixels.data(), x, columns, rows, &error)) return Fail(kExitFailed, error);
         }
-        if (!tiff.WriteBand(pixels.data(), rows, &error)) return Fail(kExitFailed, error);
+    }
+    // Unreadable lines are no data, never another row's pixels: the mask
+    // says so, and without --allow-damaged nothing is written.
+    const std::vector<int> unreadable = rows_of_chart.UnreadableRows();
+    if (!unreadable.empty()) {
+        const std::string lines = DamagedLinesText(PrintableName(c.args.values[0]), unreadable, height);
+        if (!c.args.Has("--allow-damaged"))
+            return Fail(kExitFailed, lines + ": " + UiUtf8("nothing written (--allow-damaged writes them as no data)"));
+        std::fputs((lines + ": " + UiUtf8("written as no data (the file's mask)") + "\n").c_str(), stderr);
+        tiff.SetRowsWithoutData(unreadable);
     }
     if (!rgb) tiff.SetPalette(colours.colours());
     if (!tiff.Finish(georef, &error) || !out.Commit(&error)) return Fail(kExitFailed, error);

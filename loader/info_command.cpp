@@ -178,7 +178,7 @@ int InfoChart(CommandContext& c, const std::string& path) {
     return report.undecodable_lines > 0 ? kExitFailed : kExitOk;
 }
 
-int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format format) {
+int InfoMany(CommandContext& c, const std::vector<FoundFile>& files, Format format) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const bool full = c.args.Has("--full");
@@ -208,11 +208,16 @@ int InfoMany(CommandContext& c, const std::vector<std::string>& files, Format fo
             totals.interrupted = true;
             break;
         }
-        const std::string& path = files[i];
+        const std::string& path = files[i].path;
         const std::string file = PrintableName(path);
         progress.Show(static_cast<long>(i) + 1, static_cast<long>(i), file);
         std::string entry;
-        {
+        if (!files[i].failure.empty()) {
+            // What the folder scan could not look into counts as a failed chart.
+            totals.Add(nullptr);
+            any_failed = true;
+            entry = ScanEntry(format, file, nullptr, files[i].failure);
+        } else {
             std::string reason;
             ChartHandle chart = TryOpenChart(c, path, full ? 0 : PI_HEADER_ONLY, &reason);
             if (chart) {
@@ -276,13 +281,13 @@ int RunInfo(CommandContext& c) {
         ChartHandle probe(c.loader.CreateChart());
         if (probe) mask = PathToBytes(probe->GetFileSearchMask());
     }
-    std::vector<std::string> files;
+    std::vector<FoundFile> files;
     for (const std::string& target : c.args.values) {
         if (IsDirectory(target)) {
-            const std::vector<std::string> found = FindChartFiles(target, mask);
+            const std::vector<FoundFile> found = FindChartFiles(target, mask);
             files.insert(files.end(), found.begin(), found.end());
         } else {
-            files.push_back(target);
+            files.push_back({target, ""});
         }
     }
     return InfoMany(c, files, format);

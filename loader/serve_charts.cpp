@@ -78,7 +78,9 @@ std::vector<std::string> PluginChartOpener::FindCharts(const std::vector<std::st
             out.push_back(f);
             continue;
         }
-        for (const std::string& path : FindChartFiles(f, "*.CAP")) out.push_back(path);
+        // What the scan cannot look into is no chart the server could open.
+        for (const FoundFile& found : FindChartFiles(f, "*.CAP"))
+            if (found.failure.empty()) out.push_back(found.path);
     }
     return out;
 }

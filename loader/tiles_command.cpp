@@ -9,6 +9,7 @@
 #include "loader/commands.h"
 #include "toolkit/chart_locator.h"
 #include "toolkit/chart_open.h"
+#include "toolkit/chart_rows.h"
 #include "toolkit/failure.h"
 #include "toolkit/file_names.h"
 #include "toolkit/geodesy.h"
@@ -26,7 +27,8 @@ using orvik_export::TileChart;
 class PluginTileChart : public TileChart {
 public:
     PluginTileChart(ChartHandle chart, std::unique_ptr<ChartLocator> locator)
-        : m_chart(std::move(chart)), m_locator(std::move(locator)) {
+        : m_chart(std::move(chart)), m_locator(std::move(locator)), m_rows(*m_chart) {
+        name = PrintableName(m_chart->GetFullPath());
         width = m_locator->width();
         height = m_locator->height();
         scale = m_chart->GetNativeScale();
@@ -42,12 +44,11 @@ public:
     void ChartPixel(double lat, double lon, double* x, double* y) const override {
         m_locator->LatLonToPixel(lat, lon, x, y);
     }
-    bool ReadRows(int first, int count, uint8_t* rgb) override {
-        wxRect rect(0, first, width, count);
-        if (!m_chart->GetChartBits(rect, rgb, 1)) return false;
+    void ReadRect(int x, int y, int columns, int rows, uint8_t* rgb, uint8_t* unreadable) override {
+        m_rows.Read(x, y, columns, rows, rgb);
+        for (int r = 0; r < rows; r++) unreadable[r] = m_rows.Unreadable(y + r) ? 1 : 0;
         // The host's buffer is B,G,R.
-        for (size_t i = 0, n = static_cast<size_t>(width) * count; i < n; i++) std::swap(rgb[3 * i], rgb[3 * i + 2]);
-        return true;
+        for (size_t i = 0, n = static_cast<size_t>(columns) * rows; i < n; i++) std::swap(rgb[3 * i], rgb[3 * i + 2]);
     }
     ChartLocator& locator() { return *m_locator; }
     PlugInChartBase& chart() { return *m_chart; }
@@ -55,7 +56,13 @@ public:
 private:
     ChartHandle m_chart;
     std::unique_ptr<ChartLocator> m_locator;
+    ChartRows m_rows;
 };
+
+// More tiles than this are made only with --force: a deep zoom range
+// multiplies them by four a zoom (zoom 24 of an 8000 x 6000 chart is some
+// 10^9 tiles).
+constexpr long kMaxTilesWithoutForce = 1000000;
 
 // How far the tiles put each reference point from where the chart's own
 // conversion puts it: the reference pixel's position from the chart, then
@@ -72,13 +79,15 @@ double LargestTileDifference(PluginTileChart& t, int max_zoom) {
             continue;
         const double lon = orvik_geodesy::WrapLongitude(s.lon);
         const double wx = orvik_export::LonToWorldX(lon, max_zoom), wy = orvik_export::LatToWorldY(s.lat, max_zoom);
-        const int tx = static_cast<int>(std::floor(wx / orvik_export::kTileSize));
-        const int ty = static_cast<int>(std::floor(wy / orvik_export::kTileSize));
+        // World pixels at zoom 24 pass 2^31: tile origins in double.
+        const int last = (1 << max_zoom) - 1;
+        const int tx = std::clamp(static_cast<int>(std::floor(wx / orvik_export::kTileSize)), 0, last);
+        const int ty = std::clamp(static_cast<int>(std::floor(wy / orvik_export::kTileSize)), 0, last);
         orvik_export::TileGrid grid;
         orvik_export::ComputeTileGrid(t, max_zoom, tx, ty, &grid);
         double x = 0, y = 0;
-        orvik_export::InterpolateTileGrid(grid, wx - tx * orvik_export::kTileSize, wy - ty * orvik_export::kTileSize,
-                                          &x, &y);
+        orvik_export::InterpolateTileGrid(grid, wx - static_cast<double>(tx) * orvik_export::kTileSize,
+                                          wy - static_cast<double>(ty) * orvik_export::kTileSize, &x, &y);
         largest = std::max(largest, std::hypot(x - s.x, y - s.y));
     }
     return largest;
@@ -113,6 +122,8 @@ int RunTiles(CommandContext& c) {
         if (!chart) return kExitFailed;
         std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
         if (!locator) return Fail(kExitFailed, PrintableName(path) + ": " + error);
+        if (!locator->warning().empty() && !c.args.Has("--quiet"))
+            std::fputs((PrintableName(path) + ": " + locator->warning() + "\n").c_str(), stderr);
         chart->SetColorScheme(scheme, true);
         if (!names.empty()) names += ", ";
         names += std::string(chart->GetName().utf8_str());
@@ -161,6 +172,15 @@ int RunTiles(CommandContext& c) {
                                           "reference point: nothing written (--force writes them anyway)",
                                           worst_chart, worst_pixels));
 
+    // The count first: a zoom range that would take hours says so before
+    // anything is made.
+    const long count = orvik_export::CountTiles(pointers, options.min_zoom, options.max_zoom);
+    std::fputs(UiFormat("{} tiles to visit at zooms {} to {}\n", count, options.min_zoom, options.max_zoom).c_str(), stdout);
+    std::fflush(stdout);
+    if (count > kMaxTilesWithoutForce && !force)
+        return Fail(kExitFailed, UiFormat("{} tiles are more than {} (--force makes them; a narrower --zoom fewer)", count,
+                                          kMaxTilesWithoutForce));
+
     orvik_export::MbtilesFile file;
     if (!file.Create(out.path(), &error)) return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
     WorkerThreads threads(WorkerThreads::ForCommand());
@@ -174,6 +194,21 @@ int RunTiles(CommandContext& c) {
     const bool written = orvik_export::WriteTileSet(pointers, options, file, &result, &error);
     progress.Clear();
     if (!written) return Fail(kExitFailed, error);
+    // Unreadable lines are transparent, never another row's pixels; without
+    // --allow-damaged nothing is written.
+    bool damaged = false;
+    for (size_t n = 0; n < charts.size(); n++) {
+        const std::vector<int>& rows = result.unreadable_rows[n];
+        if (rows.empty()) continue;
+        damaged = true;
+        const std::string lines = DamagedLinesText(charts[n]->name, rows, charts[n]->height);
+        if (c.args.Has("--allow-damaged"))
+            std::fputs((lines + ": " + UiUtf8("left transparent") + "\n").c_str(), stderr);
+        else
+            std::fputs(("orvik: " + lines + "\n").c_str(), stderr);
+    }
+    if (damaged && !c.args.Has("--allow-damaged"))
+        return Fail(kExitFailed, UiUtf8("nothing written (--allow-damaged writes the tiles with those lines transparent)"));
 
     // The bounds of a set that crosses 180 degrees take the whole width of
     // the world: MBTiles has no form for a box whose left exceeds its right.

@@ -19,10 +19,11 @@
 #include "make/input_image.h"
 #include "make/make_module.h"
 #include "make/make_texts.h"
+#include "make/output_sink.h"
 #include "make/reference_grid.h"
-#include "make/row_threads.h"
-#include "make/safe_output.h"
 #include "make/scheme_palettes.h"
+#include "toolkit/output_file.h"
+#include "toolkit/worker_threads.h"
 #include "writer/chart_stream.h"
 
 namespace orvik_make {
@@ -75,7 +76,7 @@ public:
         g_signal = 0;
     }
     ~ChartMakeJob() override {
-        m_output.Abandon();
+        m_output.Discard();
         m_source.reset();
         m_image.reset();
         sigaction(SIGINT, &m_old_int, nullptr);
@@ -83,7 +84,7 @@ public:
     }
 
     bool Make(const MakeRequest& request, MakeSummary* summary, MakeFailure* failure) override;
-    std::string TemporaryPath() const override { return m_output.temporary_path(); }
+    std::string TemporaryPath() const override { return m_output.path(); }
     ProofResult Prove(const std::vector<ProofSample>& samples) override;
     bool Commit(MakeFailure* failure) override;
     int Interrupted() const override { return g_signal ? 128 + g_signal : 0; }
@@ -97,7 +98,7 @@ private:
     }
     bool CheckInterrupt(MakeFailure* failure) {
         if (!g_signal) return true;
-        m_output.Abandon();
+        m_output.Discard();
         return Fail(failure, kTextInterrupted, "", Interrupted());
     }
     bool OpenOutput(const MakeRequest& request, MakeFailure* failure);
@@ -107,18 +108,21 @@ private:
     std::unique_ptr<InputImage> m_image;
     std::optional<ChartGrid> m_grid;
     std::unique_ptr<BandSource> m_source;
-    SafeOutput m_output;
+    OutputFile m_output;
 };
 
 bool ChartMakeJob::OpenOutput(const MakeRequest& request, MakeFailure* failure) {
     std::string detail;
-    switch (m_output.Open(request.output, request.force, {request.input}, &detail)) {
-        case SafeOutput::Refusal::kNone: return true;
-        case SafeOutput::Refusal::kIsFolder: return Fail(failure, kTextOutputIsFolder, detail);
-        case SafeOutput::Refusal::kIsInput: return Fail(failure, kTextOutputIsInput, detail);
-        case SafeOutput::Refusal::kExists: return Fail(failure, kTextOutputExists, detail);
-        case SafeOutput::Refusal::kFolderUnwritable: return Fail(failure, kTextOutputFolder, detail);
-        case SafeOutput::Refusal::kCannotCreate: break;
+    // The job takes Ctrl-C and SIGTERM itself: it says so and removes the
+    // file between bands.
+    m_output.LeaveSignalsToCaller();
+    if (m_output.Open(request.output, {request.input}, request.force, &detail) == 0) return true;
+    switch (m_output.refusal()) {
+        case OutputFile::Refusal::kIsFolder: return Fail(failure, kTextOutputIsFolder, request.output);
+        case OutputFile::Refusal::kIsInput: return Fail(failure, kTextOutputIsInput, request.output);
+        case OutputFile::Refusal::kExists: return Fail(failure, kTextOutputExists, request.output);
+        case OutputFile::Refusal::kCannotCreate: return Fail(failure, kTextOutputFolder, detail);
+        default: break;
     }
     return Fail(failure, kTextOutputCreate, detail);
 }
@@ -251,9 +255,11 @@ bool ChartMakeJob::Write(const MakeRequest& request, MakeSummary* summary, MakeF
                                                                              : MakeSummary::Colours::kQuantised;
 
     // Pass 2: the lines, mapped and coded on the threads, written in order.
-    orvik::writer::ChartStreamWriter writer(m_output, colours.depth());
+    OutputSink sink(m_output);
+    orvik::writer::ChartStreamWriter writer(sink, colours.depth());
     if (!writer.Begin(d, w, h, &error)) return Fail(failure, kTextWriteFailed, m_output.path() + ": " + error);
-    const int threads = MakeThreads();
+    WorkerThreads workers(WorkerThreads::ForCommand());
+    const int threads = workers.threads();
     std::vector<ColourPlan::Mapping> mappings(static_cast<size_t>(threads));
     std::vector<std::vector<uint8_t>> lines(static_cast<size_t>(band));
     std::vector<std::vector<uint8_t>> indices(static_cast<size_t>(threads), std::vector<uint8_t>(static_cast<size_t>(w)));
@@ -262,9 +268,9 @@ bool ChartMakeJob::Write(const MakeRequest& request, MakeSummary* summary, MakeF
         if (!CheckInterrupt(failure)) return false;
         const int rows = std::min(band, h - y);
         if (!m_source->Read(y, rows, &planes, &valid, &error)) return Fail(failure, kTextReadFailed, error);
-        OnThreads(threads, [&](int t) {
+        workers.ForEachOnThread(rows, [&](int t, int r) {
             uint8_t* out = indices[static_cast<size_t>(t)].data();
-            for (int r = t; r < rows; r += threads) {
+            {
                 const size_t at = static_cast<size_t>(r) * w;
                 const uint8_t* v = valid.data() + at;
                 if (indexed) colours.MapIndices(planes[0].data() + at, v, out, w);
@@ -280,17 +286,17 @@ bool ChartMakeJob::Write(const MakeRequest& request, MakeSummary* summary, MakeF
         for (int r = 0; r < rows; r++) {
             if (!writer.AddEncodedLine(lines[static_cast<size_t>(r)], &error)) {
                 std::string why;
-                m_output.Finish(&why);
+                m_output.Close(&why);
                 return Fail(failure, kTextWriteFailed, why.empty() ? error : why);
             }
         }
     }
     if (!writer.Finish(&error)) {
         std::string why;
-        m_output.Finish(&why);
+        m_output.Close(&why);
         return Fail(failure, kTextWriteFailed, why.empty() ? error : why);
     }
-    if (!m_output.Finish(&error)) return Fail(failure, kTextWriteFailed, error);
+    if (!m_output.Close(&error)) return Fail(failure, kTextWriteFailed, error);
     if (!CheckInterrupt(failure)) return false;
     for (size_t t = 1; t < mappings.size(); t++) mappings[0].Add(mappings[t]);
     summary->mean_delta_e = mappings[0].mean_delta_e();

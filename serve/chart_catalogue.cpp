@@ -165,6 +165,14 @@ std::shared_ptr<const orvik_export::RasterPyramid> OpenedChart::Reductions(Schem
     return slot;
 }
 
+const orvik_export::CoverageIndex* OpenedChart::Coverage() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_coverage_built && !m_chart->coverage.empty())
+        m_coverage = std::make_unique<orvik_export::CoverageIndex>(m_chart->coverage);
+    m_coverage_built = true;
+    return m_coverage.get();
+}
+
 namespace {
 
 // The longitude interval [west, east] brought to start within [-180, 180).

@@ -5,6 +5,7 @@
 // replaced (another modification time or size) and removed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "export/coverage_index.h"
 #include "export/raster_pyramid.h"
 #include "export/tile_chart.h"
 #include "serve/request_path.h"
@@ -43,8 +45,11 @@ public:
     // R,G,B of a rectangle (columns x rows from left, first) in a scheme's
     // colours; any thread (the chart serialises).
     virtual bool ReadSchemeRows(Scheme scheme, int left, int first, int columns, int rows, uint8_t* rgb) = 0;
-    bool ReadRows(int first, int count, uint8_t* rgb) override {
-        return ReadSchemeRows(Scheme::kDay, 0, first, width, count, rgb);
+    // The tile maker's reads, in the day scheme; a failed read has no
+    // row of data.
+    void ReadRect(int x, int y, int columns, int rows, uint8_t* rgb, uint8_t* unreadable) override {
+        const bool read = ReadSchemeRows(Scheme::kDay, x, y, columns, rows, rgb);
+        std::fill(unreadable, unreadable + rows, read ? 0 : 1);
     }
 };
 
@@ -67,11 +72,16 @@ public:
     DrawableChart& chart() { return *m_chart; }
     // The reductions 1 .. max_level in a scheme, built on first use.
     std::shared_ptr<const orvik_export::RasterPyramid> Reductions(Scheme scheme, int max_level, std::string* error);
+    // The coverage polygon's edge index, built on first use (null: the
+    // chart has no polygon, the whole raster is drawn).
+    const orvik_export::CoverageIndex* Coverage();
 
 private:
     std::unique_ptr<DrawableChart> m_chart;
     std::mutex m_mutex;
     std::shared_ptr<const orvik_export::RasterPyramid> m_reductions[kSchemes];
+    std::unique_ptr<orvik_export::CoverageIndex> m_coverage;
+    bool m_coverage_built = false;
 };
 
 // One chart of the catalogue: its header, and its full open once made.

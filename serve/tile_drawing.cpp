@@ -40,13 +40,14 @@ DrawnTile DrawTile(const std::vector<TileSource>& sources, int z, long x, long y
     std::vector<const TileGrid*> grid_of(n);
     std::vector<ChartLevel> layers(n);
     std::vector<std::shared_ptr<const RasterPyramid>> reductions(n);
-    std::vector<std::unique_ptr<uint8_t[]>> windows(n);
+    std::vector<std::vector<uint8_t>> windows(n);
     bool any = false;
     for (size_t i = 0; i < n; i++) {
         const TileChart& c = *sources[i].chart;
         orvik_export::ComputeTileGrid(c, z, static_cast<int>(x), static_cast<int>(y), &grids[i]);
         grid_of[i] = &grids[i];
         layers[i].chart = &c;
+        layers[i].coverage = sources[i].coverage;
         if (!grids[i].touches) continue;
         any = true;
         const int level = orvik_export::ReductionLevel(c, z);
@@ -57,28 +58,17 @@ DrawnTile DrawTile(const std::vector<TileSource>& sources, int z, long x, long y
             layers[i].level = std::min(level, reductions[i]->max_level());
         }
         if (layers[i].level != 0) continue;
-        // The chart pixels under the tile, with the tile set's margin. The
-        // window has the whole width the tile code indexes by, but only the
-        // columns under the tile are read and written: the rest of it is
-        // never touched (nor, for a large chart, given memory).
-        const TileGrid& g = grids[i];
-        const int first = std::max(0, static_cast<int>(std::floor(g.min_y + 0.5)) - 2);
-        const int last = std::min(c.height - 1, static_cast<int>(std::floor(g.max_y + 0.5)) + 2);
-        const auto columns = std::minmax_element(std::begin(g.x), std::end(g.x));
-        const int left = std::max(0, static_cast<int>(std::floor(*columns.first + 0.5)) - 2);
-        const int right = std::min(c.width - 1, static_cast<int>(std::floor(*columns.second + 0.5)) + 2);
-        if (last < first || right < left) continue;
-        const int rows = last - first + 1, width = right - left + 1;
-        windows[i].reset(new uint8_t[static_cast<size_t>(rows) * c.width * 3]);
-        std::vector<uint8_t> part(static_cast<size_t>(rows) * width * 3);
-        if (!sources[i].read_rows(left, first, width, rows, part.data())) {
+        // The chart pixels under the tile, with the tile set's margin.
+        int left = 0, first = 0, width = 0, rows = 0;
+        if (!orvik_export::TileWindow(c, grids[i], &left, &first, &width, &rows)) continue;
+        windows[i].resize(static_cast<size_t>(rows) * width * 3);
+        if (!sources[i].read_rows(left, first, width, rows, windows[i].data())) {
             *error = "the chart's pixels could not be read";
             return DrawnTile::kFailed;
         }
-        for (int r = 0; r < rows; r++)
-            std::copy_n(&part[static_cast<size_t>(r) * width * 3], static_cast<size_t>(width) * 3,
-                        &windows[i][(static_cast<size_t>(r) * c.width + left) * 3]);
-        layers[i].window = windows[i].get();
+        layers[i].window = windows[i].data();
+        layers[i].window_x = left;
+        layers[i].window_columns = width;
         layers[i].window_first = first;
         layers[i].window_rows = rows;
     }

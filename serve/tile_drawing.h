@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "export/coverage_index.h"
 #include "export/raster_pyramid.h"
 #include "export/tile_chart.h"
 #include "export/tile_encoding.h"
@@ -29,6 +30,7 @@ using Reductions = std::function<std::shared_ptr<const orvik_export::RasterPyram
 
 struct TileSource {
     const orvik_export::TileChart* chart = nullptr;
+    const orvik_export::CoverageIndex* coverage = nullptr;  // null: the whole raster
     ReadRows read_rows;
     Reductions reductions;
 };

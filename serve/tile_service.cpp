@@ -105,6 +105,7 @@ void TileService::Draw(const TileAddress& tile, uint64_t key, std::shared_ptr<co
         const int deepest = DeepestReduction(chart->chart(), m_settings.min_zoom);
         TileSource s;
         s.chart = &chart->chart();
+        s.coverage = chart->Coverage();
         s.read_rows = [chart, scheme](int left, int first, int columns, int rows, uint8_t* rgb) {
             return chart->chart().ReadSchemeRows(scheme, left, first, columns, rows, rgb);
         };

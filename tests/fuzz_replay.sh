@@ -17,3 +17,5 @@ cp "$source"/samples/*.CAP "$seeds/"
 # The writer round trip takes any bytes as its parameters.
 head -c 4096 /dev/urandom > "$seeds/random-parameters"
 "$build/writer_roundtrip_fuzzer_replay" "$seeds/random-parameters" "$source/fuzz/regressions"
+# The commands' own code (scan reports, export, tiles) on the same files.
+"$build/command_fuzzer_replay" --rss-limit-mb 1024 "$seeds" "$source/fuzz/regressions"

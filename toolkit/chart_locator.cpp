@@ -1,6 +1,7 @@
 #include "toolkit/chart_locator.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "toolkit/geodesy.h"
 #include "toolkit/ui_text.h"
@@ -40,6 +41,7 @@ std::unique_ptr<ChartLocator> ChartLocator::Make(PlugInChartBase& chart, const C
     l->m_datum_index = g.datum_index;
     l->m_proj_ref_lat = g.reference_latitude;
     l->m_proj_ref_lon = g.reference_longitude;
+    l->m_warning = std::string(g.warning, strnlen(g.warning, sizeof g.warning));
     for (int i = 0; i < std::min(g.reference_count, g.reference_capacity); i++)
         l->m_reference_pixels.emplace_back(references[static_cast<size_t>(i)].x, references[static_cast<size_t>(i)].y);
 

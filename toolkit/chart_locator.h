@@ -54,6 +54,9 @@ public:
     double proj_ref_lon() const { return m_proj_ref_lon; }
     // The coverage polygon as chart pixels.
     std::vector<std::pair<double, double>> CoveragePixels() const;
+    // The warning the chart gives a host about itself (its accuracy is
+    // poor, its projection assumed), UTF-8; empty when none.
+    const std::string& warning() const { return m_warning; }
 
     // Longitude brought within half a turn of the chart's centre.
     double NearCentre(double lon) const;
@@ -70,4 +73,5 @@ private:
     double m_centre_lat = 0, m_centre_lon = 0, m_pixel_metres = 1;
     double m_south = 0, m_west = 0, m_north = 0, m_east = 0;
     std::vector<std::pair<double, double>> m_reference_pixels;
+    std::string m_warning;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "toolkit/file_names.h"
@@ -48,7 +49,8 @@ std::string FailureReason(const std::string& path, const LogCapture& log) {
     }
     const std::string name = PrintableName(path);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return UiUtf8("no such file: ") + name;
+    if (stat(path.c_str(), &st) != 0)
+        return (errno == ELOOP ? UiUtf8("a loop of symbolic links: ") : UiUtf8("no such file: ")) + name;
     if (access(path.c_str(), R_OK) != 0) return UiUtf8("not readable: ") + name;
     return UiUtf8("not a usable chart file: ") + name;
 }

@@ -16,8 +16,6 @@ bool ChartPixelPosition(const PlugInChartBase& chart, const ChartQuery& query, d
 bool ChartPositionPixel(const PlugInChartBase& chart, const ChartQuery& query, double lat, double lon, double* x,
                         double* y);
 
-// The number of raster lines that do not decode. The host's pixel request
-// says nothing of a failed line; it leaves the line's bytes as they were,
-// so each strip is asked for over a known pattern, and a line left at the
-// pattern is asked for again over another one.
+// The number of raster lines that do not decode, read strip by strip
+// through ChartRows (toolkit/chart_rows.h).
 int CountUndecodableLines(PlugInChartBase& chart);

@@ -19,6 +19,7 @@ double SignedArea(const Ring& ring) {
 // (Sutherland-Hodgman against a half-plane).
 Ring ClipAt(const Ring& ring, double at, bool keep_west) {
     Ring out;
+    if (ring.size() < 4) return out;
     auto inside = [&](const LonLat& p) { return keep_west ? p.first <= at : p.first >= at; };
     for (size_t i = 0; i + 1 < ring.size(); i++) {
         const LonLat& a = ring[i];
@@ -33,6 +34,9 @@ Ring ClipAt(const Ring& ring, double at, bool keep_west) {
     out.push_back(out.front());
     return out;
 }
+
+// A ring winding round more turns than this is no coverage: it is left out.
+constexpr long kMaxTurns = 4;
 
 void Shift(Ring& ring, double by) {
     for (LonLat& p : ring) p.first += by;
@@ -58,15 +62,21 @@ std::vector<Ring> CoverageRings(const std::vector<std::pair<double, double>>& la
         west = std::min(west, p.first);
         east = std::max(east, p.first);
     }
-    const double cut = east > 180 ? 180 : west < -180 ? -180 : 0;
-    if (cut == 0) return {ring};
-    Ring a = ClipAt(ring, cut, true), b = ClipAt(ring, cut, false);
-    // The part beyond the cut comes back into [-180, 180].
-    if (cut == 180) Shift(b, -360);
-    else Shift(a, 360);
+    if (west >= -180 && east <= 180) return {ring};
+    // A ring that runs past 180 (or -180), once or winding round several
+    // times: its part in each turn [360 k - 180, 360 k + 180] is cut out at
+    // both meridians and moved back by k turns, so that every longitude
+    // written lies within [-180, 180].
     std::vector<Ring> out;
-    for (Ring* r : {&a, &b})
-        if (!r->empty()) out.push_back(std::move(*r));
+    const long first = std::lround(std::floor((west + 180) / 360)), last = std::lround(std::ceil((east - 180) / 360));
+    if (last - first > kMaxTurns) return {};
+    for (long k = first; k <= last; k++) {
+        const double lo = 360.0 * k - 180, hi = 360.0 * k + 180;
+        Ring part = ClipAt(ClipAt(ring, lo, false), hi, true);
+        if (part.empty()) continue;
+        Shift(part, -360.0 * k);
+        out.push_back(std::move(part));
+    }
     return out;
 }
 

@@ -13,7 +13,9 @@ using LonLat = std::pair<double, double>;
 using Ring = std::vector<LonLat>;
 
 // The polygon of (lat, lon) points as one or more closed counter-clockwise
-// rings with longitudes within [-180, 180]; empty for fewer than 3 points.
+// rings with longitudes within [-180, 180]: a ring that runs past 180 or
+// -180 is cut at every crossing (one that winds round the world more than
+// four times gives none); empty for fewer than 3 points.
 std::vector<Ring> CoverageRings(const std::vector<std::pair<double, double>>& lat_lon);
 
 // A GeoJSON geometry object: a Polygon for one ring, a MultiPolygon for

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "toolkit/file_names.h"
 #include "toolkit/ui_text.h"
@@ -38,11 +39,15 @@ void RemoveAndDie(int signal_number) {
     raise(signal_number);
 }
 
-int Register(const std::string& path) {
+int Register(const std::string& path, bool handlers) {
     if (path.size() >= kPathBytes) return -1;
     for (int i = 0; i < kSlots; i++) {
         if (g_used[i]) continue;
         std::memcpy(g_paths[i], path.c_str(), path.size() + 1);
+        if (!handlers) {
+            g_used[i] = 2;  // listed, no handlers of ours
+            return i;
+        }
         if (g_open++ == 0) {
             struct sigaction action = {};
             action.sa_handler = RemoveAndDie;
@@ -62,8 +67,9 @@ int Register(const std::string& path) {
 
 void Unregister(int slot) {
     if (slot < 0) return;
+    const bool handlers = g_used[slot] == 1;
     g_used[slot] = 0;
-    if (--g_open == 0)
+    if (handlers && --g_open == 0)
         for (size_t s = 0; s < sizeof kSignals / sizeof kSignals[0]; s++) sigaction(kSignals[s], &g_previous[s], nullptr);
 }
 
@@ -94,8 +100,10 @@ int OutputFile::Open(const std::string& target, const std::vector<std::string>& 
                      std::string* error) {
     m_target = target;
     m_final = target;
+    m_force = force;
     const std::string name = PrintableName(target);
     if (target.empty() || target.back() == '/') {
+        m_refusal = Refusal::kIsFolder;
         *error = UiFormat("{} is a folder: give a file name for the output", name);
         return 2;
     }
@@ -104,21 +112,25 @@ int OutputFile::Open(const std::string& target, const std::vector<std::string>& 
     mode_t mode = 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) {
+            m_refusal = Refusal::kIsFolder;
             *error = UiFormat("{} is a folder: give a file name for the output", name);
             return 2;
         }
         for (const std::string& input : inputs) {
             struct stat in;
             if (stat(input.c_str(), &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
+                m_refusal = Refusal::kIsInput;
                 *error = UiFormat("{} is one of the inputs: writing it would destroy it", name);
                 return 2;
             }
         }
         if (!S_ISREG(st.st_mode)) {
+            m_refusal = Refusal::kNotRegular;
             *error = UiFormat("{} is not a regular file: the output must be one", name);
             return 2;
         }
         if (!force) {
+            m_refusal = Refusal::kExists;
             *error = UiFormat("{} exists (--force replaces it)", name);
             return 2;
         }
@@ -146,14 +158,16 @@ int OutputFile::Open(const std::string& target, const std::vector<std::string>& 
     const int saved = errno;
     if (fd >= 0) {
         m_temporary = pattern.data();
-        m_slot = Register(m_temporary);
+        m_slot = Register(m_temporary, m_own_signals);
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0) {
+        m_refusal = Refusal::kCannotCreate;
         *error = UiUtf8("cannot write") + " " + name + ": " + Why(saved);
         return 1;
     }
     if (m_slot < 0) {
+        m_refusal = Refusal::kCannotCreate;
         close(fd);
         Discard();
         *error = UiUtf8("cannot write") + " " + name + ": " + Why(ENAMETOOLONG);
@@ -192,10 +206,75 @@ bool OutputFile::WriteAll(const void* data, size_t size, std::string* error) {
     return true;
 }
 
+bool OutputFile::Write(const void* data, size_t size, std::string* error) {
+    constexpr size_t kBuffer = 1 << 20;
+    if (m_write_failed || m_temporary.empty()) {
+        *error = m_write_error.empty() ? UiUtf8("cannot write") + " " + PrintableName(m_target) : m_write_error;
+        return false;
+    }
+    if (m_fd < 0) {
+        m_fd = open(m_temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (m_fd < 0) {
+            m_write_failed = true;
+            m_write_error = UiUtf8("cannot write") + " " + PrintableName(m_target) + ": " + Why(errno);
+            *error = m_write_error;
+            return false;
+        }
+        m_buffer.reserve(kBuffer);
+    }
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const size_t take = std::min(size, kBuffer - m_buffer.size());
+        m_buffer.insert(m_buffer.end(), p, p + take);
+        p += take;
+        size -= take;
+        if (m_buffer.size() == kBuffer && !Flush(error)) return false;
+    }
+    return true;
+}
+
+bool OutputFile::Flush(std::string* error) {
+    size_t done = 0;
+    while (done < m_buffer.size()) {
+        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_write_failed = true;
+            m_write_error = UiUtf8("cannot write") + " " + PrintableName(m_target) + ": " + Why(n < 0 ? errno : ENOSPC);
+            *error = m_write_error;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    m_buffer.clear();
+    return true;
+}
+
+bool OutputFile::Close(std::string* error) {
+    if (m_write_failed) {
+        *error = m_write_error;
+        return false;
+    }
+    if (m_fd < 0) return true;
+    const bool flushed = Flush(error);
+    const int closed = close(m_fd);
+    m_fd = -1;
+    if (flushed && closed != 0) {
+        m_write_failed = true;
+        m_write_error = UiUtf8("cannot write") + " " + PrintableName(m_target) + ": " + Why(errno);
+        *error = m_write_error;
+    }
+    return !m_write_failed;
+}
+
 bool OutputFile::Commit(std::string* error) {
     const std::string name = PrintableName(m_target);
     if (m_temporary.empty()) {
         *error = UiUtf8("cannot write") + " " + name;
+        return false;
+    }
+    if (!Close(error)) {
+        Discard();
         return false;
     }
     // The bytes on the disk before the name points at them: a crash after
@@ -209,10 +288,8 @@ bool OutputFile::Commit(std::string* error) {
         return false;
     }
     close(fd);
-    if (rename(m_temporary.c_str(), m_final.c_str()) != 0) {
-        const int saved = errno;
+    if (!PutInPlace(error)) {
         Discard();
-        *error = UiUtf8("cannot write") + " " + name + ": " + Why(saved);
         return false;
     }
     Unregister(m_slot);
@@ -222,7 +299,41 @@ bool OutputFile::Commit(std::string* error) {
     return true;
 }
 
+bool OutputFile::PutInPlace(std::string* error) {
+    const std::string name = PrintableName(m_target);
+    if (!m_force) {
+        // A hard link fails when the name exists, so an output made by
+        // someone else meanwhile is kept.
+        if (link(m_temporary.c_str(), m_final.c_str()) == 0) {
+            unlink(m_temporary.c_str());
+            return true;
+        }
+        const int why = errno;
+        if (why == EEXIST) {
+            *error = UiFormat("{} exists (--force replaces it)", name);
+            return false;
+        }
+        // A file system without hard links: the check and the rename are
+        // two steps there.
+        struct stat st;
+        if ((why != EPERM && why != ENOTSUP && why != EOPNOTSUPP) || stat(m_final.c_str(), &st) == 0) {
+            *error = why == EPERM || why == ENOTSUP || why == EOPNOTSUPP ? UiFormat("{} exists (--force replaces it)", name)
+                                                                          : UiUtf8("cannot write") + " " + name + ": " + Why(why);
+            return false;
+        }
+    }
+    if (rename(m_temporary.c_str(), m_final.c_str()) != 0) {
+        *error = UiUtf8("cannot write") + " " + name + ": " + Why(errno);
+        return false;
+    }
+    return true;
+}
+
 void OutputFile::Discard() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
     if (m_temporary.empty()) return;
     unlink(m_temporary.c_str());
     Unregister(m_slot);

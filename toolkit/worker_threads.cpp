@@ -19,4 +19,12 @@ void WorkerThreads::ForEach(int count, const std::function<void(int)>& work) {
     m_pool->Run(count, [&work](int, int i) { work(i); });
 }
 
+void WorkerThreads::ForEachOnThread(int count, const std::function<void(int, int)>& work) {
+    if (!m_pool || count <= 1) {
+        for (int i = 0; i < count; i++) work(0, i);
+        return;
+    }
+    m_pool->Run(count, work);
+}
+
 int WorkerThreads::ForCommand() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }

@@ -20,6 +20,9 @@ public:
     int threads() const { return m_threads; }
     // work(i) for every i in [0, count); returns when all have run.
     void ForEach(int count, const std::function<void(int)>& work);
+    // The same with the thread that runs each item, in [0, threads()), for
+    // work that keeps scratch or sums of its own a thread.
+    void ForEachOnThread(int count, const std::function<void(int thread, int i)>& work);
 
     // Threads for a command's own work: one a core, at most 8.
     static int ForCommand();

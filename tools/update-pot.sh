@@ -18,7 +18,7 @@ fi
 # when the texts or their places do.
 # The programs' own texts (the toolkit, loader, viewer, the check, the chart
 # maker) share the catalogue.
-mapfile -t sources < <(find plugin chart georef render raster messages check toolkit loader viewer make -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+mapfile -t sources < <(find plugin chart georef render raster messages check toolkit loader viewer make export -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 
 # --keyword= drops xgettext's default keywords: only ORVIK_TEXT (the
 # plug-in), UiText, UiUtf8 and UI_TEXT (the programs) mark a text.

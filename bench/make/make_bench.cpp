@@ -21,7 +21,7 @@
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
-#include "make/safe_output.h"
+#include "make/output_sink.h"
 #include "writer/chart_stream.h"
 #include "writer/chart_writer.h"
 
@@ -112,11 +112,12 @@ orvik::writer::ChartDescription Description() {
 
 // Child processes: each prints "SECONDS BYTES".
 int EncodeStream(int w, int h, const std::string& out) {
-    orvik_make::SafeOutput file;
+    OutputFile file;
     std::string detail;
-    if (file.Open(out, true, {}, &detail) != orvik_make::SafeOutput::Refusal::kNone) return 1;
+    if (file.Open(out, {}, true, &detail) != 0) return 1;
     const double start = Now();
-    orvik::writer::ChartStreamWriter writer(file, 7);
+    orvik_make::OutputSink sink(file);
+    orvik::writer::ChartStreamWriter writer(sink, 7);
     std::string error;
     if (!writer.Begin(Description(), w, h, &error)) return 1;
     Content content;
@@ -128,7 +129,7 @@ int EncodeStream(int w, int h, const std::string& out) {
         generating += Now() - g0;
         if (!writer.AddLine(row.data(), &error)) return 1;
     }
-    if (!writer.Finish(&error) || !file.Finish(&detail) || !file.Commit(&detail)) return 1;
+    if (!writer.Finish(&error) || !file.Commit(&detail)) return 1;
     std::printf("%.3f %lld\n", Now() - start - generating, static_cast<long long>(writer.bytes_written()));
     return 0;
 }
@@ -145,24 +146,24 @@ int EncodeWhole(int w, int h, const std::string& out) {
     std::string error;
     orvik::writer::WriteOptions options;
     const std::vector<uint8_t> bytes = orvik::writer::BuildChartBytes(Description(), image, options, &error);
-    orvik_make::SafeOutput file;
+    OutputFile file;
     std::string detail;
-    if (bytes.empty() || file.Open(out, true, {}, &detail) != orvik_make::SafeOutput::Refusal::kNone) return 1;
-    if (!file.Write(bytes.data(), bytes.size()) || !file.Finish(&detail) || !file.Commit(&detail)) return 1;
+    if (bytes.empty() || file.Open(out, {}, true, &detail) != 0) return 1;
+    if (!file.Write(bytes.data(), bytes.size(), &detail) || !file.Commit(&detail)) return 1;
     std::printf("%.3f %zu\n", Now() - start, bytes.size());
     return 0;
 }
 
 // The floor: the same number of bytes, in the same 1 MiB writes, synced.
 int Floor(long long bytes, const std::string& out) {
-    orvik_make::SafeOutput file;
+    OutputFile file;
     std::string detail;
-    if (file.Open(out, true, {}, &detail) != orvik_make::SafeOutput::Refusal::kNone) return 1;
+    if (file.Open(out, {}, true, &detail) != 0) return 1;
     std::vector<uint8_t> chunk(1 << 16, 0x5A);
     const double start = Now();
     for (long long left = bytes; left > 0; left -= static_cast<long long>(chunk.size()))
-        if (!file.Write(chunk.data(), static_cast<size_t>(std::min<long long>(left, chunk.size())))) return 1;
-    if (!file.Finish(&detail) || !file.Commit(&detail)) return 1;
+        if (!file.Write(chunk.data(), static_cast<size_t>(std::min<long long>(left, chunk.size())), &detail)) return 1;
+    if (!file.Commit(&detail)) return 1;
     std::printf("%.3f %lld\n", Now() - start, bytes);
     return 0;
 }

@@ -113,6 +113,71 @@ TEST(GeoTiffFileTest, PixelsTilesAndColourMapReadBack) {
     }
 }
 
+TEST(GeoTiffFileTest, BandsInPartsMakeTheSameTilesAndRowsWithoutDataGoIntoTheMask) {
+    // 600 x 300, R,G,B: each band in parts of 256 columns (the last 88),
+    // rows 10 and 257-299 without data.
+    const int w = 600, h = 300;
+    const std::vector<uint8_t> pixels = Pattern(w, h, 3);
+    TempPath path(".tif");
+    std::string error;
+    {
+        GeoTiffFile f;
+        ASSERT_TRUE(f.Open(path.str(), w, h, 3, &error));
+        std::vector<uint8_t> part;
+        for (int y = 0; y < h; y += 256) {
+            const int rows = std::min(256, h - y);
+            EXPECT_FALSE(f.WriteBandPart(pixels.data(), 256, 256, rows, &error));  // not from column 0
+            for (int x = 0; x < w; x += 256) {
+                const int columns = std::min(256, w - x);
+                part.resize(static_cast<size_t>(columns) * rows * 3);
+                for (int r = 0; r < rows; r++)
+                    std::copy_n(&pixels[(static_cast<size_t>(y + r) * w + x) * 3], columns * 3,
+                                &part[static_cast<size_t>(r) * columns * 3]);
+                ASSERT_TRUE(f.WriteBandPart(part.data(), x, columns, rows, &error)) << error;
+            }
+        }
+        std::vector<int> without = {10};
+        for (int r = 257; r < h; r++) without.push_back(r);
+        f.SetRowsWithoutData(without);
+        ASSERT_TRUE(f.Finish(GeoTiffGeoreference(), &error)) << error;
+    }
+    TIFF* tif = XTIFFOpen(path.str().c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<uint8_t> tile(TIFFTileSize(tif));
+    size_t wrong = 0;
+    for (uint32_t ty = 0; ty < static_cast<uint32_t>(h); ty += 256)
+        for (uint32_t tx = 0; tx < static_cast<uint32_t>(w); tx += 256) {
+            ASSERT_GT(TIFFReadTile(tif, tile.data(), tx, ty, 0, 0), 0);
+            for (uint32_t y = ty; y < std::min<uint32_t>(h, ty + 256); y++)
+                for (uint32_t x = tx; x < std::min<uint32_t>(w, tx + 256); x++)
+                    for (int k = 0; k < 3; k++)
+                        wrong += tile[((y - ty) * 256 + (x - tx)) * 3 + k] != pixels[(static_cast<size_t>(y) * w + x) * 3 + k];
+        }
+    EXPECT_EQ(wrong, 0u);
+    // The mask: the next image, one bit a pixel, 0 on the rows without data.
+    ASSERT_TRUE(TIFFReadDirectory(tif));
+    uint32_t subfile = 0, mask_width = 0, mask_height = 0;
+    uint16_t bits = 0, photometric = 0;
+    TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &subfile);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &mask_width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &mask_height);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    EXPECT_EQ(subfile, static_cast<uint32_t>(FILETYPE_MASK));
+    EXPECT_EQ(std::make_pair(mask_width, mask_height), std::make_pair(static_cast<uint32_t>(w), static_cast<uint32_t>(h)));
+    EXPECT_EQ(bits, 1);
+    EXPECT_EQ(photometric, PHOTOMETRIC_MASK);
+    std::vector<uint8_t> mask(TIFFTileSize(tif));
+    for (uint32_t ty = 0; ty < static_cast<uint32_t>(h); ty += 256) {
+        ASSERT_GT(TIFFReadTile(tif, mask.data(), 512, ty, 0, 0), 0);
+        for (uint32_t y = ty; y < std::min<uint32_t>(h, ty + 256); y++) {
+            const bool has_data = y != 10 && y < 257;
+            EXPECT_EQ(mask[(y - ty) * 32], has_data ? 0xFF : 0) << y;
+        }
+    }
+    XTIFFClose(tif);
+}
+
 TEST(GeoTiffFileTest, BandsOfTheWrongSizeAreRefused) {
     TempPath path(".tif");
     std::string error;

@@ -43,17 +43,23 @@ public:
         *x = (LonToWorldX(lon, m_zoom) - m_x0) / m_step - 0.5;
         *y = (LatToWorldY(lat, m_zoom) - m_y0) / m_step - 0.5;
     }
-    bool ReadRows(int first, int count, uint8_t* rgb) override {
-        rows_read += count;
-        std::copy(&colours[static_cast<size_t>(first) * width * 3],
-                  &colours[static_cast<size_t>(first + count) * width * 3], rgb);
-        return true;
+    void ReadRect(int x, int y, int columns, int rows, uint8_t* rgb, uint8_t* unreadable) override {
+        rows_read += rows;
+        pixels_read += static_cast<long>(columns) * rows;
+        for (int r = 0; r < rows; r++) {
+            const bool bad = y + r >= unreadable_from;
+            unreadable[r] = bad;
+            for (int k = 0; k < columns * 3; k++)
+                rgb[(static_cast<size_t>(r) * columns) * 3 + k] =
+                    bad ? 0 : colours[(static_cast<size_t>(y + r) * width + x) * 3 + k];
+        }
     }
     void Fill(uint8_t r, uint8_t g, uint8_t b) {
         for (size_t i = 0; i < colours.size(); i += 3) colours[i] = r, colours[i + 1] = g, colours[i + 2] = b;
     }
     std::vector<uint8_t> colours;
-    long rows_read = 0;
+    long rows_read = 0, pixels_read = 0;
+    int unreadable_from = 1 << 30;  // rows from here on cannot be read
 
 private:
     int m_zoom;
@@ -145,6 +151,68 @@ TEST(RasterPyramidTest, LevelsAverageTheirBlocksEdgesIncluded) {
     EXPECT_EQ(p.LevelWidth(2), 2);
     EXPECT_EQ(p.Pixel(2, 0, 0)[0], 16);  // x 0..3, y 0..2 and row 2 again: 260 / 16 = 16.25
     EXPECT_EQ(p.Pixel(2, 1, 0)[0], 41);  // column 4 four times, rows 0, 1, 2, 2: 660 / 16 = 41.25
+}
+
+TEST(RasterPyramidTest, PartsOfABandMakeWhatTheWholeRowsMakeAndEmptyBandsHaveNoData) {
+    // 700 x 600 pixels, levels 1 to 8 (bands of 256 rows): the whole rows
+    // at once, and each band in parts of 256 columns with the second band
+    // never given and one row of the third marked without data.
+    const int w = 700, h = 600;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); i++) rgb[i] = static_cast<uint8_t>((i * 7919) >> 3);
+    RasterPyramid whole, parts;
+    whole.Start(w, h, 8);
+    parts.Start(w, h, 8);
+    ASSERT_EQ(whole.Bands(), 3);
+    std::vector<uint8_t> part;
+    for (int band = 0; band < 3; band++) {
+        const int y0 = band * 256, rows = std::min(256, h - y0);
+        whole.AddRows(&rgb[static_cast<size_t>(y0) * w * 3], rows);
+        if (band == 1) continue;
+        for (int x0 = 0; x0 < w; x0 += 256) {
+            const int columns = std::min(256, w - x0);
+            part.resize(static_cast<size_t>(columns) * rows * 3);
+            for (int r = 0; r < rows; r++)
+                std::copy_n(&rgb[(static_cast<size_t>(y0 + r) * w + x0) * 3], columns * 3, &part[static_cast<size_t>(r) * columns * 3]);
+            parts.AddPart(band, part.data(), x0, columns, rows);
+        }
+    }
+    parts.MarkRowWithoutData(517);
+    EXPECT_EQ(parts.bytes(), 2 * whole.bytes() / 3);
+    for (int k = 1; k <= 8; k++)
+        for (int iy = 0; iy < whole.LevelHeight(k); iy++)
+            for (int ix = 0; ix < whole.LevelWidth(k); ix++) {
+                const int first_row = iy << k, last_row = std::min(h, (iy + 1) << k) - 1;
+                const bool in_second = (first_row >> 8) == 1 || (last_row >> 8) == 1;
+                const bool marked = first_row <= 517 && 517 <= last_row;
+                const uint8_t* p = parts.Pixel(k, ix, iy);
+                if (in_second || marked) {
+                    EXPECT_EQ(p, nullptr) << k << " " << ix << " " << iy;
+                } else {
+                    ASSERT_NE(p, nullptr) << k << " " << ix << " " << iy;
+                    EXPECT_TRUE(std::equal(p, p + 3, whole.Pixel(k, ix, iy))) << k << " " << ix << " " << iy;
+                }
+            }
+}
+
+TEST(TileSetTest, UnreadableRowsAreTransparentAndNoOtherRowStandsIn) {
+    // One chart pixel a tile pixel at zoom 12 and a quarter of one at 10:
+    // rows 40 and on cannot be read.
+    GridChart chart(12, 1000 * 256, 1000 * 256, 1.0, 256, 256, 5000);
+    chart.Fill(10, 200, 30);
+    chart.unreadable_from = 40;
+    Tiles out("-unreadable.mbtiles");
+    TileSetResult result;
+    ASSERT_TRUE(Write({&chart}, 10, 12, out, 3, &result));
+    ASSERT_EQ(result.unreadable_rows.size(), 1u);
+    EXPECT_EQ(result.unreadable_rows[0].front(), 40);
+    EXPECT_EQ(result.unreadable_rows[0].back(), 255);
+    EXPECT_EQ(out.Pixel(12, 1000, 1000, 5, 39), (std::vector<int>{10, 200, 30, 255}));
+    EXPECT_EQ(out.Pixel(12, 1000, 1000, 5, 40)[3], 0);
+    EXPECT_EQ(out.Pixel(12, 1000, 1000, 200, 255)[3], 0);
+    // Zoom 10 averages blocks of 4 x 4: rows 0-39 make ten whole blocks.
+    EXPECT_EQ(out.Pixel(10, 250, 250, 0, 9), (std::vector<int>{10, 200, 30, 255}));
+    EXPECT_EQ(out.Pixel(10, 250, 250, 0, 10)[3], 0);
 }
 
 TEST(TileSetTest, TilePixelsTakeTheChartPixelTheyFallOn) {

@@ -4,6 +4,7 @@
 // with its physical line number.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,20 @@ TEST(HeaderValue, HoldsWhatAReportOfTheHeaderReads) {
         EXPECT_EQ(h.palette_records[slot], expected[slot]) << kPaletteTags[slot];
     // Read without a counting source, the value keeps no lines.
     EXPECT_TRUE(h.lines.empty());
+}
+
+TEST(HeaderValue, RecordIndicesBeyondAnIntAreHeldAtItsEnds) {
+    // Casting such a number to an int was undefined (the fuzzers' find).
+    const ChartHeader h = ParseHeader(
+        "BSB/NA=X,RA=10,10\r\nREF/100000000000000000000,0,0,50,5\r\nREF/-4500000000000,9,9,49,6\r\n"
+        "REF/7,5,5,49.5,5.5\r\nPLY/4542722639001.5,50,5\r\nPLY/2,49,6\r\n\x1a");
+    ASSERT_EQ(h.reference_records.size(), 3u);
+    EXPECT_EQ(h.reference_records[0].index, std::numeric_limits<int>::max());
+    EXPECT_EQ(h.reference_records[1].index, std::numeric_limits<int>::min());
+    EXPECT_EQ(h.reference_records[2].index, 7);
+    ASSERT_EQ(h.coverage_records.size(), 2u);
+    EXPECT_EQ(h.coverage_records[0].index, std::numeric_limits<int>::max());
+    EXPECT_EQ(h.coverage_records[1].index, 2);
 }
 
 TEST(HeaderValue, AbsentFieldsStayAbsent) {

@@ -468,7 +468,14 @@ class BadInputs(unittest.TestCase):
         out = path("signal.CAP")
         process = subprocess.Popen([ORVIK, "make", source, "-o", out, "--force"], stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
-        time.sleep(0.5)
+        # Once its temporary file is there the job takes the signal itself
+        # (a slow start, as under the sanitizers, would otherwise meet the
+        # signal before the job does).
+        for _ in range(1000):
+            if any(f.startswith(".signal.CAP.") for f in os.listdir(WORK)) or process.poll() is not None:
+                break
+            time.sleep(0.01)
+        time.sleep(0.1)
         process.send_signal(signal.SIGTERM)
         _, err = process.communicate()
         if process.returncode == 0:

@@ -21,7 +21,8 @@
 #include "make/control_point_fit.h"
 #include "make/footprint.h"
 #include "make/reference_grid.h"
-#include "make/safe_output.h"
+#include "make/output_sink.h"
+#include "toolkit/output_file.h"
 #include "make/scheme_palettes.h"
 
 namespace {
@@ -263,53 +264,66 @@ size_t EntriesIn(const std::string& folder) {
     return n;
 }
 
-TEST(SafeOutput, NothingUnderTheNameUntilCommitted) {
+// The maker writes through the commands' output file; what it relies on.
+TEST(MakerOutput, NothingUnderTheNameUntilCommitted) {
     const std::string folder = TempFolder();
     const std::string out = folder + "/chart.CAP";
     std::string detail;
     {
-        SafeOutput o;
-        ASSERT_EQ(o.Open(out, false, {}, &detail), SafeOutput::Refusal::kNone);
+        OutputFile o;
+        ASSERT_EQ(o.Open(out, {}, false, &detail), 0) << detail;
+        OutputSink sink(o);
         const uint8_t bytes[] = {1, 2, 3};
-        ASSERT_TRUE(o.Write(bytes, 3));
-        ASSERT_TRUE(o.Finish(&detail));
+        ASSERT_TRUE(sink.Write(bytes, 3));
+        ASSERT_TRUE(o.Close(&detail));
         EXPECT_NE(access(out.c_str(), F_OK), 0);
-        EXPECT_EQ(ReadFile(o.temporary_path()), std::string("\1\2\3"));
+        EXPECT_EQ(ReadFile(o.path()), std::string("\1\2\3"));
     }  // never committed
     EXPECT_EQ(EntriesIn(folder), 0u);
     {
-        SafeOutput o;
-        ASSERT_EQ(o.Open(out, false, {}, &detail), SafeOutput::Refusal::kNone);
+        OutputFile o;
+        ASSERT_EQ(o.Open(out, {}, false, &detail), 0);
+        OutputSink sink(o);
         const uint8_t bytes[] = {'n', 'e', 'w'};
-        ASSERT_TRUE(o.Write(bytes, 3));
-        ASSERT_TRUE(o.Finish(&detail));
+        ASSERT_TRUE(sink.Write(bytes, 3));
+        ASSERT_TRUE(o.Close(&detail));
         ASSERT_TRUE(o.Commit(&detail)) << detail;
     }
     EXPECT_EQ(ReadFile(out), "new");
     EXPECT_EQ(EntriesIn(folder), 1u);
     // Existing: refused without force; the input itself and a folder always.
-    SafeOutput refused;
-    EXPECT_EQ(refused.Open(out, false, {}, &detail), SafeOutput::Refusal::kExists);
-    EXPECT_EQ(refused.Open(out, true, {out}, &detail), SafeOutput::Refusal::kIsInput);
-    EXPECT_EQ(refused.Open(folder, true, {}, &detail), SafeOutput::Refusal::kIsFolder);
-    EXPECT_EQ(refused.Open(folder + "/none/x.CAP", true, {}, &detail), SafeOutput::Refusal::kFolderUnwritable);
+    struct Refused {
+        std::string path;
+        bool force;
+        std::vector<std::string> inputs;
+        OutputFile::Refusal refusal;
+    };
+    for (const Refused& r : std::vector<Refused>{{out, false, {}, OutputFile::Refusal::kExists},
+                                                 {out, true, {out}, OutputFile::Refusal::kIsInput},
+                                                 {folder, true, {}, OutputFile::Refusal::kIsFolder},
+                                                 {folder + "/none/x.CAP", true, {}, OutputFile::Refusal::kCannotCreate}}) {
+        OutputFile refused;
+        EXPECT_NE(refused.Open(r.path, r.inputs, r.force, &detail), 0) << r.path;
+        EXPECT_EQ(refused.refusal(), r.refusal) << r.path;
+    }
     // With force, replaced only when committed.
     {
-        SafeOutput o;
-        ASSERT_EQ(o.Open(out, true, {}, &detail), SafeOutput::Refusal::kNone);
+        OutputFile o;
+        ASSERT_EQ(o.Open(out, {}, true, &detail), 0);
+        OutputSink sink(o);
         const uint8_t bytes[] = {'x'};
-        ASSERT_TRUE(o.Write(bytes, 1));
+        ASSERT_TRUE(sink.Write(bytes, 1));
         EXPECT_EQ(ReadFile(out), "new");
-        ASSERT_TRUE(o.Finish(&detail));
+        ASSERT_TRUE(o.Close(&detail));
         ASSERT_TRUE(o.Commit(&detail));
     }
     EXPECT_EQ(ReadFile(out), "x");
     // An output that appears meanwhile is not replaced without force.
     {
-        SafeOutput o;
+        OutputFile o;
         const std::string other = folder + "/other.CAP";
-        ASSERT_EQ(o.Open(other, false, {}, &detail), SafeOutput::Refusal::kNone);
-        ASSERT_TRUE(o.Finish(&detail));
+        ASSERT_EQ(o.Open(other, {}, false, &detail), 0);
+        ASSERT_TRUE(o.Close(&detail));
         std::ofstream(other) << "theirs";
         EXPECT_FALSE(o.Commit(&detail));
         EXPECT_EQ(ReadFile(other), "theirs");

@@ -55,6 +55,32 @@ TEST(CoverageGeoJson, PolygonsAcross180DegreesAreSplitThere) {
     EXPECT_EQ(CoverageRings({{-16, 178}, {-16, 179.5}, {-17, 179.5}}).size(), 1u);
 }
 
+TEST(CoverageGeoJson, ARingThatWindsPast360DegreesIsCutAtEveryCrossing) {
+    // A band of latitude walked eastwards from 170 to 530 (past 180 and
+    // again past 540 - 360 = 180 a turn later) and back: every longitude
+    // written lies within [-180, 180], and the area is all there.
+    std::vector<std::pair<double, double>> ring;
+    for (double lon = 170; lon <= 530; lon += 20) ring.push_back({10, lon});
+    for (double lon = 530; lon >= 170; lon -= 20) ring.push_back({11, lon});
+    const std::vector<Ring> rings = CoverageRings(ring);
+    ASSERT_GE(rings.size(), 2u);
+    double total = 0;
+    for (const Ring& r : rings) {
+        EXPECT_EQ(r.front(), r.back());
+        total += Area(r);
+        for (const LonLat& p : r) {
+            EXPECT_GE(p.first, -180);
+            EXPECT_LE(p.first, 180);
+        }
+    }
+    EXPECT_NEAR(total, 360.0, 1e-6);
+    // Wound round more than four turns: no coverage rather than a pile of rings.
+    std::vector<std::pair<double, double>> wound;
+    for (double lon = 0; lon <= 2000; lon += 100) wound.push_back({10, lon});
+    wound.push_back({11, 2000});
+    EXPECT_TRUE(CoverageRings(wound).empty());
+}
+
 TEST(CoverageGeoJson, HugeLongitudesWrapWithoutLoopingForEver) {
     // 1e20 is a multiple of 360 plus 280: wrapped, not looped over.
     const std::vector<Ring> rings = CoverageRings({{10, 1e20}, {10, 1e20 + 16384}, {11, 1e20}});

@@ -75,14 +75,23 @@ const std::vector<CommandSpec>& CommandTable() {
          {Output(), Scheme(), Flag("--rgb"), Flag("--allow-damaged"), Force()}},
         {"tiles", "exports",
          UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
-         "                   [--allow-damaged] [--force]\n"
+         "                   [--shard K/N] [--allow-damaged] [--force]\n"
+         "       orvik tiles --update FILE.mbtiles CHART... [--allow-damaged] [--force]\n"
+         "       orvik tiles --merge A.mbtiles B.mbtiles ... -o all.mbtiles [--force]\n"
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
          "one with the smaller scale number draws. The zoom levels and the number of tiles\n"
          "are printed before the tiles are made; more than 1,000,000 tiles need --force.\n"
          "Lines that do not decode are named and nothing is written (exit 1); with\n"
-         "--allow-damaged they are left transparent.\n"),
+         "--allow-damaged they are left transparent. The file keeps its charts, numbers\n"
+         "and editions (table orvik_charts). --update adds charts to FILE in place, one\n"
+         "transaction a chart, and replaces a chart of the same number only by a newer\n"
+         "edition; the tiles it meets are drawn again from every chart there (at the paths\n"
+         "the table keeps). --shard K/N makes part K of N disjoint parts (column ranges of\n"
+         "the highest zoom; same charts and zooms for every part); --merge joins them.\n"),
          {Output(), {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")}, Scheme(),
           {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"},
+          {"--shard", OptionKind::kText, UI_TEXT("--shard takes K/N")},
+          {"--update", OptionKind::kText, UI_TEXT("--update takes the MBTiles file to change")}, Flag("--merge"),
           Flag("--allow-damaged"), Force()}},
         {"make", "make",
          UI_TEXT("usage: orvik make INPUT -o CHART.CAP [--name N] [--number N] [--scale 1:N] [--colours K]\n"

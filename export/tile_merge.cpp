@@ -7,6 +7,7 @@
 #include "export/mbtiles_file.h"
 #include "export/tile_metadata.h"
 #include "export/web_mercator.h"
+#include "toolkit/geodesy.h"
 #include "toolkit/ui_text.h"
 
 namespace orvik_export {
@@ -122,11 +123,22 @@ bool MergeTileSets(const std::vector<std::string>& inputs, const std::string& ou
     }
     if (bounds.west > bounds.east) bounds = {-180, -kWebMercatorMaxLat, 180, kWebMercatorMaxLat};
     min_zoom = std::min(min_zoom, max_zoom);
+    // As a run over the joined charts puts it: the middle of their boxes
+    // (which keeps a set across 180 degrees on its charts).
+    double centre_lon = (bounds.west + bounds.east) / 2;
+    if (!order.empty()) {
+        double west = 1e9, east = -1e9;
+        for (const ChartRecord& c : order) {
+            west = std::min(west, c.west);
+            east = std::max(east, c.east);
+        }
+        centre_lon = orvik_geodesy::WrapLongitude((west + east) / 2);
+    }
     std::vector<std::pair<std::string, std::string>> entries = {
         {"name", Joined(names)},
         {"format", Value(first, "format")},
         {"bounds", BoundsText(bounds)},
-        {"center", CentreOnTile(out, bounds, min_zoom)},
+        {"center", CentreOnTile(out, bounds, centre_lon, (bounds.south + bounds.north) / 2, min_zoom)},
         {"minzoom", std::to_string(min_zoom)},
         {"maxzoom", std::to_string(max_zoom)},
         {"type", Value(first, "type").empty() ? "overlay" : Value(first, "type")},

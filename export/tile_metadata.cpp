@@ -37,8 +37,7 @@ bool RectsHold(const std::vector<TileRect>& rects, int x, int y) {
     return false;
 }
 
-std::string CentreOnTile(MbtilesFile& file, const TileBounds& b, int zoom) {
-    double lon = (b.west + b.east) / 2, lat = (b.south + b.north) / 2;
+std::string CentreOnTile(MbtilesFile& file, const TileBounds& b, double lon, double lat, int zoom) {
     const int last = (1 << zoom) - 1;
     const double wx = LonToWorldX(lon, zoom) / kTileSize, wy = LatToWorldY(lat, zoom) / kTileSize;
     const int x = std::min(last, std::max(0, static_cast<int>(std::floor(wx))));
@@ -46,8 +45,13 @@ std::string CentreOnTile(MbtilesFile& file, const TileBounds& b, int zoom) {
     int tx = x, ty = y;
     std::string error;
     if (file.NearestTile(zoom, x, y, &tx, &ty, &error) && (tx != x || ty != y)) {
-        lon = WorldXToLon((tx + 0.5) * kTileSize, zoom);
-        lat = WorldYToLat((ty + 0.5) * kTileSize, zoom);
+        // The middle of the part of that tile within the bounds.
+        const double west = std::max(b.west, WorldXToLon(static_cast<double>(tx) * kTileSize, zoom));
+        const double east = std::min(b.east, WorldXToLon((tx + 1.0) * kTileSize, zoom));
+        const double north = std::min(b.north, WorldYToLat(static_cast<double>(ty) * kTileSize, zoom));
+        const double south = std::max(b.south, WorldYToLat((ty + 1.0) * kTileSize, zoom));
+        lon = west <= east ? (west + east) / 2 : WorldXToLon((tx + 0.5) * kTileSize, zoom);
+        lat = south <= north ? (south + north) / 2 : WorldYToLat((ty + 0.5) * kTileSize, zoom);
     }
     return fmt::format("{:.7f},{:.7f},{}", lon, lat, zoom);
 }

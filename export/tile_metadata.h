@@ -22,11 +22,12 @@ std::vector<TileRect> TileRectsOf(const TileBounds& bounds, int zoom);
 bool RectsMeet(const std::vector<TileRect>& a, const std::vector<TileRect>& b);
 bool RectsHold(const std::vector<TileRect>& rects, int x, int y);
 
-// "lon,lat,zoom": the middle of the bounds where a tile of zoom is there,
-// else the middle of the existing tile of zoom nearest to it (the bounds'
-// middle of a set of charts far apart may lie between them, where a map
-// opened there would show nothing).
-std::string CentreOnTile(MbtilesFile& file, const TileBounds& bounds, int zoom);
+// "lon,lat,zoom": (lon, lat), the middle of the bounds, where a tile of
+// zoom is there,
+// else the middle of the part within the bounds of the existing tile of
+// zoom nearest to it (the bounds' middle of a set of charts far apart may
+// lie between them, where a map opened there would show nothing).
+std::string CentreOnTile(MbtilesFile& file, const TileBounds& bounds, double lon, double lat, int zoom);
 std::string BoundsText(const TileBounds& bounds);
 // False when text is no "left,bottom,right,top".
 bool ParseBounds(const std::string& text, TileBounds* bounds);

@@ -175,13 +175,12 @@ bool WriteMetadata(MbtilesFile& file, const std::vector<ChartRecord>& charts, co
     const double lat_limit = orvik_export::kWebMercatorMaxLat;
     const TileBounds bounds{across_180 ? -180.0 : west, std::max(south, -lat_limit), across_180 ? 180.0 : east,
                             std::min(north, lat_limit)};
-    TileBounds middle = bounds;
-    middle.west = middle.east = orvik_geodesy::WrapLongitude((west + east) / 2);
     std::vector<std::pair<std::string, std::string>> metadata = {
         {"name", names},
         {"format", format},
         {"bounds", orvik_export::BoundsText(bounds)},
-        {"center", orvik_export::CentreOnTile(file, middle, min_zoom)},
+        {"center", orvik_export::CentreOnTile(file, bounds, orvik_geodesy::WrapLongitude((west + east) / 2),
+                                              (bounds.south + bounds.north) / 2, min_zoom)},
         {"minzoom", std::to_string(min_zoom)},
         {"maxzoom", std::to_string(max_zoom)},
         {"type", "overlay"},

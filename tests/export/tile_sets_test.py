@@ -13,6 +13,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ORVIK, MAKE_CHARTS = sys.argv[1:3]
@@ -124,16 +125,26 @@ class UpdateTest(unittest.TestCase):
         seen = set()
         # Killed as the first chart is reported done (while the second is
         # being written), and killed at once: each time one whole state.
-        for when, sig in (("first", signal.SIGKILL), ("first", signal.SIGTERM), ("start", signal.SIGKILL)):
+        journal_seen = False
+        for when, sig in (("first", signal.SIGKILL), ("first", signal.SIGTERM), ("first", signal.SIGINT),
+                          ("journal", signal.SIGKILL), ("journal", signal.SIGTERM), ("start", signal.SIGKILL)):
             with self.subTest(when=when, sig=sig):
                 shutil.copy(base, target)
                 child = subprocess.Popen([ORVIK, "--quiet", "tiles", "--update", target, chart("detail-2025"),
                                           chart("harbour")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-                if when == "first":
+                if when != "start":
                     child.stdout.readline()
+                if when == "journal":
+                    # Inside the second chart's transaction: its journal is
+                    # there from its first change on.
+                    for _ in range(5000):
+                        if os.path.exists(target + "-journal") or child.poll() is not None:
+                            break
+                        time.sleep(0.001)
                 child.send_signal(sig)
                 child.wait()
                 child.stdout.close()
+                journal_seen = journal_seen or os.path.exists(target + "-journal")
                 now = (tiles(target), charts_table(target))
                 self.assertIn(now, states, "a mixed file")
                 seen.add(states.index(now))
@@ -141,6 +152,9 @@ class UpdateTest(unittest.TestCase):
                 run("tiles", "--update", target, chart("detail-2025"), chart("harbour"))
                 self.assertEqual((tiles(target), charts_table(target)), states[2])
         self.assertTrue(seen & {1, 2}, "no kill fell after the first chart")
+        self.assertTrue(journal_seen, "no kill fell inside a transaction")
+        if os.environ.get("ORVIK_TEST_SHOW_STATES"):
+            print("states seen:", sorted(seen), journal_seen, file=sys.stderr)
 
     def test_refusals_change_nothing(self):
         base = fresh("refuse-base", "detail")

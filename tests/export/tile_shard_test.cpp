@@ -68,7 +68,7 @@ TEST(TileShardTest, ParseTakesOnlyKOfN) {
     struct Case {
         const char* text;
         bool ok;
-        int k, n;
+        int k = 0, n = 0;
     };
     const Case cases[] = {{"1/1", true, 1, 1}, {"2/3", true, 2, 3}, {"10000/10000", true, 10000, 10000},
                           {"0/2", false}, {"3/2", false}, {"1/0", false}, {"-1/2", false}, {"1/2/3", false},

@@ -189,13 +189,20 @@ class ShardTest(unittest.TestCase):
     CHARTS = ("overview-numbered", "detail", "harbour")
 
     def test_parts_merged_give_the_same_tiles_and_metadata(self):
-        whole = fresh("whole", *self.CHARTS)
-        for n in (1, 2, 3):
-            with self.subTest(n=n):
+        # Three charts side by side; two far apart, one across 180 degrees
+        # (the centre on a tile of one part).
+        for charts, zooms, counts in ((self.CHARTS, ZOOMS, (1, 2, 3)), (("detail", "cross180"), "4-7", (2, 3))):
+            whole = os.path.join(WORK, "whole.mbtiles")
+            run("tiles", *[chart(c) for c in charts], "-o", whole, "--zoom", zooms, "--force")
+            self.check_parts(charts, zooms, counts, whole)
+
+    def check_parts(self, charts, zooms, counts, whole):
+        for n in counts:
+            with self.subTest(charts=charts, n=n):
                 parts = []
                 for k in range(1, n + 1):
                     part = os.path.join(WORK, f"part-{k}-of-{n}.mbtiles")
-                    run("tiles", *[chart(c) for c in self.CHARTS], "-o", part, "--zoom", ZOOMS, "--force",
+                    run("tiles", *[chart(c) for c in charts], "-o", part, "--zoom", zooms, "--force",
                         "--shard", f"{k}/{n}")
                     parts.append(part)
                 # Disjoint parts: no tile in two of them.

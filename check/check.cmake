@@ -23,5 +23,5 @@ add_library(orvik_check STATIC ${ORVIK_CHECK_SOURCES} ${ORVIK_CHECK_PART_SOURCES
                                ${ORVIK_CHECK_RASTER_SOURCES} ${ORVIK_CHECK_GEOREF_SOURCES})
 target_include_directories(orvik_check PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/host)
 target_include_directories(orvik_check PRIVATE ${ORVIK_GEOGRAPHIC_INCLUDE})
-target_link_libraries(orvik_check PUBLIC orvik_georef fmt::fmt ${wxWidgets_LIBRARIES} Threads::Threads
+target_link_libraries(orvik_check PUBLIC orvik_georef orvik_toolkit fmt::fmt ${wxWidgets_LIBRARIES} Threads::Threads
                       PRIVATE nlohmann_json::nlohmann_json ${ORVIK_GEOGRAPHIC_LIBRARY})

@@ -4,10 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "check/check_text.h"
+#include "toolkit/csv_output.h"
+#include "toolkit/file_names.h"
+#include "toolkit/json_output.h"
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -29,35 +30,33 @@ std::string Where(const Finding& f) {
     return where;
 }
 
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 std::string Counts(int errors, int warnings, int notes) {
-    return CheckFormat("{} errors, {} warnings, {} notes", errors, warnings, notes);
+    return CheckPlural("{} error", "{} errors", errors, errors) + ", " +
+           CheckPlural("{} warning", "{} warnings", warnings, warnings) + ", " +
+           CheckPlural("{} note", "{} notes", notes, notes);
 }
 
 }  // namespace
 
 std::string ChartText(const ChartCheck& c) {
-    std::string out = c.file + "\n";
+    // Names and header texts as the toolkit shows them: escaped, one line.
+    std::string out = PrintableName(c.file) + "\n";
     for (const Finding& f : c.findings) {
         const std::string where = Where(f);
         out += fmt::format("  {:<8} {:<24} {}{}\n", CheckText(SeverityText(f.severity)), f.code,
-                           where.empty() ? std::string() : where + ": ", f.message);
-        if (!f.header_text.empty()) out += fmt::format("  {:<8} {:<24}   > {}\n", "", "", f.header_text);
+                           where.empty() ? std::string() : where + ": ", PrintableName(f.message));
+        if (!f.header_text.empty())
+            out += fmt::format("  {:<8} {:<24}   > {}\n", "", "", PrintableName(f.header_text));
     }
     out += "  " + Counts(c.Count(Severity::kError), c.Count(Severity::kWarning), c.Count(Severity::kNote)) + "\n";
     return out;
 }
 
 std::string RunSummaryText(const RunSummary& s) {
-    std::string out = CheckFormat("{} charts: {} with errors, {} with warnings, {} clean; ", s.charts, s.with_errors,
-                                  s.with_warnings, s.clean) +
-                      Counts(s.errors, s.warnings, s.notes) + fmt::format(", {:.3f} s", s.seconds);
+    std::string out = CheckPlural("{} chart", "{} charts", s.charts, s.charts) + ": " +
+                      CheckFormat("{} with errors, {} with warnings, {} clean; ", s.with_errors, s.with_warnings,
+                                  s.clean) +
+                      Counts(s.errors, s.warnings, s.notes) + CheckFormat(", {:.3f} s", s.seconds);
     if (s.interrupted) out += CheckText(" (interrupted)");
     return out + "\n";
 }
@@ -66,19 +65,19 @@ std::string ChartJsonLines(const ChartCheck& c) {
     std::string out;
     for (const Finding& f : c.findings) {
         Json j;
-        j["file"] = c.file;
+        SetJsonName(j, "file", c.file);
         j["severity"] = SeverityName(f.severity);
         j["code"] = f.code;
-        j["message"] = f.message;
+        j["message"] = JsonText(f.message);
         j["header_line"] = f.header_line > 0 ? Json(f.header_line) : Json();
-        j["header_text"] = f.header_line > 0 ? Json(f.header_text) : Json();
+        j["header_text"] = f.header_line > 0 ? JsonText(f.header_text) : Json();
         j["raster_line"] = f.raster_line >= 0 ? Json(f.raster_line) : Json();
         j["reference_point"] = f.reference_point > 0 ? Json(f.reference_point) : Json();
         out += Dump(j) + "\n";
     }
     Json s;
     s["summary"] = "chart";
-    s["file"] = c.file;
+    SetJsonName(s, "file", c.file);
     s["errors"] = c.Count(Severity::kError);
     s["warnings"] = c.Count(Severity::kWarning);
     s["notes"] = c.Count(Severity::kNote);
@@ -112,9 +111,9 @@ std::string CsvHeader() {
 std::string ChartCsvRows(const ChartCheck& c) {
     std::string out;
     for (const Finding& f : c.findings) {
-        out += CsvField(c.file) + "," + SeverityName(f.severity) + "," + f.code + "," + CsvField(f.message) + "," +
-               (f.header_line > 0 ? std::to_string(f.header_line) : "") + "," +
-               (f.header_line > 0 ? CsvField(f.header_text) : "") + "," +
+        out += CsvField(PrintableName(c.file)) + "," + SeverityName(f.severity) + "," + f.code + "," +
+               CsvField(PrintableName(f.message)) + "," + (f.header_line > 0 ? std::to_string(f.header_line) : "") +
+               "," + (f.header_line > 0 ? CsvField(PrintableName(f.header_text)) : "") + "," +
                (f.raster_line >= 0 ? std::to_string(f.raster_line) : "") + "," +
                (f.reference_point > 0 ? std::to_string(f.reference_point) : "") + "\n";
     }

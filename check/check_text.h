@@ -30,3 +30,15 @@ std::string CheckFormat(const char* utf8, const Args&... args) {
         return fmt::format(fmt::runtime(utf8), args...);
     }
 }
+
+// A text with a count in the plural form the language takes for n.
+template <class... Args>
+std::string CheckPlural(const char* singular, const char* plural, unsigned long n, const Args&... args) {
+    const std::string translated(
+        wxGetTranslation(wxString::FromUTF8(singular), wxString::FromUTF8(plural), static_cast<unsigned>(n)).utf8_str());
+    try {
+        return fmt::format(fmt::runtime(translated), args...);
+    } catch (const fmt::format_error&) {
+        return fmt::format(fmt::runtime(n == 1 ? singular : plural), args...);
+    }
+}

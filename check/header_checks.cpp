@@ -11,6 +11,7 @@
 #include "chart/number_scan.h"
 #include "check/chart_evidence.h"
 #include "check/check_text.h"
+#include "toolkit/file_names.h"
 #include "check/finding_list.h"
 #include "georef/datum_table.h"
 #include "raster/chart_palettes.h"
@@ -141,10 +142,10 @@ void CheckTags(const ChartEvidence& e, FindingList& out) {
             "record-unknown",
             other_case ? CheckFormat("record {} ({} lines, first on line {}) is ignored: tags are case-sensitive, {} "
                                      "was meant",
-                                     PrintableBytes(entry.first), entry.second.size(), entry.second.front()->number,
+                                     entry.first, entry.second.size(), entry.second.front()->number,
                                      upper)
                        : CheckFormat("record {} ({} lines, first on line {}) is unknown and ignored",
-                                     PrintableBytes(entry.first), entry.second.size(), entry.second.front()->number));
+                                     entry.first, entry.second.size(), entry.second.front()->number));
         AtHeaderLine(f, *entry.second.front());
     }
     for (const auto& entry : ignored) {
@@ -337,7 +338,7 @@ void CheckEncoding(const ChartEvidence& e, FindingList& out) {
         const bool latin1_record = tag == "BSB" || tag == "KNP";
         std::string message;
         if (!IsUtf8(l.text))
-            message = CheckFormat("line {} is not UTF-8: \"{}\"", l.number, PrintableBytes(l.text));
+            message = CheckFormat("line {} is not UTF-8: \"{}\"", l.number, l.text);
         else if (latin1_record)
             message = CheckFormat("the plug-in reads {} text as ISO-8859-1: \"{}\" shows as \"{}\"", tag, l.text,
                                   Latin1AsUtf8(l.text));

@@ -1,5 +1,6 @@
 #include "export/geotiff_file.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,26 +11,33 @@
 #include <geotiff/xtiffio.h>
 #include <tiffio.h>
 
+#include "toolkit/ui_text.h"
+
 namespace orvik_export {
 
 namespace {
 
 // libtiff says what went wrong through a handler, by default on standard
-// error; the writer keeps the first message of a failure for its own
-// line instead.
+// error; the writer keeps the first message of a failure, with the
+// system's reason when a call failed, for its own line instead.
 thread_local std::string g_tiff_error;
+thread_local int g_tiff_errno = 0;
 
 void RecordTiffError(const char*, const char* format, va_list args) {
     if (!g_tiff_error.empty()) return;
+    g_tiff_errno = errno;
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     g_tiff_error = text;
 }
 
+// "what: the system's reason (libtiff: its own words)".
 std::string WithTiffError(const std::string& what) {
     std::string text = what;
-    if (!g_tiff_error.empty()) text += ": " + g_tiff_error;
+    if (g_tiff_errno != 0) text += ": " + std::string(std::strerror(g_tiff_errno));
+    if (!g_tiff_error.empty()) text += " (libtiff: " + g_tiff_error + ")";
     g_tiff_error.clear();
+    g_tiff_errno = 0;
     return text;
 }
 
@@ -56,10 +64,12 @@ bool GeoTiffFile::Open(const std::string& path, int width, int height, int sampl
     TIFFSetErrorHandler(RecordTiffError);
     TIFFSetWarningHandler(nullptr);
     g_tiff_error.clear();
+    g_tiff_errno = 0;
+    errno = 0;  // a reason from before is not this failure's
     m_handle = std::make_unique<Handle>();
     m_handle->tif = XTIFFOpen(path.c_str(), raw > 3.5e9 ? "w8" : "w");
     if (!m_handle->tif) {
-        *error = WithTiffError("cannot write " + path);
+        *error = WithTiffError(UiUtf8("cannot write") + " " + path);
         return false;
     }
     TIFF* tif = m_handle->tif;
@@ -82,7 +92,7 @@ bool GeoTiffFile::Open(const std::string& path, int width, int height, int sampl
 bool GeoTiffFile::WriteBand(const uint8_t* pixels, int rows, std::string* error) {
     TIFF* tif = m_handle ? m_handle->tif : nullptr;
     if (!tif || rows <= 0 || m_next_row + rows > m_height || (rows != kTileSize && m_next_row + rows != m_height)) {
-        *error = "internal error: a band of the wrong size";
+        *error = UiUtf8("internal error: a band of the wrong size");
         return false;
     }
     const size_t row_bytes = static_cast<size_t>(m_width) * m_samples;
@@ -95,8 +105,9 @@ bool GeoTiffFile::WriteBand(const uint8_t* pixels, int rows, std::string* error)
             std::memcpy(&m_tile[r * tile_row_bytes], pixels + r * row_bytes + static_cast<size_t>(x0) * m_samples,
                         static_cast<size_t>(w) * m_samples);
         const uint32_t tile = TIFFComputeTile(tif, static_cast<uint32_t>(x0), static_cast<uint32_t>(m_next_row), 0, 0);
+        errno = 0;
         if (TIFFWriteEncodedTile(tif, tile, m_tile.data(), static_cast<tmsize_t>(m_tile.size())) < 0) {
-            *error = WithTiffError("cannot write a tile of the GeoTIFF");
+            *error = WithTiffError(UiUtf8("cannot write a tile of the GeoTIFF"));
             return false;
         }
     }
@@ -109,7 +120,7 @@ void GeoTiffFile::SetPalette(const std::vector<std::array<uint8_t, 3>>& colours)
 bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) {
     TIFF* tif = m_handle ? m_handle->tif : nullptr;
     if (!tif || m_next_row != m_height) {
-        *error = "internal error: the GeoTIFF is not complete";
+        *error = UiUtf8("internal error: the GeoTIFF is not complete");
         return false;
     }
     if (m_samples == 1) {
@@ -126,7 +137,7 @@ bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) 
 
     GTIF* gtif = GTIFNew(tif);
     if (!gtif) {
-        *error = "cannot write the GeoTIFF keys";
+        *error = UiUtf8("cannot write the GeoTIFF keys");
         return false;
     }
     GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
@@ -173,13 +184,14 @@ bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) 
         }
         TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, static_cast<uint32_t>(ties.size()), ties.data());
     }
+    errno = 0;
     const bool keys = GTIFWriteKeys(gtif) != 0;
     GTIFFree(gtif);
     const bool written = TIFFFlush(tif) != 0;
     XTIFFClose(tif);
     m_handle->tif = nullptr;
     if (!keys || !written) {
-        *error = WithTiffError("cannot write the GeoTIFF directory");
+        *error = WithTiffError(UiUtf8("cannot write the GeoTIFF directory"));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "export/tile_set.h"
 
+#include "toolkit/ui_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -196,7 +198,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
         for (int y = 0; y < c.height; y += p.BandRows()) {
             const int rows = std::min(p.BandRows(), c.height - y);
             if (!c.ReadRows(y, rows, band.data())) {
-                *error = "the chart's pixels could not be read";
+                *error = UiUtf8("the chart's pixels could not be read");
                 return false;
             }
             p.AddRows(band.data(), rows);
@@ -247,7 +249,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                 if (last < first) continue;
                 windows[n].resize(static_cast<size_t>(last - first + 1) * charts[n]->width * 3);
                 if (!charts[n]->ReadRows(first, last - first + 1, windows[n].data())) {
-                    *error = "the chart's pixels could not be read";
+                    *error = UiUtf8("the chart's pixels could not be read");
                     return false;
                 }
                 l.window = windows[n].data();

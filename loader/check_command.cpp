@@ -64,7 +64,7 @@ int RunCheck(CommandContext& c) {
     if (c.args.Has("--only")) {
         std::string bad;
         options.only = OnlyCodes(c.args.Get("--only"), &bad);
-        if (!bad.empty()) return Mistake(UiUtf8("unknown code") + " " + PrintableName(bad));
+        if (!bad.empty()) return Mistake(UiUtf8("unknown code") + " " + bad);
         if (options.only.empty()) return Mistake(UiUtf8("--only needs codes"));
     }
     options.threads = CheckThreadCount(std::getenv("ORVIK_THREADS"));
@@ -78,10 +78,11 @@ int RunCheck(CommandContext& c) {
     for (const std::string& target : c.args.values) {
         const std::vector<std::string> files =
             IsDirectory(target) ? FindChartFiles(target, mask) : std::vector<std::string>{target};
-        for (const std::string& f : files) targets.push_back({PathFromBytes(f), PrintableName(f)});
+        for (const std::string& f : files) targets.push_back({PathFromBytes(f), f});
     }
 
-    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(targets.size()), "charts");
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(targets.size()),
+                          UiUtf8("charts").c_str());
     const bool results_on_terminal = progress.enabled() && ProgressLine::IsTerminal(stdout);
     size_t shown = 0;
     if (csv) std::fputs(CsvHeader().c_str(), stdout);
@@ -93,7 +94,7 @@ int RunCheck(CommandContext& c) {
         if (progress.enabled()) {
             std::fflush(stdout);
             if (++shown < targets.size())
-                progress.Show(static_cast<long>(shown) + 1, static_cast<long>(shown), targets[shown].file);
+                progress.Show(static_cast<long>(shown) + 1, static_cast<long>(shown), PrintableName(targets[shown].file));
         }
     });
     progress.Clear();

@@ -96,7 +96,7 @@ int RunExport(CommandContext& c) {
     const int width = locator->width(), height = locator->height();
     GeoTiffFile tiff;
     if (!tiff.Open(out.path(), width, height, rgb ? 3 : 1, &error))
-        return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
+        return Fail(kExitFailed, UiUtf8("cannot write") + " " + out.target() + ": " + error);
     const int band = GeoTiffFile::kTileSize;
     std::vector<uint8_t> bgr(static_cast<size_t>(width) * band * 3);
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * band * (rgb ? 3 : 1));
@@ -115,11 +115,13 @@ int RunExport(CommandContext& c) {
         } else if (!colours.Map(bgr.data(), n, pixels.data())) {
             return Fail(kExitFailed, UiUtf8("the chart has more than 256 colours: use --rgb"));
         }
-        if (!tiff.WriteBand(pixels.data(), rows, &error)) return Fail(kExitFailed, error);
+        if (!tiff.WriteBand(pixels.data(), rows, &error))
+            return Fail(kExitFailed, UiUtf8("cannot write") + " " + out.target() + ": " + error);
     }
     if (!rgb) tiff.SetPalette(colours.colours());
-    if (!tiff.Finish(georef, &error) || !out.Commit(&error)) return Fail(kExitFailed, error);
-    std::string report = UiFormat("{}: {} x {} pixels, {}\n", PrintableName(out.target()), width, height,
+    if (!tiff.Finish(georef, &error)) return Fail(kExitFailed, UiUtf8("cannot write") + " " + out.target() + ": " + error);
+    if (!out.Commit(&error)) return Fail(kExitFailed, error);
+    std::string report = PrintableName(out.target()) + ": " + UiFormat("{} x {} pixels, {}\n", width, height,
                                   rgb ? UiUtf8("R,G,B") : UiUtf8("palette of the chart's colours"));
     report += UiFormat("Georeference: {}\n", DescribeGeoreference(georef));
     std::fputs(report.c_str(), stdout);

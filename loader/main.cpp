@@ -117,13 +117,14 @@ int main(int argc, char** argv) {
     // Help or a mistake: a text and the end, in the language asked for.
     wxInitializer wx_init(argc, argv);
     if (!wx_init.IsOk()) return Fail(kExitFailed, "wxWidgets could not be initialised");
+    // The language asked for, also when the mistake comes before --lang;
+    // else the environment's.
     std::unique_ptr<wxLocale> locale;
-    if (parsed.line.Has("--lang")) {
-        std::string error;
-        if (!SetUpLocale(parsed.line.Get("--lang"), locale, &error)) return Fail(kExitMistake, error);
-        // Read again, so that the mistakes are in that language too.
-        parsed = ParseCommandLine(argc, argv, CommandTable(), GlobalOptions());
-    }
+    std::string lang, error;
+    const bool lang_given = FindLanguageOption(argc, argv, &lang);
+    if (!SetUpLanguage(lang_given ? &lang : nullptr, locale, &error)) return Fail(kExitMistake, error);
+    // Read again, so that the mistakes are in that language too.
+    parsed = ParseCommandLine(argc, argv, CommandTable(), GlobalOptions());
     const std::string& command = parsed.line.command;
     if (!parsed.mistake.empty() && (parsed.mistake_in_words || !help || !parsed.spec)) {
         if (!parsed.mistake_names_help) return Fail(kExitMistake, parsed.mistake);

@@ -128,6 +128,21 @@ bool LooksLikeNumber(const std::string& word) {
     return digit;
 }
 
+bool FindLanguageOption(int argc, char** argv, std::string* lang) {
+    for (int i = 1; i < argc; i++) {
+        const std::string word = argv[i];
+        if (word == "--lang" && i + 1 < argc) {
+            *lang = argv[i + 1];
+            return true;
+        }
+        if (word.rfind("--lang=", 0) == 0) {
+            *lang = word.substr(7);
+            return true;
+        }
+    }
+    return false;
+}
+
 ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<CommandSpec>& commands,
                                    const std::vector<OptionSpec>& global) {
     ParsedCommandLine p;

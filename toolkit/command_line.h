@@ -105,6 +105,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
 
 bool LooksLikeNumber(const std::string& word);
 
+// The value of --lang wherever it stands in argv ("--lang de", "--lang=de"),
+// also when the words have a mistake before it; false when it is not given.
+bool FindLanguageOption(int argc, char** argv, std::string* lang);
+
 // The value readers the parser uses, for texts that come from elsewhere (a
 // script, a dialog).
 bool ParseNumberText(const std::string& text, double* out);

@@ -94,7 +94,7 @@ int OutputFile::Open(const std::string& target, const std::vector<std::string>& 
                      std::string* error) {
     m_target = target;
     m_final = target;
-    const std::string name = PrintableName(target);
+    const std::string& name = target;  // Fail shows it
     if (target.empty() || target.back() == '/') {
         *error = UiFormat("{} is a folder: give a file name for the output", name);
         return 2;
@@ -165,7 +165,7 @@ int OutputFile::Open(const std::string& target, const std::vector<std::string>& 
 }
 
 bool OutputFile::WriteAll(const void* data, size_t size, std::string* error) {
-    const std::string name = PrintableName(m_target);
+    const std::string& name = m_target;
     const int fd = m_temporary.empty() ? -1 : open(m_temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         *error = UiUtf8("cannot write") + " " + name;
@@ -193,7 +193,7 @@ bool OutputFile::WriteAll(const void* data, size_t size, std::string* error) {
 }
 
 bool OutputFile::Commit(std::string* error) {
-    const std::string name = PrintableName(m_target);
+    const std::string& name = m_target;
     if (m_temporary.empty()) {
         *error = UiUtf8("cannot write") + " " + name;
         return false;

@@ -16,12 +16,14 @@
 #include "toolkit/image_output.h"
 #include "toolkit/ui_text.h"
 #include "viewer/chart_canvas.h"
+#include "viewer/gtk_calls.h"
 #include "viewer/viewer_frame.h"
 
 namespace {
 constexpr int kTickMs = 5;
 constexpr int kPatienceTicks = 30000 / kTickMs;  // a paint (or file) that never comes
 constexpr double kMaxScaleRatio = 1000;          // script scales against the native one
+constexpr int kSettleTicks = 300 / kTickMs;       // a window picture's wait for the screen
 
 // A script's picture: written whole or not at all, never over the chart.
 // A script names its files and writes them again on every run, so an old
@@ -46,6 +48,7 @@ void ScriptRunner::Start() { m_timer.Start(kTickMs); }
 
 bool ScriptRunner::Ready() const {
     const ChartCanvas* canvas = m_frame->canvas();
+    if (m_settle > 0) return false;
     if (!m_wanted_file.empty() && access(m_wanted_file.c_str(), F_OK) != 0) return false;
     if (m_wanted_width > 0 && canvas->GetClientSize() != wxSize(m_wanted_width, m_wanted_height)) return false;
     return canvas->IsPaintedUpToDate();
@@ -53,6 +56,7 @@ bool ScriptRunner::Ready() const {
 
 void ScriptRunner::OnTimer(wxTimerEvent&) {
     if (m_finished) return;
+    if (m_settle > 0 && --m_settle > 0) return;
     if (!Ready()) {
         if (++m_waited < kPatienceTicks) {
             // A size that the window system did not grant at once is asked again.
@@ -143,7 +147,7 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
             std::fflush(stdout);
             break;
         }
-        case ScriptStep::kScheme: canvas->SetScheme(step.scheme); break;
+        case ScriptStep::kScheme: m_frame->SetScheme(step.scheme); break;
         case ScriptStep::kScreenshot: {
             const wxImage image = canvas->PaintedImage();
             std::string error;
@@ -168,16 +172,31 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
         }
         case ScriptStep::kWindowShot: {
             // The whole window as the screen shows it: menus, canvas, side
-            // pane and status bar (for pictures of the viewer).
+            // pane and status bar (for pictures of the viewer). The toolkit
+            // puts its last paint on the screen a moment after making it:
+            // the step waits for that first, then runs again.
+            if (!m_window_settled) {
+                m_window_settled = true;
+                m_settle = kSettleTicks;
+                m_next--;
+                break;
+            }
+            m_window_settled = false;
             const wxRect r = m_frame->GetScreenRect();
-            wxBitmap bitmap(r.width, r.height);
-            {
-                wxMemoryDC memory(bitmap);
-                wxScreenDC screen;
-                memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+            // The X server's pixels (the toolkit's screen DC can give a
+            // picture of an earlier paint), else the toolkit's.
+            wxImage picture;
+            if (!gtk_calls::ScreenPixels(r.x, r.y, r.width, r.height, &picture)) {
+                wxBitmap bitmap(r.width, r.height);
+                {
+                    wxMemoryDC memory(bitmap);
+                    wxScreenDC screen;
+                    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+                }
+                picture = bitmap.ConvertToImage();
             }
             std::string error;
-            if (!WriteScreenshot(bitmap.ConvertToImage(), step.path, m_frame->chart_path(), &error)) Fail(step, error);
+            if (!WriteScreenshot(picture, step.path, m_frame->chart_path(), &error)) Fail(step, error);
             break;
         }
         case ScriptStep::kWait: m_wanted_file = step.path; break;

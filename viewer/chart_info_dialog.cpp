@@ -1,5 +1,6 @@
 #include "viewer/chart_info_dialog.h"
 
+#include <fmt/format.h>
 #include <wx/button.h>
 #include <wx/collpane.h>
 #include <wx/sizer.h>
@@ -23,7 +24,7 @@ ChartInfoDialog::ChartInfoDialog(wxWindow* parent, const std::vector<ReportLine>
         wxStaticText* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(line.label.c_str()));
         label->SetFont(label->GetFont().Bold());
         wxStaticText* value = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(PrintableName(line.value).c_str()));
-        value->Wrap(kValueWidth);
+        if (value->GetBestSize().x > kValueWidth) value->Wrap(kValueWidth);
         grid->Add(label, 0, wxALIGN_TOP);
         grid->Add(value, 1, wxEXPAND);
         m_labels.push_back(label);
@@ -52,11 +53,21 @@ ChartInfoDialog::ChartInfoDialog(wxWindow* parent, const std::vector<ReportLine>
     sizer->Add(CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 12);
     SetSizer(sizer);
     Fit();
-    SetMinSize(GetSize());
+    // The texts take their final font only once the dialog is on the
+    // screen: their sizes are asked again then, and the dialog fits them.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) return;
+        for (wxStaticText* t : m_labels) t->InvalidateBestSize();
+        for (wxStaticText* t : m_values) t->InvalidateBestSize();
+        SetMinSize(wxDefaultSize);
+        Fit();
+        SetMinSize(GetSize());
+    });
 }
 
 std::string ChartInfoDialog::Describe() const {
-    std::string labels;
+    std::string labels, cut_names;
     int cut = 0;
     for (size_t i = 0; i < m_labels.size(); i++) {
         std::string label(m_labels[i]->GetLabel().utf8_str());
@@ -65,11 +76,14 @@ std::string ChartInfoDialog::Describe() const {
         labels += (i ? ";" : "") + label;
         for (const wxStaticText* t : {m_labels[i], m_values[i]}) {
             const wxSize have = t->GetSize(), need = t->GetBestSize();
-            if (have.x < need.x || have.y < need.y) cut++;
+            if (have.x < need.x || have.y < need.y) {
+                cut++;
+                cut_names += fmt::format(" {}:{}x{}<{}x{}", i, have.x, have.y, need.x, need.y);
+            }
         }
     }
     long column = 0, row = -1;
     if (m_details_pane->IsExpanded()) m_details->HitTest(wxPoint(4, 4), &column, &row);
-    return "labels " + labels + " cut " + std::to_string(cut) + " details " +
+    return "labels " + labels + " cut " + std::to_string(cut) + cut_names + " details " +
            (m_details_pane->IsExpanded() ? "open top_line " + std::to_string(row) : std::string("closed"));
 }

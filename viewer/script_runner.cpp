@@ -13,9 +13,11 @@
 
 #include "toolkit/chart_report.h"
 #include "toolkit/failure.h"
+#include "toolkit/file_names.h"
 #include "toolkit/image_output.h"
 #include "toolkit/ui_text.h"
 #include "viewer/chart_canvas.h"
+#include "viewer/chart_info_dialog.h"
 #include "viewer/gtk_calls.h"
 #include "viewer/viewer_frame.h"
 
@@ -93,6 +95,7 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
     const bool needs_chart = step.kind == ScriptStep::kCenter || step.kind == ScriptStep::kScale ||
                              step.kind == ScriptStep::kPPM || step.kind == ScriptStep::kPan ||
                              step.kind == ScriptStep::kZoom || step.kind == ScriptStep::kZoomChart ||
+                             step.kind == ScriptStep::kZoomNative ||
                              step.kind == ScriptStep::kGoto || step.kind == ScriptStep::kMeasure;
     if (needs_chart && !canvas->chart()) {
         Fail(step, UiUtf8("no chart is open"));
@@ -124,7 +127,8 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
                 ::Fail(kExitFailed, UiFormat("script line {}: zoom {} stays at the end of the chart's scales", step.line,
                                              step.in ? "in" : "out"));
             break;
-        case ScriptStep::kZoomChart: canvas->ZoomToChart(); break;
+        case ScriptStep::kZoomChart: m_frame->ZoomToChart(); break;
+        case ScriptStep::kZoomNative: canvas->SetScalePPM(NativeResolution(*canvas->chart())); break;
         case ScriptStep::kGoto:
             if (!m_frame->GoTo(wxString::FromUTF8(step.path.c_str()))) Fail(step, UiUtf8("not a position:") + " " + step.path);
             break;
@@ -136,13 +140,20 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
             line.imbue(std::locale::classic());
             line << std::setprecision(12) << "state: scheme " << canvas->scheme() << " overview "
                  << (m_frame->overview_shown() ? 1 : 0) << " centre " << vp.clat << ' ' << vp.clon << " ppm "
-                 << vp.view_scale_ppm;
+                 << vp.view_scale_ppm << " native " << (canvas->chart() ? NativeResolution(*canvas->chart()) : 0);
             double lat = 0, lon = 0;
             if (canvas->PointerPosition(&lat, &lon)) line << " pointer " << lat << ' ' << lon;
             const wxPoint origin = canvas->ScreenOrigin();
             const wxRect overview = m_frame->OverviewScreenRect();
+            const wxSize window = m_frame->GetSize(), client = canvas->GetClientSize();
             line << " origin " << origin.x << ',' << origin.y << " overview_at " << overview.x << ',' << overview.y << ','
-                 << overview.width << ',' << overview.height << " status " << m_frame->StatusText().utf8_str() << '\n';
+                 << overview.width << ',' << overview.height << " window " << window.x << ',' << window.y << " canvas "
+                 << client.x << ',' << client.y;
+            if (canvas->Mark(&lat, &lon)) line << " mark " << lat << ' ' << lon;
+            line << " cut " << m_frame->CutStatusFields();
+            if (const ChartInfoDialog* info = m_frame->info_dialog()) line << " info[" << info->Describe() << "]";
+            line << " file[" << PrintableName(m_frame->chart_path()) << "]";
+            line << " status " << m_frame->StatusText().utf8_str() << '\n';
             std::fputs(line.str().c_str(), stdout);
             std::fflush(stdout);
             break;

@@ -128,10 +128,7 @@ ViewerFrame::ViewerFrame(PluginLoader& loader, LogCapture& log, bool interactive
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->Zoom(true); }, kIdZoomIn);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->Zoom(false); }, kIdZoomOut);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        m_message = m_canvas->ZoomToChart();
-        UpdateStatus();
-    }, kIdZoomChart);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ZoomToChart(); }, kIdZoomChart);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (!overview_shown()) ShowOverview(true);
         m_goto->SetFocus();
@@ -208,8 +205,7 @@ bool ViewerFrame::GoTo(const wxString& text) {
     double x = NAN, y = NAN;
     const bool placed = ChartPositionPixel(*chart, m_loader.query(), lat, lon, &x, &y);
     const bool inside = placed && x >= -0.5 && y >= -0.5 && x < chart->GetSize_X() - 0.5 && y < chart->GetSize_Y() - 0.5;
-    const std::string where = FormatDegreesMinutes(lat, Axis::kLatitude) + "  " + FormatDegreesMinutes(lon, Axis::kLongitude);
-    m_message = inside ? wxString() : UiFormatText("Go to {}: outside the chart (marked)", where);
+    m_message = inside ? wxString() : UiText("Go to: outside the chart, the position is marked");
     UpdateStatus();
     return true;
 }
@@ -304,6 +300,11 @@ void ViewerFrame::UpdateStatus() {
     SetStatusText(wxString::FromUTF8(PrintableName(std::string(chart->GetName().utf8_str())).c_str()), kNameField);
 }
 
+void ViewerFrame::ZoomToChart() {
+    m_message = m_canvas->ZoomToChart();
+    UpdateStatus();
+}
+
 void ViewerFrame::UpdateSchemeMenu() {
     const int scheme = m_canvas->scheme();
     const int id = scheme == PI_GLOBAL_COLOR_SCHEME_DUSK    ? kIdDusk
@@ -327,10 +328,7 @@ bool ViewerFrame::OnCanvasKey(int key) {
         case 'n': case 'N': SetScheme(PI_GLOBAL_COLOR_SCHEME_NIGHT); return true;
         case 'v': case 'V': ShowOverview(!overview_shown()); return true;
         case 'm': case 'M': m_canvas->StartMeasure(); return true;
-        case WXK_HOME: case WXK_NUMPAD_HOME:
-            m_message = m_canvas->ZoomToChart();
-            UpdateStatus();
-            return true;
+        case WXK_HOME: case WXK_NUMPAD_HOME: ZoomToChart(); return true;
         default: return false;
     }
 }

@@ -33,6 +33,8 @@ public:
     bool overview_shown() const;
     // Where the overview lies on the screen.
     wxRect OverviewScreenRect() const;
+    // Home: the whole chart, with what the status bar should say of it.
+    void ZoomToChart();
     // Switches the chart and the whole window to a colour scheme.
     void SetScheme(int scheme);
     // Makes the canvas's client area width x height pixels.

@@ -47,10 +47,17 @@ std::string SchemeStyleSheet(int scheme) {
     // Every widget, then those whose theme draws them with images or
     // gradients of their own.
     return fmt::format(
+        // The theme's own named colours first: what it draws with them
+        // (the go-to box's hint among it) follows.
+        "@define-color theme_bg_color {bg}; @define-color theme_fg_color {fg};"
+        " @define-color theme_base_color {bg}; @define-color theme_text_color {fg};"
+        " @define-color theme_selected_bg_color {sel}; @define-color theme_selected_fg_color {fg};"
+        " @define-color insensitive_fg_color {dim}; @define-color placeholder_text_color {dim};"
+        " @define-color borders {border}; @define-color unfocused_borders {border};\n"
         "* {{ background-color: {bg}; color: {fg}; border-color: {border}; caret-color: {fg};"
         " background-image: none; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none;"
         " outline-color: {border}; }}\n"
-        "*:disabled, *:backdrop {{ color: {dim}; }}\n"
+        "*:disabled, *:backdrop, .dim-label {{ color: {dim}; }}\n"
         "*:selected, *:selected:focus, menuitem:hover, button:hover, row:selected {{"
         " background-color: {sel}; color: {fg}; }}\n"
         "menubar, menu, .menu, popover, tooltip, tooltip *, statusbar {{ background-color: {bg}; color: {fg}; }}\n"

@@ -1,5 +1,7 @@
 #include "check/check_printers.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -40,13 +42,21 @@ std::string Counts(int errors, int warnings, int notes) {
 
 std::string ChartText(const ChartCheck& c) {
     // Names and header texts as the toolkit shows them: escaped, one line.
+    // The severity's column as wide as its longest word in the user's
+    // language (counted in characters).
+    auto width = [](const std::string& s) { return wxString::FromUTF8(s.c_str()).length(); };
+    size_t column = 8;
+    for (Severity s : {Severity::kError, Severity::kWarning, Severity::kNote})
+        column = std::max(column, width(CheckText(SeverityText(s))));
+    auto padded = [&](const std::string& s) { return s + std::string(column - std::min(column, width(s)), ' '); };
     std::string out = PrintableName(c.file) + "\n";
     for (const Finding& f : c.findings) {
         const std::string where = Where(f);
-        out += fmt::format("  {:<8} {:<24} {}{}\n", CheckText(SeverityText(f.severity)), f.code,
-                           where.empty() ? std::string() : where + ": ", PrintableName(f.message));
+        out += "  " + padded(CheckText(SeverityText(f.severity))) +
+               fmt::format(" {:<24} {}{}\n", f.code, where.empty() ? std::string() : where + ": ",
+                           PrintableName(f.message));
         if (!f.header_text.empty())
-            out += fmt::format("  {:<8} {:<24}   > {}\n", "", "", PrintableName(f.header_text));
+            out += "  " + padded("") + fmt::format(" {:<24}   > {}\n", "", PrintableName(f.header_text));
     }
     out += "  " + Counts(c.Count(Severity::kError), c.Count(Severity::kWarning), c.Count(Severity::kNote)) + "\n";
     return out;

@@ -15,6 +15,11 @@
 #ifndef UI_TEXT
 #define UI_TEXT(s) s
 #endif
+// The same for a text with a count: its singular and plural forms, handed
+// on together (to CheckPlural).
+#ifndef UI_PLURAL
+#define UI_PLURAL(singular, plural) singular, plural
+#endif
 
 // The text in the user's language, as UTF-8.
 inline std::string CheckText(const char* utf8) {

@@ -22,13 +22,15 @@
 namespace {
 
 const char kUsageHead[] = UI_TEXT(
-    "usage: orvik [--plugin LIB] [--quiet | --verbose] [--lang LANG] COMMAND ...\n"
+    "usage: orvik [--plugin LIB] [--quiet | --verbose] [--lang LANG] COMMAND [--file-base64 B64] ...\n"
     "       orvik COMMAND --help    orvik --version\n"
     "Commands:\n");
 const char kUsageTail[] = UI_TEXT(
     "Without CHART, render, thumb, bits and view use the sample chart made at build time.\n"
     "A failed open prints one line saying why; --verbose shows the plug-in's messages,\n"
-    "--quiet only the results. --lang LANG shows the texts in LANG (de, fr, ...).\n");
+    "--quiet only the results. The texts are in the desktop's language (LANGUAGE, LC_ALL,\n"
+    "LC_MESSAGES, LANG), or in LANG with --lang LANG (de, fr, en, ...).\n"
+    "--file-base64 B64 stands for a file name given as base64, as JSON's file_bytes gives it.\n");
 
 void PrintUsage(std::FILE* out) {
     std::string text = UiUtf8(kUsageHead);

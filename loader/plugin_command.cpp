@@ -1,4 +1,5 @@
 // orvik plugin: what the plug-in says about itself.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,14 @@ public:
     void Add(const char* label, const std::string& value) {
         m_lines.push_back({*label ? UiUtf8(label) : std::string(), value});
     }
-    void Print() const { std::fputs(FormatLines(m_lines).c_str(), stdout); }
+    void Print() const {
+        const size_t column =
+            LabelColumn({UI_TEXT("Library:"), UI_TEXT("Common name:"), UI_TEXT("Short description:"),
+                         UI_TEXT("Long description:"), UI_TEXT("API version:"), UI_TEXT("Plug-in version:"),
+                         UI_TEXT("Capabilities:"), UI_TEXT("Icon:"), UI_TEXT("Chart class:")});
+        // At least the 20 columns it always had.
+        std::fputs(FormatLines(m_lines, std::max<size_t>(column, 20)).c_str(), stdout);
+    }
 
 private:
     std::vector<ReportLine> m_lines;

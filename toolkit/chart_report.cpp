@@ -103,9 +103,9 @@ std::string PositionsText(const ChartReport& r) {
     const size_t n = r.header.references.size();
     const double metres = r.worst_reference_metres;
     if (metres <= 2 * r.pixel_metres)
-        return UiPlural("good: within {:.1f} m of the chart's reference point",
+        return UiPlural("good: within {:.1f} m of the chart's {} reference point",
                         "good: within {:.1f} m of the chart's {} reference points", n, metres, n);
-    return UiPlural("doubtful: up to {:.0f} m off the chart's reference point",
+    return UiPlural("doubtful: up to {:.0f} m off at the chart's {} reference point",
                     "doubtful: up to {:.0f} m off at one of the chart's {} reference points", n, metres, n);
 }
 
@@ -174,17 +174,24 @@ std::vector<ReportLine> ReportLines(const ChartReport& r, bool full) {
         if (r.undecodable_lines == 0)
             add(UI_TEXT("Lines:"), UiPlural("{} line, it decodes", "{} lines, all decode", r.height, r.height));
         else if (r.undecodable_lines > 0)
-            add(UI_TEXT("Lines:"), UiPlural("{} / {} line does not decode", "{} / {} lines do not decode",
-                                            r.undecodable_lines, r.undecodable_lines, r.height));
+            add(UI_TEXT("Lines:"), UiFormat("{} / {} lines do not decode", r.undecodable_lines, r.height));
     }
     return lines;
 }
 
-std::string FormatLines(const std::vector<ReportLine>& lines) {
-    // One column for the values, after the longest label in the user's
-    // language (counted in characters, not bytes).
-    auto width = [](const std::string& s) { return wxString::FromUTF8(s.c_str()).length(); };
+namespace {
+size_t TextWidth(const std::string& s) { return wxString::FromUTF8(s.c_str()).length(); }
+}  // namespace
+
+size_t LabelColumn(std::initializer_list<const char*> labels) {
     size_t column = 0;
+    for (const char* label : labels) column = std::max(column, TextWidth(UiUtf8(label)) + 1);
+    return column;
+}
+
+std::string FormatLines(const std::vector<ReportLine>& lines, size_t column) {
+    // Counted in characters, not bytes.
+    auto width = TextWidth;
     for (const ReportLine& l : lines) column = std::max(column, width(l.label) + 1);
     std::string out;
     for (const ReportLine& l : lines)
@@ -192,7 +199,22 @@ std::string FormatLines(const std::vector<ReportLine>& lines) {
     return out;
 }
 
-std::string FormatReportText(const ChartReport& r, bool full) { return FormatLines(ReportLines(r, full)); }
+size_t ReportColumn() {
+    // Every label a report may hold: the values stand in one column for the
+    // language, whichever lines a chart has.
+    return LabelColumn({UI_TEXT("Chart:"), UI_TEXT("Name:"), UI_TEXT("Number:"), UI_TEXT("Scale:"), UI_TEXT("Skew:"),
+                        UI_TEXT("Projection:"), UI_TEXT("Datum:"), UI_TEXT("Soundings datum:"), UI_TEXT("Depth units:"),
+                        UI_TEXT("Edition date:"), UI_TEXT("Publication date:"), UI_TEXT("SE:"), UI_TEXT("Size:"),
+                        UI_TEXT("Extent:"), UI_TEXT("Coverage points:"), UI_TEXT("Projection parameter:"),
+                        UI_TEXT("DX / DY:"), UI_TEXT("Palettes:"), UI_TEXT("Extra information:"),
+                        UI_TEXT("Reference point:"), UI_TEXT("Coverage:"), UI_TEXT("Ready to render:"),
+                        UI_TEXT("Error factor:"), UI_TEXT("Positions:"), UI_TEXT("Depth unit id:"),
+                        UI_TEXT("Native resolution:"), UI_TEXT("Normal scales:"), UI_TEXT("North-west corner:"),
+                        UI_TEXT("North-east corner:"), UI_TEXT("South-east corner:"), UI_TEXT("South-west corner:"),
+                        UI_TEXT("Lines:")});
+}
+
+std::string FormatReportText(const ChartReport& r, bool full) { return FormatLines(ReportLines(r, full), ReportColumn()); }
 
 Json ReportJson(const ChartReport& r, bool full) {
     Json j;

@@ -1,6 +1,7 @@
 // The attributes of an opened chart, as the loading program prints them.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,14 @@ std::vector<ReportLine> SailorLines(const ChartReport& report);
 // Every attribute, as orvik info prints them (with full: what a full open
 // adds).
 std::vector<ReportLine> ReportLines(const ChartReport& report, bool full);
-// Lines as text: each label padded to the longest one, then the value.
-std::string FormatLines(const std::vector<ReportLine>& lines);
+// Lines as text: each label padded to column (or to the longest label, if
+// that is longer), then the value shown through PrintableName.
+std::string FormatLines(const std::vector<ReportLine>& lines, size_t column = 0);
+// The column after the longest of labels in the user's language: the
+// values of a kind of report stand in one column whatever lines it has.
+size_t LabelColumn(std::initializer_list<const char*> labels);
+// The column of orvik info's report in the user's language.
+size_t ReportColumn();
 std::string FormatReportText(const ChartReport& report, bool full);
 // The report as one JSON object (members in this order: what scripts see).
 Json ReportJson(const ChartReport& report, bool full);

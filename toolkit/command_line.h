@@ -24,6 +24,8 @@ enum class OptionKind {
     kScale,           // "1:N" or "N", N above 0
     kZooms,           // "MIN-MAX", 0 <= MIN <= MAX <= 24
     kChoice,          // one of the words of choices, comma separated
+    kFileBase64,      // a file name as base64: the name takes this word's place
+                      // among the command's values (any number of times)
 };
 
 struct OptionSpec {

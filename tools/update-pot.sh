@@ -24,7 +24,7 @@ mapfile -t sources < <(find plugin chart georef render raster messages check too
 # plug-in), UiText, UiUtf8 and UI_TEXT (the programs) mark a text.
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=ORVIK_TEXT \
          --keyword=UiText --keyword=UiUtf8 --keyword=UiFormat --keyword=UiFormatText --keyword=UI_TEXT \
-         --keyword=UiPlural:1,2 --keyword=UiPluralText:1,2 \
+         --keyword=UiPlural:1,2 --keyword=UiPluralText:1,2 --keyword=UI_PLURAL:1,2 \
          --keyword=CheckText --keyword=CheckFormat --keyword=CheckPlural:1,2 \
          --package-name=orvik --package-version=1.2 --msgid-bugs-address="the Orvik team" \
          --copyright-holder="the Orvik authors" \
@@ -32,7 +32,7 @@ xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=ORVIK_TEXT \
 
 if [ "$merge" = 1 ]; then
     for po in po/*.po; do
-        msgmerge --quiet --update --backup=none "$po" "$pot"
+        msgmerge --quiet --no-wrap --update --backup=none "$po" "$pot"
     done
     echo "update-pot: $pot and $(ls po/*.po | tr '\n' ' ')"
 fi

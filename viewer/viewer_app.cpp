@@ -48,7 +48,7 @@ bool ViewerApp::OnInit() {
     if (m_args.values.size() > 1) return fail(UiUtf8("view takes at most one chart"), 2);
     if (m_args.Has("--script")) {
         std::string error;
-        if (!ReadScript(m_args.Get("--script"), &m_steps, &error)) return fail("script " + error, 2);
+        if (!ReadScript(m_args.Get("--script"), &m_steps, &error)) return fail(UiFormat("script {}", error), 2);
         m_scripted = true;
     }
     m_loader = std::make_unique<PluginLoader>();

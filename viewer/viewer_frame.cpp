@@ -272,6 +272,12 @@ void ViewerFrame::SizeStatusFields() {
                               ? wxString::FromUTF8(PrintableName(std::string(m_canvas->chart()->GetName().utf8_str())).c_str())
                               : UiText("no chart");
     const int name_width = std::min(bar->GetTextExtent(name).x + pad, 260);
+    // A window too narrow for them shares its width out instead.
+    if (position + scale + name_width + 100 > bar->GetClientSize().x) {
+        const int shares[kFieldCount] = {-3, -2, -2, -4};
+        SetStatusWidths(kFieldCount, shares);
+        return;
+    }
     const int widths[kFieldCount] = {position, scale, name_width, -1};
     SetStatusWidths(kFieldCount, widths);
 }

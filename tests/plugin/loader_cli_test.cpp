@@ -162,16 +162,18 @@ TEST(LoaderCommandLine, FailedOpenIsOneLineWithTheFailureNotAWarning) {
     // The header warns about its projection, then ends without the
     // terminator: the warning is not why it failed.
     TempChartFile chart("BSB/NA=X,RA=10,10\r\nKNP/SC=1,PR=WEIRD\r\nPLY/1,1,1\r\nPLY/2,1,2\r\nPLY/3,2,2\r\n");
+    const std::string kCutShort =
+        ": the header is cut short: it stops before its end mark (the byte 0x1A), so the file is incomplete\n";
     for (const char* mode : {"", "--quiet"}) {
         std::vector<std::string> words = {"info", chart.path()};
         if (*mode) words.insert(words.begin(), mode);
         const OrvikRun r = Orvik(words);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "orvik: not a usable chart file: " + chart.path() + "\n") << mode;
+        EXPECT_EQ(r.err, "orvik: not a usable chart file: " + chart.path() + kCutShort) << mode;
     }
     const OrvikRun verbose = Orvik({"--verbose", "info", chart.path()});
     EXPECT_NE(verbose.err.find("Chart projection is UNKNOWN"), std::string::npos) << verbose.err;
-    EXPECT_EQ(verbose.err.substr(verbose.err.rfind("orvik: ")), "orvik: not a usable chart file: " + chart.path() + "\n");
+    EXPECT_EQ(verbose.err.substr(verbose.err.rfind("orvik: ")), "orvik: not a usable chart file: " + chart.path() + kCutShort);
 }
 
 // A folder of two good charts (one named in ISO-8859-1) and a damaged one.
@@ -226,8 +228,10 @@ TEST_F(ScanFolder, JsonLinesEndWithASummary) {
         lines.push_back(r.out.substr(from, nl - from));
     ASSERT_EQ(lines.size(), 4u) << r.out;
     for (const std::string& line : lines) EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
-    EXPECT_NE(lines[0].find("\"file\": \"" + m_dir.dir() + "/K\\\\xF8benhavn.cap\", \"status\": \"ok\""),
+    // The name printed, then its bytes (base64 of the ISO-8859-1 name).
+    EXPECT_NE(lines[0].find("\"file\": \"" + m_dir.dir() + "/K\\\\xF8benhavn.cap\", \"file_bytes\": \""),
               std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("+GJlbmhhdm4uY2Fw\", \"status\": \"ok\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("\"palettes\": {\"RGB\": 2}"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"name\": \"Alpha \\\"Inner\\\"\""), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("\"status\": \"failed\", \"reason\": \"Chart File contains less than 3 PLY points"),
@@ -280,7 +284,7 @@ TEST(LoaderCommandLine, FullDecodesEveryLineAndFindsADamagedOne) {
     EXPECT_EQ(Orvik({"info", broken.path()}).status, 0);
     const OrvikRun full = Orvik({"info", "--full", broken.path()});
     EXPECT_EQ(full.status, 1);
-    EXPECT_NE(full.out.find("Lines:              1 / 80 lines do not decode\n"), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("Lines:                1 / 80 lines do not decode\n"), std::string::npos) << full.out;
     const OrvikRun scan = Orvik({"info", "--full", "--json", broken.dir()});
     EXPECT_EQ(scan.status, 1);
     EXPECT_NE(scan.out.find("\"undecodable_lines\": 1"), std::string::npos) << scan.out;
@@ -288,9 +292,9 @@ TEST(LoaderCommandLine, FullDecodesEveryLineAndFindsADamagedOne) {
     TempChartFile good(WriterChart("Good Bay"));
     const OrvikRun whole = Orvik({"info", "--full", good.path()});
     EXPECT_EQ(whole.status, 0);
-    EXPECT_NE(whole.out.find("Lines:              80 lines, all decode\n"), std::string::npos) << whole.out;
-    for (const char* label : {"Reference point:    1: pixel 0, 0 at 59.000000 10.500000  (59\xC2\xB0 00.000' N  10\xC2\xB0 30.000' E)",
-                              "Palettes:           RGB (2)", "North-west corner:  59.0", "Coverage:           4: "})
+    EXPECT_NE(whole.out.find("Lines:                80 lines, all decode\n"), std::string::npos) << whole.out;
+    for (const char* label : {"Reference point:      1: pixel 0, 0 at 59.000000 10.500000  (59\xC2\xB0 00.000' N  10\xC2\xB0 30.000' E)",
+                              "Palettes:             RGB (2)", "North-west corner:    59.0", "Coverage:             4: "})
         EXPECT_NE(whole.out.find(label), std::string::npos) << label << "\n" << whole.out;
 }
 
@@ -304,16 +308,16 @@ TEST(LoaderCommandLine, CheckExitsByWhatItFindsAndNamesEachFinding) {
         const char* out;  // a pattern the whole of standard output must match
     };
     const Case cases[] = {
-        {{"check", good.path()}, 0, "(.|\n)*warning  palette-scheme-missing (.|\n)*1 charts: 0 with errors, 1 with warnings(.|\n)*"},
+        {{"check", good.path()}, 0, "(.|\n)*warning  palette-scheme-missing (.|\n)*1 chart: 0 with errors, 1 with warnings(.|\n)*"},
         {{"check", "--strict", good.path()}, 1, "(.|\n)*palette-scheme-missing(.|\n)*"},
-        {{"check", broken.path()}, 1, "(.|\n)*error    line-unreadable          raster line 79: 1 lines cannot be read: 79\n(.|\n)*"},
+        {{"check", broken.path()}, 1, "(.|\n)*error    line-unreadable          raster line 79: 1 line cannot be read: 79\n(.|\n)*"},
         {{"check", "--only", "ref-residuals", good.path(), broken.path()}, 0,
-         "[^\n]*good.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 notes\n"
-         "[^\n]*broken.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 notes\n"
+         "[^\n]*good.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 note\n"
+         "[^\n]*broken.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 note\n"
          "2 charts: 0 with errors, 0 with warnings, 2 clean; [^\n]*\n"},
         {{"check", "--csv", "--only", "line-unreadable", broken.path()}, 1,
          "file,severity,code,message,header_line,header_text,raster_line,reference_point\n"
-         "[^,]*broken.CAP,error,line-unreadable,1 lines cannot be read: 79,,,79,\n"},
+         "[^,]*broken.CAP,error,line-unreadable,1 line cannot be read: 79,,,79,\n"},
         {{"check", "--json", "--csv", good.path()}, 2, ""},
         {{"check", "--only", "frob", good.path()}, 2, ""},
         {{"check"}, 2, ""},

@@ -64,9 +64,9 @@ const std::vector<CommandSpec>& CommandTable() {
         {"bits", "charts",
          UI_TEXT("usage: orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] [-o bits.png] [--force]\n"
          "The raw pixels the host receives for a chart rectangle (at most 100 million).\n"
-         "--step N asks for the host's sub-sampling: only every Nth row and column is written,\n"
-         "each at its own place, so the picture keeps the rectangle's size and the pixels\n"
-         "between them stay black.\n"),
+         "--step N asks for the host's sub-sampling: only every Nth row and column is written\n"
+         "(with the last column of those rows), each at its own place, so the picture keeps\n"
+         "the rectangle's size and the pixels between them stay black.\n"),
          {{"--rect", OptionKind::kIntegers, UI_TEXT("--rect takes x,y,w,h (w and h positive, at most 100 million pixels)"), 4},
           {"--step", OptionKind::kPositiveInteger, UI_TEXT("--step takes a positive integer")}, Flag("--raw"), Output(),
           Force()}},

@@ -102,7 +102,7 @@ int RunThumb(CommandContext& c) {
     // pixels, never magnified: a thumbnail may be smaller than asked, or
     // (for a chart whose shape differs from the request's) up to twice as
     // large in one direction.
-    if (tw < width || th < height)
+    if (tw <= width && th <= height && (tw < width || th < height))
         line += UiFormat(" (smaller than the {} x {} asked: the chart keeps its shape)", width, height);
     else if (tw > width || th > height) {
         const int reduction = std::max(1, chart->GetSize_X() / std::max(1, tw));
@@ -152,8 +152,12 @@ int RunBits(CommandContext& c) {
     std::string line = PrintableName(out.target()) + ": " + UiFormat("{} x {} pixels from {},{}", w, h, x, y);
     if (raw) line += " " + UiUtf8("(B,G,R bytes)");
     // The host's sub-sampling writes every step-th row and column at its
-    // own place and leaves the others as they were: black here.
-    if (step > 1) line += " " + UiFormat("(step {}: one row and one column in {} written, the pixels between them black)", step, step);
+    // own place, and the last column of those rows, and leaves the others
+    // as they were: black here.
+    if (step > 1)
+        line += " " + UiFormat("(step {}: one row and one column in {} written, with the last column, the pixels "
+                               "between them black)",
+                               step, step);
     std::fputs((line + "\n").c_str(), stdout);
     return kExitOk;
 }

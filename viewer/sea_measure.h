@@ -1,7 +1,7 @@
 // Distances and bearings across a chart as a navigator takes them: along
 // the geodesic on the WGS 84 ellipsoid (GeographicLib), not a sphere's
-// great circle, which is up to half a percent off (4.06 against 4.072
-// nautical miles across a harbour chart at 59 degrees north).
+// great circle, which is a few tenths of a percent off (2.019 against
+// 2.025 nautical miles across the sample chart at 59 degrees north).
 #pragma once
 
 struct SeaMeasure {

@@ -367,6 +367,108 @@ TEST(LoaderCommandLine, AThumbnailSmallerThanAskedSaysSo) {
     std::remove(png.c_str());
 }
 
+// A thumbnail takes whole steps of the chart's pixels: one of a shape other
+// than the request's comes out larger in one direction, and says so.
+TEST(LoaderCommandLine, AThumbnailLargerThanAskedSaysSoAndBitsStepIsSparse) {
+    TempChartFile chart(WriterChart("Good Bay"));
+    const std::string png = chart.dir() + "/thumb.png";
+    // 120 x 80 for 50 x 50: 2 a step (the 1.6 of the height rounds down).
+    const OrvikRun large = Orvik({"thumb", chart.path(), "--size", "50x50", "-o", png});
+    EXPECT_EQ(large.status, 0) << large.err;
+    EXPECT_NE(large.out.find(": 60 x 40 thumbnail (larger than the 50 x 50 asked: the chart keeps its shape and is "
+                             "reduced by whole steps, 1 pixel in 2)\n"),
+              std::string::npos)
+        << large.out;
+    const OrvikRun whole = Orvik({"thumb", chart.path(), "--size", "100x100", "-o", png, "--force"});
+    EXPECT_NE(whole.out.find(": 120 x 80 thumbnail (larger than the 100 x 100 asked: the chart keeps its shape and is "
+                             "not reduced)\n"),
+              std::string::npos)
+        << whole.out;
+    std::remove(png.c_str());
+
+    // --step 2: every second row and column at its own place, and the last
+    // column of those rows (the host's sub-sampling), the others black; the
+    // line says so.
+    const std::string raw = chart.dir() + "/bits.bgr";
+    const OrvikRun full = Orvik({"bits", chart.path(), "--rect", "0,0,14,4", "--raw", "-o", raw});
+    std::string dense;
+    {
+        FILE* f = std::fopen(raw.c_str(), "rb");
+        char buffer[256];
+        dense.assign(buffer, f ? std::fread(buffer, 1, sizeof buffer, f) : 0);
+        if (f) std::fclose(f);
+    }
+    const OrvikRun step = Orvik({"bits", chart.path(), "--rect", "0,0,14,4", "--step", "2", "--raw", "-o", raw, "--force"});
+    EXPECT_NE(step.out.find("(step 2: one row and one column in 2 written, with the last column, the pixels between "
+                            "them black)"),
+              std::string::npos)
+        << step.out;
+    std::string sparse;
+    {
+        FILE* f = std::fopen(raw.c_str(), "rb");
+        char buffer[256];
+        sparse.assign(buffer, f ? std::fread(buffer, 1, sizeof buffer, f) : 0);
+        if (f) std::fclose(f);
+    }
+    ASSERT_EQ(dense.size(), 14u * 4 * 3);
+    ASSERT_EQ(sparse.size(), dense.size());
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 14; x++) {
+            const size_t at = 3 * (static_cast<size_t>(y) * 14 + x);
+            const std::string got = sparse.substr(at, 3);
+            if (y % 2 == 0 && (x % 2 == 0 || x == 13)) EXPECT_EQ(got, dense.substr(at, 3)) << x << "," << y;
+            else EXPECT_EQ(got, std::string(3, '\0')) << x << "," << y;
+        }
+    std::remove(raw.c_str());
+}
+
+// Each failure says what it is and what to do, in one line.
+TEST(LoaderCommandLine, MessagesSayWhatIsWrongAndWhatToDo) {
+    const std::string good = WriterChart("Good Bay");
+    TempChartFile folder(good, "good.CAP");
+    TempChartFile empty("", "empty.CAP");
+    TempChartFile text("Einkaufsliste: Brot, Milch\n", "list.CAP");
+    TempChartFile png(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "picture.CAP");
+    TempChartFile zip(std::string("PK\x03\x04\x14\0\0\0", 8), "charts.CAP");
+    TempChartFile cut_header(good.substr(0, 200), "cut-header.CAP");
+    // The line index at the file's end cut off.
+    TempChartFile cut_index(good.substr(0, good.size() - 100), "cut-index.CAP");
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string err;  // the whole of standard error, as a pattern
+    };
+    const std::string w = "orvik: not a usable chart file: ";
+    const Case cases[] = {
+        {{"info", empty.path()}, 1, w + ".*empty.CAP: the file is empty\n"},
+        {{"info", text.path()}, 1, w + ".*list.CAP: no chart header: the file has no BSB records .*\n"},
+        {{"info", png.path()}, 1, w + ".*picture.CAP: a PNG image, not a BSB chart\n"},
+        {{"info", zip.path()}, 1, w + ".*charts.CAP: a ZIP archive: unpack it and open the .CAP file inside\n"},
+        {{"info", cut_header.path()}, 1, w + ".*cut-header.CAP: the header is cut short: it stops before its end mark .*\n"},
+        {{"info", "--full", cut_index.path()}, 1,
+         "orvik: Chart File corrupt in PostInit\\(\\) on chart .*cut-index.CAP: the raster's line index is missing or "
+         "points past the end of the file: the file is cut short or damaged \\(copy it again from its source\\)\n"},
+        {{"locate", folder.dir(), "58.9", "10.5"}, 1,
+         "orvik: .* is a folder, not a chart file \\(info and check search folders for charts\\)\n"},
+        {{"render", folder.path(), "-o", folder.dir() + "/missing/view.png"}, 1, "orvik: cannot write .*view.png: .*\n"},
+        // A view beside the chart is drawn all the same (exit 0), with a note.
+        {{"render", folder.path(), "--lat", "60", "--lon", "12", "-o", folder.dir() + "/beside.png"}, 0,
+         "orvik: note: the view centred at 60° 00.000' N  12° 00.000' E shows nothing of the chart, which lies "
+         "within latitude .*\n"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& word : c.words) joined += word + " ";
+        const OrvikRun r = Orvik(c.words);
+        EXPECT_EQ(r.status, c.status) << joined << r.err;
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << joined << "\n" << r.err;
+    }
+    std::remove((folder.dir() + "/beside.png").c_str());
+    // The folder's own missing sub-folder: the system's reason in the line.
+    const OrvikRun missing = Orvik({"thumb", folder.path(), "-o", folder.dir() + "/missing/t.png"});
+    EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+}
+
 TEST(LoaderCommandLine, InterruptedScanPrintsTheSummaryOfWhatWasScanned) {
     TempChartFile first(WriterChart("Many"), "0000.CAP");
     const std::string bytes = WriterChart("Many");

@@ -68,56 +68,58 @@ double OrvikDecodeMs(const std::string& path, int band_rows, const Repetitions& 
         [&] { chart = OpenBenchChart(path, 0); }, [&] { chart.reset(); });
 }
 
+// The view's cases time the view itself, on the chart's parts built
+// directly: a warm view is redrawn after its cache is made out of date.
 OrvikView OrvikViewMs(const std::string& path, double reduction, bool warm, const Repetitions& reps) {
     OrvikView result;
-    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
+    std::unique_ptr<ChartParts> chart = OpenBenchParts(path);
     if (!chart) return result;
     const PlugIn_ViewPort vp = CentreView(*chart, reduction);
-    chart->View().PrepareViewPort(vp);
-    result.source = chart->View().SourceRect();
+    chart->view.PrepareViewPort(vp);
+    result.source = chart->view.SourceRect();
     result.factor = static_cast<double>(result.source.width) / kViewWidth;
     // What the whole-view fetch of region rendering chooses.
-    const int scale_type = result.factor > chart->View().MaxSmoothingFactor() ? kSubsample : kAverage;
+    const int scale_type = result.factor > chart->view.MaxSmoothingFactor() ? kSubsample : kAverage;
     result.averaged = scale_type == kAverage && result.factor > 1;
     result.box = result.averaged ? std::max(2, static_cast<int>(result.factor)) : 1;
 
     std::vector<unsigned char> pixels(static_cast<size_t>(3) * kViewWidth * kViewHeight);
     const wxRect dest(0, 0, kViewWidth, kViewHeight);
     auto fill = [&] {
-        chart->View().ScaleRectPixels(pixels.data(), result.source, dest, kViewWidth, result.factor, scale_type,
+        chart->view.ScaleRectPixels(pixels.data(), result.source, dest, kViewWidth, result.factor, scale_type,
                                kViewHeight);
         KeepAlive(pixels.data());
     };
     if (warm) {
-        chart->RenderRegionView(vp, WholeView());
+        chart->Render(vp, WholeView());
         result.total_ms = MedianMs(reps, [&] {
-            chart->View().InvalidateCache();
-            KeepAlive(&chart->RenderRegionView(vp, WholeView()));
+            chart->view.InvalidateCache();
+            KeepAlive(&chart->Render(vp, WholeView()));
         });
-        chart->View().PrepareViewPort(vp);
+        chart->view.PrepareViewPort(vp);
         result.pixels_ms = MedianMs(reps, fill);
         return result;
     }
     chart.reset();
     result.total_ms = MedianMs(
-        reps, [&] { KeepAlive(&chart->RenderRegionView(vp, WholeView())); }, [&] { chart = OpenBenchChart(path, 0); },
+        reps, [&] { KeepAlive(&chart->Render(vp, WholeView())); }, [&] { chart = OpenBenchParts(path); },
         [&] { chart.reset(); });
     result.pixels_ms = MedianMs(
         reps, fill,
         [&] {
-            chart = OpenBenchChart(path, 0);
-            chart->View().PrepareViewPort(vp);
+            chart = OpenBenchParts(path);
+            chart->view.PrepareViewPort(vp);
         },
         [&] { chart.reset(); });
     return result;
 }
 
 double OrvikBitmapMs(const std::string& path, const Repetitions& reps) {
-    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
+    std::unique_ptr<ChartParts> chart = OpenBenchParts(path);
     if (!chart) return NAN;
-    chart->RenderRegionView(CentreView(*chart, 4.0), WholeView());
-    if (!chart->View().Cache()) return NAN;
-    PixelCache& cache = *chart->View().Cache();
+    chart->Render(CentreView(*chart, 4.0), WholeView());
+    if (!chart->view.Cache()) return NAN;
+    PixelCache& cache = *chart->view.Cache();
     return MedianMs(
         reps,
         [&] {
@@ -128,10 +130,10 @@ double OrvikBitmapMs(const std::string& path, const Repetitions& reps) {
 }
 
 double OrvikPanStepMs(const std::string& path, bool reuse, const Repetitions& reps) {
-    std::unique_ptr<ChartOrvik> chart = OpenBenchChart(path, 0);
+    std::unique_ptr<ChartParts> chart = OpenBenchParts(path);
     if (!chart) return NAN;
     const PlugIn_ViewPort start = CentreView(*chart, 2.0);
-    chart->RenderRegionView(start, WholeView());
+    chart->Render(start, WholeView());
     int x = 0, y = 0;
     chart->latlong_to_viewpix(start.clat, start.clon, &x, &y, start);
     int step = 0;
@@ -147,14 +149,14 @@ double OrvikPanStepMs(const std::string& path, bool reuse, const Repetitions& re
         vp.clon = lon;
         PlugIn_ViewPort current = start;
         chart->AdjustVP(current, vp);
-        if (!reuse) chart->View().InvalidateCache();
+        if (!reuse) chart->view.InvalidateCache();
     };
     // Fill the line cache over the whole pan path first: only the step is measured.
     for (int i = 0; i < 40; i++) {
         next();
-        chart->RenderRegionView(vp, WholeView());
+        chart->Render(vp, WholeView());
     }
-    return MedianMs(reps, [&] { KeepAlive(&chart->RenderRegionView(vp, WholeView())); }, next);
+    return MedianMs(reps, [&] { KeepAlive(&chart->Render(vp, WholeView())); }, next);
 }
 
 double OrvikZoomStepMs(const std::string& path, const Repetitions& reps) {

@@ -7,10 +7,9 @@
 wxIMPLEMENT_DYNAMIC_CLASS(ChartOrvik, wxObject);
 
 ChartOrvik::ChartOrvik()
-    : m_size_x(0),
-      m_size_y(0),
-      m_region3_offset(0),
-      m_region3_length(0),
+    // The default edition date made once, for the header and the host's
+    // attribute (making one asks the time zone).
+    : m_header(wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0)),
       m_color_scheme(0),
       m_min_lat(0), m_max_lat(0), m_min_lon(0), m_max_lon(0) {
     // The base-class attributes, set after the host's own constructor.
@@ -19,7 +18,7 @@ ChartOrvik::ChartOrvik()
     m_projection = PI_PROJECTION_MERCATOR;
     m_native_scale = 10000;
     m_chart_skew = 0;
-    m_edition_date = wxDateTime(1, wxDateTime::Jan, 2000, 0, 0, 0, 0);
+    m_edition_date = m_header.edition_date;
     m_ready_to_render = false;
     m_datum_name = wxS("WGS84");
     m_depth_unit_id = PI_DEPTH_UNIT_UNKNOWN;
@@ -32,8 +31,8 @@ ChartOrvik::~ChartOrvik() {
 
 wxString ChartOrvik::GetFileSearchMask() { return "*.CAP"; }
 
-int ChartOrvik::GetSize_X() { return m_size_x; }
-int ChartOrvik::GetSize_Y() { return m_size_y; }
+int ChartOrvik::GetSize_X() { return m_header.size_x; }
+int ChartOrvik::GetSize_Y() { return m_header.size_y; }
 
 int ChartOrvik::GetCOVREntries() { return static_cast<int>(m_covr_tables.size()); }
 int ChartOrvik::GetCOVRTablePoints(int iTable) { return static_cast<int>(m_covr_tables[iTable].size() / 2); }

@@ -73,36 +73,21 @@ public:
     bool PixelToPosition(double x, double y, double* lat, double* lon) const;
     bool DatumOffsetsAt(double lat, double lon, double* lat_offset, double* lon_offset) const;
 
-    // Header reading (exposed for the reader's tests).
-    static int ReadHeaderLine(HeaderStream& stream, char* buffer, int capacity);
-
-    // The header fields the chart holds, moved out (the palettes, points and
-    // polygon leave the chart), and set back from a parsed header.
-    ChartHeader TakeHeaderFields();
-    void ApplyHeader(ChartHeader header);
-
-    // The file, line index, line reader and line cache.
-    ChartRaster& Raster() { return m_raster; }
+    // The chart's parts as they stand, for the tests of the chart object (a
+    // part's own behaviour is tested on the part, built directly). Programs
+    // ask through chart/chart_query.h instead: these read the chart's
+    // layout, which is the plug-in's own.
     const ChartRaster& Raster() const { return m_raster; }
-    // The view-port set-up, pixels and scaling, the cached view image, the
-    // thumbnail and the valid region.
-    ChartView& View() { return m_view; }
     const ChartView& View() const { return m_view; }
-    // The palette slots, the selected scheme's slot and byte order.
-    const ChartPalettes& Palettes() const { return m_palettes; }
-
-    // What the header gave, for the tests of the reader and the open.
-    HeaderStream* Stream() { return m_header_stream.get(); }
-    const std::vector<ReferencePoint>& ReferencePoints() const { return m_ref_points; }
-    const std::vector<float>& PlyPoints() const { return m_ply_points; }
-    int Region3Offset() const { return m_region3_offset; }
-    int Region3Length() const { return m_region3_length; }
-    int ColorScheme() const { return m_color_scheme; }
-
-    // The header's georeference records, the fit, the datum offsets and the
-    // conversions.
-    ChartGeoreference& Georef() { return m_georef; }
+    const ChartPalettes& Palettes() const { return m_header.palettes; }
     const ChartGeoreference& Georef() const { return m_georef; }
+
+    // The parsed header as the chart keeps it (its georeference records
+    // handed to the georeference, its polygon become the coverage table).
+    const ChartHeader& Header() const { return m_header; }
+    const std::vector<ReferencePoint>& ReferencePoints() const { return m_header.ref_points; }
+    const HeaderStream* Stream() const { return m_header_stream.get(); }
+    int ColorScheme() const { return m_color_scheme; }
 
 protected:
     // Raster stage of a full open.
@@ -114,24 +99,23 @@ private:
     // File access.
     std::unique_ptr<HeaderStream> m_header_stream;
 
-    // Raster layout.
-    int m_size_x;
-    int m_size_y;
-    int m_region3_offset;
-    int m_region3_length;
+    // The parsed header: names, sizes, reference points, palettes; the
+    // host's attributes are set from it.
+    ChartHeader m_header;
+    // Sets the host's attributes (the base class's members) from m_header.
+    void ShowHeaderAttributes();
+    // The extra information's word on a projection the header names but the
+    // plug-in does not know, or empty.
+    wxString ProjectionWarning() const;
+
+    // The file, line index, line reader and line cache.
     ChartRaster m_raster;
 
-    // The header named no projection the parser knows.
-    bool m_projection_assumed = true;
     // The datum name (or a common alias of it) is one the plug-in knows.
     bool m_datum_known = false;
 
-    // Colour.
-    ChartPalettes m_palettes;
+    // Colour: the header's palettes, the scheme last set.
     int m_color_scheme;
-
-    // Georeference input from the header.
-    std::vector<ReferencePoint> m_ref_points;
 
     // Georeference.
     ChartGeoreference m_georef;
@@ -142,9 +126,5 @@ private:
     float m_min_lat, m_max_lat, m_min_lon, m_max_lon;
 
     // Drawing, from the raster, palettes and georeference above.
-    ChartView m_view{m_raster, m_palettes, m_georef};
-
-    // Coverage polygon points collected while the header is read.
-    std::vector<float> m_ply_points;
-
+    ChartView m_view{m_raster, m_header.palettes, m_georef};
 };

@@ -34,7 +34,7 @@ int QueryMode(ChartGeoreference::ConversionMode mode) {
         case ChartGeoreference::ConversionMode::kHeaderPolynomials: return ORVIK_MODE_HEADER_POLYNOMIALS;
         case ChartGeoreference::ConversionMode::kTransverseMercator: return ORVIK_MODE_TRANSVERSE_MERCATOR;
         case ChartGeoreference::ConversionMode::kMercator: return ORVIK_MODE_MERCATOR;
-        case ChartGeoreference::ConversionMode::kViewPortMercator: break;
+        case ChartGeoreference::ConversionMode::kPolyconic: return ORVIK_MODE_POLYCONIC;
     }
     return ORVIK_MODE_NONE;
 }
@@ -49,14 +49,14 @@ bool ChartOrvik::DescribeGeoreference(OrvikChartGeoreference* out) const {
     d.version = ORVIK_CHART_QUERY_VERSION;
     d.mode = QueryMode(m_georef.Mode());
     d.projection = m_projection;
-    d.projection_assumed = m_projection_assumed ? 1 : 0;
+    d.projection_assumed = m_georef.Records().projection_known ? 0 : 1;
     d.projection_parameter = m_georef.Records().projection_parameter;
     d.reference_latitude = m_georef.ReferenceLatitude();
     d.reference_longitude = m_georef.ReferenceLongitude();
     d.pixels_per_metre = m_georef.PixelsPerMetre();
     d.crosses_180 = m_georef.Crosses180() ? 1 : 0;
-    d.size_x = m_size_x;
-    d.size_y = m_size_y;
+    d.size_x = m_header.size_x;
+    d.size_y = m_header.size_y;
     CopyUtf8(m_datum_name, d.datum_name, sizeof d.datum_name);
     d.datum_known = m_datum_known ? 1 : 0;
     d.datum_index = m_georef.DatumIndex();
@@ -64,12 +64,12 @@ bool ChartOrvik::DescribeGeoreference(OrvikChartGeoreference* out) const {
     d.dtm_lon_seconds = m_georef.Records().dtm_lon;
     d.error_factor = m_chart_error_factor;
     CopyUtf8(m_extra_info, d.warning, sizeof d.warning);
-    d.reference_count = static_cast<int>(m_ref_points.size());
+    d.reference_count = static_cast<int>(m_header.ref_points.size());
     d.reference_capacity = out->reference_capacity;
     d.reference_points = out->reference_points;
     const int room = d.reference_points ? std::max(0, d.reference_capacity) : 0;
     for (int i = 0; i < std::min(room, d.reference_count); i++) {
-        const ReferencePoint& p = m_ref_points[static_cast<size_t>(i)];
+        const ReferencePoint& p = m_header.ref_points[static_cast<size_t>(i)];
         d.reference_points[i] = OrvikReferencePoint{p.x, p.y, p.lat, p.lon};
     }
     std::memcpy(out, &d, std::min<size_t>(out->size, sizeof d));

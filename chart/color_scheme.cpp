@@ -2,7 +2,7 @@
 #include "chart/chart_orvik.h"
 
 void ChartOrvik::SetColorScheme(int cs, bool bApplyImmediate) {
-    m_palettes.SelectScheme(cs);
+    m_header.palettes.SelectScheme(cs);
     m_color_scheme = cs;
     if (bApplyImmediate) m_view.RedrawNextView();
 }

@@ -1,10 +1,11 @@
 // Latitude and longitude bounds of the coverage polygon. A polygon whose
 // longitudes have both signs either straddles the prime meridian or crosses
-// 180°; the reference points tell which, and a chart across 180° gets its
-// western longitudes rewritten past 180 so that they run continuously.
-#include <cmath>
-
+// 180°; its longitudes tell which, as they do for the reference points, and
+// a chart across 180° gets its western longitudes rewritten past 180 so that
+// they run continuously.
 #include "chart/coverage_extent.h"
+
+#include "georef/antimeridian.h"
 
 namespace {
 
@@ -25,23 +26,6 @@ Bounds Scan(const float* points, int count) {
     return b;
 }
 
-// Index of the reference point nearest (lat, lon) in the plane of degrees;
-// the first of equally near points wins.
-int NearestReference(const ReferencePoint* refs, int count, float lat, float lon) {
-    float best = 360;
-    int index = 0;
-    for (int i = 0; i < count; i++) {
-        const float dlon = refs[i].lon - lon;
-        const float dlat = refs[i].lat - lat;
-        const float distance = std::sqrt(dlon * dlon + dlat * dlat);
-        if (distance < best) {
-            best = distance;
-            index = i;
-        }
-    }
-    return index;
-}
-
 }  // namespace
 
 bool ComputeCoverageExtent(std::vector<float>& table, const std::vector<ReferencePoint>& refs,
@@ -51,11 +35,12 @@ bool ComputeCoverageExtent(std::vector<float>& table, const std::vector<Referenc
 
     Bounds b = Scan(points, count);
     if (b.min_lon * b.max_lon < 0) {
+        // Without reference points the chart cannot be placed; its header
+        // is refused here already.
         if (refs.empty()) return false;
-        const int ref_count = static_cast<int>(refs.size());
-        const int a = NearestReference(refs.data(), ref_count, b.max_lat, b.max_lon);
-        const int s = NearestReference(refs.data(), ref_count, b.min_lat, b.min_lon);
-        if (refs[static_cast<size_t>(s)].x > refs[static_cast<size_t>(a)].x) {
+        LongitudeSpan span;
+        for (int i = 0; i < count; i++) span.Add(points[2 * i + 1]);
+        if (span.Crosses180()) {
             for (int i = 0; i < count; i++) {
                 if (points[2 * i + 1] < 0) points[2 * i + 1] += 360;
             }

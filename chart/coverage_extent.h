@@ -11,8 +11,8 @@ struct CoverageBounds {
 
 // The bounds of table's (latitude, longitude) points. A polygon whose
 // longitudes have both signs either straddles the prime meridian or crosses
-// 180°; the reference points tell which, and a chart across 180° gets its
-// western longitudes rewritten past 180 in table. False, bounds untouched,
-// when such a polygon comes without reference points.
+// 180° (LongitudeSpan tells which), and a chart across 180° gets its western
+// longitudes rewritten past 180 in table. False, bounds untouched, when such
+// a polygon comes without reference points.
 bool ComputeCoverageExtent(std::vector<float>& table, const std::vector<ReferencePoint>& refs,
                            CoverageBounds* bounds);

@@ -131,6 +131,7 @@ void HeaderParser::ParseRecord(const char* line) {
         if (TagKey(line) == TagKey(kPaletteTags[slot])) {
             int values[4] = {0, 0, 0, 0};
             const bool parsed = ScanPositional(FieldStart(line), "dddd", values, nullptr) == 4;
+            m_header.palette_records[slot]++;
             return m_header.palettes.AddEntry(slot, parsed ? values : nullptr);
         }
     }
@@ -185,7 +186,10 @@ void HeaderParser::ParseKnpRecord(const char* line) {
             wxString text = TextToComma(line, position, raw_length);
             text.Trim(true);
             double value = 0;
-            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) m_header.records.projection_parameter = value;
+            if (ParseWholeDouble(text.mb_str(wxConvISO8859_1), &value)) {
+                m_header.records.projection_parameter = value;
+                m_header.records.projection_parameter_given = true;
+            }
         } else if (token == "PR") {
             const wxString projection = FromLatin1(line + position, raw_length - position).Upper();
             bool known = false;
@@ -193,14 +197,18 @@ void HeaderParser::ParseKnpRecord(const char* line) {
             if (projection.Matches(wxS("*TRANSVERSE*"))) m_header.projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
             if (projection.Matches(wxS("*POLYCONIC*"))) m_header.projection = PI_PROJECTION_POLYCONIC, known = true;
             if (projection.Matches(wxS("*UTM*"))) m_header.projection = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
-            m_header.projection_assumed = !known;
+            m_header.records.projection_named = true;
+            m_header.records.projection_known = known;
             if (!known)
                 LogTranslatedChartMessage(ORVIK_TEXT("   Chart projection is UNKNOWN, assuming Mercator: "),
                                           m_source);
         } else if (token == "DX" || token == "DY") {
             // Kept for a check of the chart, not used for drawing.
             float value = 0;
-            if (ScanFloat(line + position, &value, nullptr)) (token == "DX" ? m_header.dx : m_header.dy) = value;
+            if (ScanFloat(line + position, &value, nullptr)) {
+                (token == "DX" ? m_header.dx : m_header.dy) = value;
+                (token == "DX" ? m_header.has_dx : m_header.has_dy) = true;
+            }
         }
     }
 }
@@ -237,10 +245,34 @@ void HeaderParser::ParseCedRecord(const char* line) {
     }
 }
 
+// A "REF" or "PLY" record whose index field is not a number, or whose
+// latitude has text after it, is no point of the chart: the index is never
+// used, but such a record was not written as the format says, so its
+// numbers are not trusted. It is skipped with a log line naming it. The
+// fields read are counted up to the latitude (latitude_field of them).
+bool HeaderParser::SkipsUnreadableRecord(const char* line, int converted, int latitude_field, const char* stop) {
+    const bool index_unread = converted == 0;
+    const bool text_after_latitude = converted == latitude_field && *stop != ',' && *stop != '\0';
+    if (!index_unread && !text_after_latitude) return false;
+    LogTranslatedChartMessage(ORVIK_TEXT("   Chart File record skipped, it does not read as its format, on chart "),
+                              m_source, FromLatin1(line, strlen(line)));
+    return true;
+}
+
 void HeaderParser::ParseRefRecord(const char* line) {
     int ints[3] = {0, 0, 0};
     float floats[2] = {kNoNumber, kNoNumber};
-    ScanPositional(FieldStart(line), "dddff", ints, floats);
+    const char* stop = nullptr;
+    const int converted = ScanPositional(FieldStart(line), "dddff", ints, floats, &stop);
+    if (SkipsUnreadableRecord(line, converted, 4, stop)) return;
+    double written[5];
+    if (LeadingDoubleFields(FieldStart(line), written, 5) == 5) {
+        try {
+            m_header.reference_records.push_back(
+                ReferenceRecord{static_cast<int>(written[0]), written[1], written[2], written[3], written[4]});
+        } catch (const std::bad_alloc&) {
+        }
+    }
     // The points are counted in an int.
     if (m_header.ref_points.size() >= static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return;
     ReferencePoint point;
@@ -259,7 +291,17 @@ void HeaderParser::ParseRefRecord(const char* line) {
 void HeaderParser::ParsePlyRecord(const char* line) {
     int index = 0;
     float floats[2] = {kNoNumber, kNoNumber};
-    ScanPositional(FieldStart(line), "dff", &index, floats);
+    const char* stop = nullptr;
+    const int converted = ScanPositional(FieldStart(line), "dff", &index, floats, &stop);
+    if (SkipsUnreadableRecord(line, converted, 2, stop)) return;
+    double written[3];
+    if (LeadingDoubleFields(FieldStart(line), written, 3) == 3) {
+        try {
+            m_header.coverage_records.push_back(
+                CoverageRecord{static_cast<int>(written[0]), written[1], written[2]});
+        } catch (const std::bad_alloc&) {
+        }
+    }
     try {
         m_header.ply_points.push_back(floats[0]);
         m_header.ply_points.push_back(floats[1]);

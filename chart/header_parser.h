@@ -16,6 +16,9 @@ public:
 
     // One logical line; a record of no known tag changes nothing.
     void ParseRecord(const char* line);
+    // Keeps a logical line with its physical line number in the value's
+    // lines (see chart/header_line_count.h).
+    void KeepLine(int number, const char* line) { m_header.lines.push_back(HeaderRecordLine{number, line}); }
 
     const ChartHeader& Header() const { return m_header; }
     ChartHeader TakeHeader() { return std::move(m_header); }
@@ -30,6 +33,7 @@ private:
     void ParseCphRecord(const char* line);
     void ParseEcrRecord(const char* line);
     static void ParsePolynomialRecord(const char* line, int* order, int* count, double* coefficients);
+    bool SkipsUnreadableRecord(const char* line, int converted, int latitude_field, const char* stop);
 
     wxString m_source;
     ChartHeader m_header;

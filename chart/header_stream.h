@@ -52,6 +52,10 @@ public:
     // Reads up to size bytes at the current position; returns the count.
     size_t Read(void* out, size_t size);
     int64_t FileLength() const { return m_length; }
+    // The byte in the push-back slot, if one is there.
+    std::optional<unsigned char> PushedBack() const {
+        return m_pushed ? std::optional<unsigned char>(m_pushed_byte) : std::nullopt;
+    }
 
 private:
     bool Refill();

@@ -22,9 +22,14 @@ inline bool IsBlank(char c) { return c == ' ' || static_cast<unsigned char>(c - 
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
-// "0x" after the sign: strtof and strtod would read a hexadecimal number,
-// which no header means.
-bool IsHexPrefix(const char* p) { return p[0] == '0' && (p[1] == 'x' || p[1] == 'X'); }
+inline bool IsHexDigit(char c) {
+    return IsDigit(c) || static_cast<unsigned char>((c | 0x20) - 'a') <= 'f' - 'a';
+}
+
+// "0x" and a hexadecimal digit after the sign: strtof and strtod would read
+// a hexadecimal number, which no header means. "0x" alone is the number 0
+// followed by an "x", as %d and %f read it.
+bool IsHexPrefix(const char* p) { return p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2]); }
 
 // A decimal number starts here: blanks, a sign, then a digit or a point and
 // a digit. This leaves out what strtof also takes: "nan", "inf",
@@ -88,11 +93,12 @@ bool ScanFloat(const char* text, float* out, const char** end) {
     return true;
 }
 
-int ScanPositional(const char* text, const char* pattern, int* ints, float* floats) {
+int ScanPositional(const char* text, const char* pattern, int* ints, float* floats, const char** stop) {
     const char* p = text;
     int converted = 0;
     int next_int = 0;
     int next_float = 0;
+    const char* last_end = text;
     for (const char* kind = pattern; *kind; kind++) {
         if (kind != pattern) {
             if (*p != ',') break;
@@ -109,14 +115,34 @@ int ScanPositional(const char* text, const char* pattern, int* ints, float* floa
             floats[next_float++] = value;
         }
         p = end;
+        last_end = end;
         converted++;
     }
+    if (stop) *stop = last_end;
     return converted;
 }
 
 int LeadingInt(const char* text) {
     int value = 0;
     return ScanInt(text, &value, nullptr) ? value : 0;
+}
+
+int LeadingDoubleFields(const char* text, double* out, int count) {
+    const char* p = text;
+    for (int i = 0; i < count; i++) {
+        const char* end = std::strchr(p, ',');
+        if (!end) end = p + std::strlen(p);
+        const char* q = p;
+        while (q < end && (*q == ' ' || *q == '\t')) q++;
+        if (q < end && *q == '+') q++;
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(q, end, value, std::chars_format::fixed);
+        if (read.ec != std::errc() || !std::isfinite(value)) return i;
+        out[i] = value;
+        if (*end != ',') return i + 1;
+        p = end + 1;
+    }
+    return count;
 }
 
 bool ParseWholeDouble(const char* text, double* out) {

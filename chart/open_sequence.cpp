@@ -16,7 +16,6 @@
 #include "messages/translate.h"
 
 namespace {
-constexpr unsigned char kEndOfHeader = 0x1A;
 constexpr int kMinimumPlyPoints = 3;
 
 // A latitude within ±90 and a longitude that single precision holds; false
@@ -39,7 +38,8 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
 
     // The records continue what the chart holds; only the coefficients, the
     // size and the polygon start afresh.
-    ChartHeader start = TakeHeaderFields();
+    ChartHeader start = std::move(m_header);
+    start.records = m_georef.Records();
     for (double* coefficients : {start.records.wpx, start.records.wpy, start.records.pwx, start.records.pwy})
         std::fill(coefficients, coefficients + kGeorefCoefficientCount, 0.0);
     m_header_stream->SeekFromStart(0);
@@ -51,24 +51,31 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     struct ReleasePlyPoints {
         std::vector<float>& points;
         ~ReleasePlyPoints() { std::vector<float>().swap(points); }
-    } release_ply{m_ply_points};
+    } release_ply{m_header.ply_points};
 
     HeaderParser parser(m_full_path, std::move(start));
     ReadHeaderRecords(*m_header_stream, parser);
-    ApplyHeader(parser.TakeHeader());
-    GeorefRecords& records = m_georef.Records();
-    records.projection = m_projection;
+    m_header = parser.TakeHeader();
+    ShowHeaderAttributes();
+    // The georeference records go to the georeference, which reads them
+    // from now on.
+    m_georef.Records() = m_header.records;
+    m_header.records = GeorefRecords();
+    // A projection named but not known is assumed (Mercator): said in the
+    // extra information, which the host shows, from the header on.
+    m_extra_info = ProjectionWarning();
+    const GeorefRecords& records = m_georef.Records();
 
     const unsigned char next = m_header_stream->ReadHeaderByte();
     m_header_stream->UnreadHeaderByte(next);
-    if (next != kEndOfHeader) return 2;
+    if (next != header_reading::kEndOfHeader) return 2;
 
     m_georef.FinishHeader(m_projection);
 
     // A negative size is as unusable as none, and would reach allocations.
-    if (m_size_x <= 0 || m_size_y <= 0) return 2;
+    if (m_header.size_x <= 0 || m_header.size_y <= 0) return 2;
 
-    const size_t ply_count = m_ply_points.size() / 2;
+    const size_t ply_count = m_header.ply_points.size() / 2;
     if (ply_count < kMinimumPlyPoints) {
         LogTranslatedChartMessage(ORVIK_TEXT("   Chart File contains less than 3 PLY points: "), m_full_path);
         return 2;
@@ -80,7 +87,7 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     } catch (const std::bad_alloc&) {
         return 2;
     }
-    m_covr_tables[0].swap(m_ply_points);
+    m_covr_tables[0].swap(m_header.ply_points);
 
     // Checked in the header stage, so that a header-only open gives no
     // extent rather than a false one.
@@ -89,7 +96,7 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
                                   m_full_path);
         return 2;
     };
-    for (const ReferencePoint& point : m_ref_points) {
+    for (const ReferencePoint& point : m_header.ref_points) {
         if (!IsPosition(point.lat, point.lon)) return refuse_coordinates();
     }
     const int covr_points = GetCOVRTablenPoints(0);
@@ -103,7 +110,7 @@ int ChartOrvik::Init(const wxString& full_path, int init_flags) {
     }
 
     CoverageBounds bounds;
-    if (!ComputeCoverageExtent(m_covr_tables[0], m_ref_points, &bounds)) return 2;
+    if (!ComputeCoverageExtent(m_covr_tables[0], m_header.ref_points, &bounds)) return 2;
     m_min_lat = bounds.min_lat;
     m_max_lat = bounds.max_lat;
     m_min_lon = bounds.min_lon;

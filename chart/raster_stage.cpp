@@ -15,7 +15,7 @@
 #include "chart/chart_orvik.h"
 #include "chart/header_stream.h"
 #include "chart/raster_start.h"
-#include "georef/datum_table.h"
+#include "georef/datum_aliases.h"
 #include "messages/translate.h"
 #include "raster/line_cache_budget.h"
 #include "raster/line_index_reading.h"
@@ -28,7 +28,7 @@ int ChartOrvik::OpenRaster() {
     }
 
     const int depth = start.depth;
-    m_raster.SetLayout(m_size_x, m_size_y, depth);
+    m_raster.SetLayout(m_header.size_x, m_header.size_y, depth);
     // Run bytes carry 1 to 7 bits of palette index; any other depth leaves
     // the raster undecodable.
     if (depth < 1 || depth > 7) {
@@ -37,19 +37,19 @@ int ChartOrvik::OpenRaster() {
     }
     // Larger rasters are refused rather than trusted: their buffers and
     // indices would be sized by the file's own numbers.
-    if (m_size_x > kMaxChartDimension || m_size_y > kMaxChartDimension) {
+    if (m_header.size_x > kMaxChartDimension || m_header.size_y > kMaxChartDimension) {
         LogTranslatedChartMessage(ORVIK_TEXT("   Chart File size exceeds the supported limit on chart "), m_full_path);
         return 2;
     }
 
-    if (m_region3_length != 0 && !ReadLineIndexRegion(*m_header_stream)) return 2;
+    if (m_header.region3_length != 0 && !ReadLineIndexRegion(*m_header_stream)) return 2;
     return PostInit();
 }
 
 bool ChartOrvik::ReadLineIndexRegion(HeaderStream& stream) {
-    const int64_t n = m_size_y;
-    const int64_t offset = m_region3_offset;
-    const int64_t length = m_region3_length;
+    const int64_t n = m_header.size_y;
+    const int64_t offset = m_header.region3_offset;
+    const int64_t length = m_header.region3_length;
     auto refuse = [this]() {
         LogTranslatedChartMessage(ORVIK_TEXT("   Chart File ECR3 region corrupt on chart "), m_full_path);
         return false;
@@ -71,7 +71,7 @@ bool ChartOrvik::ReadLineIndexRegion(HeaderStream& stream) {
         LogTranslatedChartMessage(ORVIK_TEXT("   ORVIK_PI: Warning:  ECR3 region length inconsistent: "), m_full_path);
 
     LineIndex index;
-    switch (ParseLineIndexRegion(region, m_size_y, m_size_x, m_region3_offset, &index)) {
+    switch (ParseLineIndexRegion(region, m_header.size_y, m_header.size_x, m_header.region3_offset, &index)) {
         case LineIndexRead::kOk: break;
         case LineIndexRead::kCorrupt: return refuse();
         case LineIndexRead::kNoMemory: return false;
@@ -81,23 +81,23 @@ bool ChartOrvik::ReadLineIndexRegion(HeaderStream& stream) {
 }
 
 int ChartOrvik::PostInit() {
-    const int n = m_size_y;
+    const int n = m_header.size_y;
 
     // Decoding needs a colour table in every scheme; every other palette
     // defaults to the "RGB" one, so without it nothing can be coloured.
-    if (!m_palettes.Slot(0)) {
+    if (!m_header.palettes.Slot(0)) {
         LogTranslatedChartMessage(ORVIK_TEXT("   Chart File has no RGB palette on chart "), m_full_path);
         return 2;
     }
-    if (!m_palettes.FillEmptySlots()) return 2;
+    if (!m_header.palettes.FillEmptySlots()) return 2;
 
-    m_palettes.SetBgrOrder(false);  // the view cache image is R,G,B
+    m_header.palettes.SetBgrOrder(false);  // the view cache image is R,G,B
     SetColorScheme(m_color_scheme, false);
 
     if (!m_raster.PrepareReader()) return 2;
     RasterFile* file = m_raster.File();
 
-    if (m_region3_length == 0) {
+    if (m_header.region3_length == 0) {
         LineIndex index;
         switch (file ? ReadTrailingLineIndex(*file, n, &index) : LineIndexRead::kCorrupt) {
             case LineIndexRead::kOk: break;
@@ -134,20 +134,33 @@ int ChartOrvik::PostInit() {
     else if (units.Contains("METERS"))
         m_depth_unit_id = PI_DEPTH_UNIT_METERS;
 
+    wxString datum_warning;
     {
         const wxCharBuffer narrow = m_datum_name.mb_str(wxConvLibc);
         char name[100] = {};
         if (narrow.data()) strncpy(name, narrow.data(), sizeof name - 1);
-        const int index = FindDatumIndex(name);
-        m_georef.SetDatumIndex(index);
-        // A header without a datum name has "WGS84", which the table spells
-        // otherwise.
-        m_datum_known = index >= 0 || m_datum_name == wxS("WGS84");
+        const GeorefRecords& records = m_georef.Records();
+        const DatumChoice datum = ChooseDatum(name, records.dtm_lat, records.dtm_lon);
+        m_georef.SetDatumIndex(datum.row);
+        m_datum_known = datum.known;
+        // Neither the table nor a shift of the chart's own: positions are
+        // taken as WGS 84, which they may not be.
+        if (datum.unplaced) {
+            LogTranslatedChartMessage(ORVIK_TEXT("   Chart datum is UNKNOWN, positions may be off by its shift, on chart "),
+                                      m_full_path, m_datum_name);
+            datum_warning = OrvikTranslate(ORVIK_TEXT("---<<< Warning:  Chart datum unknown, positions may be off. >>>---"));
+        }
     }
 
     GeorefSetupReport report;
-    const int placed = m_georef.Setup(m_ref_points, m_full_path, report);
-    if (!report.extra_info.empty()) m_extra_info = report.extra_info;
+    const int placed = m_georef.Setup(m_header.ref_points, m_full_path, report);
+    // Every warning the host should show, one after another.
+    m_extra_info.clear();
+    for (const wxString& warning : {ProjectionWarning(), report.extra_info, datum_warning}) {
+        if (warning.empty()) continue;
+        if (!m_extra_info.empty()) m_extra_info += wxS(" ");
+        m_extra_info += warning;
+    }
     if (report.checked) {
         m_chart_error_factor = report.error_factor;
         // The check leaves the view it ran on set up, as any view is.

@@ -40,7 +40,7 @@ namespace {
 std::vector<PixelPoint> PolygonOnRaster(const ChartEvidence& e) {
     std::vector<PixelPoint> polygon;
     const GeorefProbe& g = e.georef;
-    if (!g.placed || g.geo.Mode() == ChartGeoreference::ConversionMode::kViewPortMercator) return polygon;
+    if (!g.placed) return polygon;
     const std::vector<float>& ply = e.header.header.ply_points;
     for (size_t i = 0; i + 1 < ply.size(); i += 2) {
         PixelPoint p;

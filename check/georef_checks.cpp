@@ -91,7 +91,6 @@ void CheckPoints(const ChartEvidence& e, FindingList& out) {
 
 void CheckResiduals(const ChartEvidence& e, FindingList& out) {
     const GeorefProbe& g = e.georef;
-    if (g.geo.Mode() == ChartGeoreference::ConversionMode::kViewPortMercator) return;
     const double mpp = g.metres_per_pixel;
     double worst = -1, sum = 0;
     size_t worst_i = 0;
@@ -173,7 +172,7 @@ void CheckPolynomials(const ChartEvidence& e, FindingList& out) {
 void CheckNotes(const ChartEvidence& e, FindingList& out) {
     const GeorefProbe& g = e.georef;
     if (g.geo.Crosses180()) out.Add("crosses-180", CheckText("the chart crosses the 180° meridian"));
-    if (g.geo.Mode() != ChartGeoreference::ConversionMode::kViewPortMercator && !g.points.empty()) {
+    if (!g.points.empty()) {
         double lat = 0, lon = 0;
         for (const ReferencePoint& p : g.points) lat += p.lat, lon += p.lon;
         lat /= static_cast<double>(g.points.size());

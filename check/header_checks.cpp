@@ -248,6 +248,7 @@ void CheckScaleAndResolution(const ChartEvidence& e, FindingList& out) {
 void CheckProjection(const ChartEvidence& e, FindingList& out) {
     const ChartHeader& h = e.header.header;
     const HeaderLine* pr = KnpLineWith(e, "PR");
+    const bool polynomials = h.records.pwx_count != 0 && h.records.pwy_count != 0;
     if (pr) {
         // The parser sets a known projection and leaves an unknown one as it
         // was; it never sets "unknown" itself, so that value marks it (a
@@ -262,13 +263,14 @@ void CheckProjection(const ChartEvidence& e, FindingList& out) {
                                  CheckText("the projection in KNP/PR is unknown: the plug-in assumes Mercator"));
             AtHeaderLine(f, *pr);
         }
-    }
-    const bool polynomials = h.records.pwx_count != 0 && h.records.pwy_count != 0;
-    if (h.projection == PI_PROJECTION_POLYCONIC && !polynomials) {
-        Finding& f = out.Add("projection-unsupported",
-                             CheckText("a Polyconic chart without PWX and PWY polynomials: the plug-in draws it "
-                                       "through a Mercator of each view, away from its true place"));
-        if (pr) AtHeaderLine(f, *pr);
+        // Only the header's polynomials can place a chart in a projection
+        // the plug-in does not know; without them it refuses the chart.
+        if (!known && !polynomials) {
+            Finding& u = out.Add("projection-unsupported",
+                                 CheckText("a projection the plug-in does not know and no PWX and PWY polynomials: "
+                                           "the plug-in refuses the chart"));
+            AtHeaderLine(u, *pr);
+        }
     }
 
     if (h.ref_points.empty()) return;

@@ -13,11 +13,8 @@
 #include "chart/chart_header.h"
 #include "chart/raster_start.h"
 
-struct HeaderLine {
-    int number = 0;     // physical line where the logical line starts, from 1
-    std::string text;   // the logical line's bytes as the parser got them
-    std::string Tag() const { return text.substr(0, 3); }
-};
+// A logical line and the physical line it starts on (the header library's).
+using HeaderLine = HeaderRecordLine;
 
 struct HeaderScan {
     bool opened = false;       // the file could be opened

@@ -22,8 +22,8 @@ endif()
 
 file(GLOB ORVIK_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 add_executable(orvik_bench ${ORVIK_BENCH_SOURCES})
-target_include_directories(orvik_bench PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(orvik_bench PRIVATE orvik_pi tolvar_host orvik_writer orvik_georef ${wxWidgets_LIBRARIES})
+target_include_directories(orvik_bench PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(orvik_bench PRIVATE orvik_core tolvar_host orvik_writer orvik_georef ${wxWidgets_LIBRARIES})
 # The folder scan runs the real loading program.
 target_compile_definitions(orvik_bench PRIVATE ORVIK_PROGRAM="$<TARGET_FILE:orvik>")
 add_dependencies(orvik_bench orvik)
@@ -40,8 +40,8 @@ if(benchmark_FOUND)
   add_executable(orvik_bench_micro ${CMAKE_SOURCE_DIR}/bench/micro/orvik_micro_bench.cpp
                                    ${CMAKE_SOURCE_DIR}/bench/micro/georef_micro_bench.cpp
                                    ${CMAKE_SOURCE_DIR}/bench/bench_charts.cpp)
-  target_include_directories(orvik_bench_micro PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(orvik_bench_micro PRIVATE orvik_pi tolvar_host orvik_writer orvik_georef
+  target_include_directories(orvik_bench_micro PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(orvik_bench_micro PRIVATE orvik_core tolvar_host orvik_writer orvik_georef
                                                   benchmark::benchmark ${wxWidgets_LIBRARIES})
 endif()
 

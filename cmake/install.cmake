@@ -5,6 +5,7 @@
 #                                      installed by cmake/programs.cmake
 #   bin/orvik                          the loading program, which loads them on use
 #   lib/orvik/modules/liborvik_make.so the chart maker that `orvik make` opens
+#   lib/orvik/commands/orvik_serve.so  orvik serve, with libmicrohttpd: loaded only when it serves
 # The libraries are private, one folder further down than ldconfig's own
 # folders, so that the package needs (and CPack writes) no ldconfig calls.
 #   share/locale/LANG/LC_MESSAGES/tolvar-orvik_pi.mo   (cmake/translations.cmake)
@@ -73,6 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}")
 
+# orvik serve's map page loads Debian's Leaflet, which no library names.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-leaflet")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "locales-all")
 set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux")
 include(CPack)

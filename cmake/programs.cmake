@@ -5,6 +5,7 @@
 #   commands/orvik_exports.so  export, tiles (GeoTIFF, SQLite)
 #   commands/orvik_check.so    check (the chart check's parts)
 #   commands/orvik_make.so     make (which opens the maker, liborvik_make.so, itself)
+#   commands/orvik_serve.so    serve (the chart server, libmicrohttpd)
 #   commands/orvik_viewer.so   view
 # A module exports one entry point a command (ORVIK_COMMAND) and nothing
 # else; what it links stays its own.
@@ -62,5 +63,7 @@ target_link_libraries(orvik_module_check PRIVATE orvik_check orvik_toolkit_chart
 orvik_command_module(make ${CMAKE_SOURCE_DIR}/loader/make_command.cpp ${CMAKE_SOURCE_DIR}/loader/make_options.cpp)
 target_link_libraries(orvik_module_make PRIVATE orvik_toolkit_charts)
 add_dependencies(orvik_module_make orvik_make)
+orvik_command_module(serve ${CMAKE_SOURCE_DIR}/loader/serve_command.cpp ${CMAKE_SOURCE_DIR}/loader/serve_charts.cpp)
+target_link_libraries(orvik_module_serve PRIVATE orvik_toolkit_charts orvik_serve orvik_http)
 orvik_command_module(viewer ${CMAKE_SOURCE_DIR}/viewer/view_command.cpp)
 target_link_libraries(orvik_module_viewer PRIVATE orvik_viewer_parts)

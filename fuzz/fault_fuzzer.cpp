@@ -3,8 +3,10 @@
 // other bytes, deleted, or replaced by a new file moved over its path. The
 // chart first draws part of itself, so that some lines sit in its line
 // cache; its budget (the targets' 64 MiB, nothing, or a few lines, chosen by
-// the input) decides which lines are decoded again after the damage. Then a
-// new chart opens the damaged path and draws too.
+// the input) decides which lines are decoded again after the damage. The
+// damaged chart is drawn through its parts built directly, whose line cache
+// takes a budget of any size; then a new chart object opens the damaged path
+// and draws too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "chart/chart_orvik.h"
+#include <memory>
+
 #include "fuzz/chart_drawing.h"
 #include "fuzz/fuzz_support.h"
 
@@ -35,26 +39,33 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 // Part of the chart drawn before the damage: the top rows and one view.
-void DrawPart(ChartOrvik& chart) {
+template <class Chart>
+void DrawPart(Chart& chart) {
     const int w = chart.GetSize_X();
     const int h = chart.GetSize_Y();
     wxRect top(0, 0, std::min(w, 64), std::min(h, 16));
     std::vector<unsigned char> bits(static_cast<size_t>(3) * top.width * top.height);
     chart.GetChartBits(top, bits.data(), 1);
-    const PlugIn_ViewPort vp = CentredView(chart, 48, 32, chart.Georef().PixelsPerMetre() / 2);
+    const PlugIn_ViewPort vp = CentredView(chart, 48, 32, NativePixelsPerMetre(chart) / 2);
     chart.RenderRegionView(vp, wxRegion(0, 0, vp.pix_width, vp.pix_height));
 }
 
 void DamageAndDraw(const uint8_t* data, size_t size, Damage damage, uint64_t hash) {
     const std::string& path = WriteInputFile(data, size);
-    ChartOrvik chart;
-    if (chart.Init(wxString::FromUTF8(path.c_str()), 0) != 0) return;
+    {
+        // Only inputs a chart object opens fully are drawn.
+        ChartOrvik chart;
+        if (chart.Init(wxString::FromUTF8(path.c_str()), 0) != 0) return;
+    }
+    std::unique_ptr<ChartParts> parts = OpenPartsAt(wxString::FromUTF8(path.c_str()));
+    if (!parts->ready) return;
+    ChartParts& chart = *parts;
     const size_t width = static_cast<size_t>(chart.GetSize_X());
     switch ((hash >> 8) % 4) {
         case 0: break;  // the targets' budget
-        case 1: chart.Raster().Cache().SetBudget(0); break;
-        case 2: chart.Raster().Cache().SetBudget(width); break;
-        default: chart.Raster().Cache().SetBudget(width * (2 + (hash >> 12) % 16)); break;
+        case 1: chart.raster.Cache().SetBudget(0); break;
+        case 2: chart.raster.Cache().SetBudget(width); break;
+        default: chart.raster.Cache().SetBudget(width * (2 + (hash >> 12) % 16)); break;
     }
     DrawPart(chart);
 

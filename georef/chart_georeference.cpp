@@ -67,8 +67,8 @@ wxRect ChartGeoreference::SourceRectangle(const PlugIn_ViewPort& vp, double* fac
 ChartGeoreference::ConversionMode ChartGeoreference::Mode() const {
     if (m_have_pw_polynomials) return ConversionMode::kHeaderPolynomials;
     if (m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR) return ConversionMode::kTransverseMercator;
-    if (m_records.projection == PI_PROJECTION_MERCATOR) return ConversionMode::kMercator;
-    return ConversionMode::kViewPortMercator;
+    if (m_records.projection == PI_PROJECTION_POLYCONIC) return ConversionMode::kPolyconic;
+    return ConversionMode::kMercator;
 }
 
 // Longitude as the header polynomials take it.
@@ -79,13 +79,15 @@ double ChartGeoreference::PolynomialLongitude(double lon) const {
 
 // Projects a position (offsets already added) with the internal solution's
 // projection; in Mercator a chart across 180° takes western longitudes past
-// 180 when wrap_180 is set. Transverse Mercator takes every longitude within
-// half a turn of its central meridian.
+// 180 when wrap_180 is set. Transverse Mercator and Polyconic take every
+// longitude within half a turn of their central meridian.
 void ChartGeoreference::ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const {
     if (m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR) {
         const float meridian = static_cast<float>(m_proj_ref_lon);
         TransverseMercatorForward(static_cast<float>(lat), static_cast<float>(LongitudeNear(lon, meridian)), meridian,
                                   x, y);
+    } else if (m_records.projection == PI_PROJECTION_POLYCONIC) {
+        PolyconicForward(lat, LongitudeNear(lon, m_proj_ref_lon), m_proj_ref_lon, x, y);
     } else {
         if (wrap_180 && m_crosses_180 && lon < 0) lon += 360;
         MercatorForward(lat, lon, m_proj_ref_lat, m_proj_ref_lon, x, y);
@@ -114,13 +116,22 @@ void ChartGeoreference::ForwardPixel(const DatumOffsets& offsets, double lat, do
     pixy = P(m_georef_fit.proj_to_py, x, y);
 }
 
+// The inverse of the internal solution's projection.
+void ChartGeoreference::InverseInternal(double x, double y, double& lat, double& lon) const {
+    if (m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR)
+        TransverseMercatorInverse(x, y, m_proj_ref_lon, lat, lon);
+    else if (m_records.projection == PI_PROJECTION_POLYCONIC)
+        PolyconicInverse(x, y, m_proj_ref_lon, lat, lon);
+    else
+        MercatorInverse(x, y, m_proj_ref_lat, m_proj_ref_lon, lat, lon);
+}
+
 void ChartGeoreference::ToChartPixel(double lat, double lon, double& pixx, double& pixy) const {
-    if (Mode() == ConversionMode::kViewPortMercator) return;
     ForwardPixel(DatumOffsets{m_lat_offset, m_lon_offset}, lat, lon, false, pixx, pixy);
 }
 
 bool ChartGeoreference::ExactChartPixel(double lat, double lon, double* x, double* y) const {
-    if (Mode() == ConversionMode::kViewPortMercator || !std::isfinite(lat) || !std::isfinite(lon)) return false;
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return false;
     double px = 0, py = 0;
     ForwardPixel(OffsetsAt(lat, lon), lat, lon, true, px, py);
     if (!std::isfinite(px) || !std::isfinite(py)) return false;
@@ -139,12 +150,7 @@ bool ChartGeoreference::ApproximatePosition(double x, double y, double* lat, dou
             lo = v >= 0 ? v - m_records.cph : v + m_records.cph;
             la = P(m_records.pwy, x, y);
         } else {
-            const double E = P(m_georef_fit.pix_to_east, x, y);
-            const double N = P(m_georef_fit.pix_to_north, x, y);
-            if (m_records.projection == PI_PROJECTION_TRANSVERSE_MERCATOR)
-                TransverseMercatorInverse(E, N, m_proj_ref_lon, la, lo);
-            else
-                MercatorInverse(E, N, m_proj_ref_lat, m_proj_ref_lon, la, lo);
+            InverseInternal(P(m_georef_fit.pix_to_east, x, y), P(m_georef_fit.pix_to_north, x, y), la, lo);
         }
         *lat = la - offsets.lat;
         *lon = lo - offsets.lon;
@@ -155,7 +161,7 @@ bool ChartGeoreference::ApproximatePosition(double x, double y, double* lat, dou
 }
 
 bool ChartGeoreference::ExactPosition(double x, double y, double* lat_out, double* lon_out) const {
-    if (Mode() == ConversionMode::kViewPortMercator || !std::isfinite(x) || !std::isfinite(y)) return false;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
     double lat = 0, lon = 0;
     if (!ApproximatePosition(x, y, &lat, &lon)) return false;
     // Newton's method on the forward conversion, offsets of each place
@@ -192,18 +198,6 @@ bool ChartGeoreference::ExactPosition(double x, double y, double* lat_out, doubl
 void ChartGeoreference::ToViewPixel(double lat, double lon, const PlugIn_ViewPort& vp, wxPoint source_origin, int* vx,
                                     int* vy) const {
     const ConversionMode mode = Mode();
-    const int half_w = vp.pix_width / 2;
-    const int half_h = vp.pix_height / 2;
-    if (mode == ConversionMode::kViewPortMercator) {
-        double x = 0, y = 0;
-        MercatorForward(lat, lon, vp.clat, vp.clon, x, y);
-        const double X = vp.view_scale_ppm * x;
-        const double Y = vp.view_scale_ppm * y;
-        const double a = vp.rotation;
-        *vx = TruncatePixel(half_w + X * std::cos(a) + Y * std::sin(a));
-        *vy = TruncatePixel(half_h - (Y * std::cos(a) - X * std::sin(a)));
-        return;
-    }
     const double r = m_chart_ppm / vp.view_scale_ppm;
     const double lat1 = lat + m_lat_offset;
     const double lon1 = lon + m_lon_offset;
@@ -226,10 +220,13 @@ void ChartGeoreference::ToViewPixel(double lat, double lon, const PlugIn_ViewPor
     if (mode == ConversionMode::kMercator && m_crosses_180 && clon < 0) clon += 360;
     double x0 = 0, y0 = 0;
     ProjectInternal(vp.clat + m_lat_offset, clon + m_lon_offset, false, x0, y0);
+    // The view's centre is its whole middle pixel (W/2, H/2), as in
+    // ToPosition: measured from W r / 2 an odd-sized view's centre came back
+    // half a view pixel off, and every adjustment moved it on.
     const double oy = static_cast<double>(TruncatePixel(P(m_georef_fit.proj_to_py, x0, y0))) -
-                      TruncatePixel(vp.pix_height * r * 0.5);
+                      TruncatePixel((vp.pix_height / 2) * r);
     const double ox = static_cast<double>(TruncatePixel(P(m_georef_fit.proj_to_px, x0, y0))) -
-                      TruncatePixel(vp.pix_width * r * 0.5);
+                      TruncatePixel((vp.pix_width / 2) * r);
     *vy = TruncateToInt((py - oy) / r + 0.5);
     *vx = TruncateToInt((px - ox) / r + 0.5);
 }
@@ -239,18 +236,6 @@ void ChartGeoreference::ToPosition(const PlugIn_ViewPort& vp, wxPoint source_ori
     const ConversionMode mode = Mode();
     const int half_w = vp.pix_width / 2;
     const int half_h = vp.pix_height / 2;
-    if (mode == ConversionMode::kViewPortMercator) {
-        const double dx = static_cast<double>(vx) - half_w;
-        const double dy = static_cast<double>(half_h) - vy;
-        const double a = vp.rotation;
-        const double x = (dx * std::cos(a) - dy * std::sin(a)) / vp.view_scale_ppm;
-        const double y = (dx * std::sin(a) + dy * std::cos(a)) / vp.view_scale_ppm;
-        double la = 0, lo = 0;
-        MercatorInverse(x, y, vp.clat, vp.clon, la, lo);
-        *lat = la;
-        *lon = WrapOnce(lo);
-        return;
-    }
     const double r = m_chart_ppm / vp.view_scale_ppm;
     if (mode == ConversionMode::kHeaderPolynomials) {
         const double X = static_cast<double>(TruncatePixel(vx * r)) + source_origin.x;
@@ -267,10 +252,7 @@ void ChartGeoreference::ToPosition(const PlugIn_ViewPort& vp, wxPoint source_ori
     const double E = P(m_georef_fit.pix_to_east, X, Y);
     const double N = P(m_georef_fit.pix_to_north, X, Y);
     double la = 0, lo = 0;
-    if (mode == ConversionMode::kTransverseMercator)
-        TransverseMercatorInverse(E, N, m_proj_ref_lon, la, lo);
-    else
-        MercatorInverse(E, N, m_proj_ref_lat, m_proj_ref_lon, la, lo);
+    InverseInternal(E, N, la, lo);
     *lat = la - m_lat_offset;
     *lon = WrapOnce(lo - m_lon_offset);
 }

@@ -10,24 +10,9 @@
 #include <wx/string.h>
 
 #include "georef/georef_fit.h"
+#include "georef/georef_records.h"
 #include "georef/reference_point.h"
 #include "tolvar_plugin.h"
-
-// The georeference records of a chart header, as parsed.
-struct GeorefRecords {
-    int projection = PI_PROJECTION_MERCATOR;
-    double projection_parameter = 0;  // "KNP/PP"
-    double cph = 0;                   // "CPH"
-    double dtm_lat = 0;               // "DTM", seconds
-    double dtm_lon = 0;
-    // "WPX", "WPY": position to pixel; "PWX", "PWY": pixel to position.
-    double wpx[kGeorefCoefficientCount] = {};
-    double wpy[kGeorefCoefficientCount] = {};
-    double pwx[kGeorefCoefficientCount] = {};
-    double pwy[kGeorefCoefficientCount] = {};
-    int wpx_order = 0, wpy_order = 0, pwx_order = 0, pwy_order = 0;
-    int wpx_count = 0, wpy_count = 0, pwx_count = 0, pwy_count = 0;
-};
 
 // What setting up the georeference leaves for the chart's attributes.
 struct GeorefSetupReport {
@@ -46,11 +31,9 @@ struct DatumOffsets {
 
 class ChartGeoreference {
 public:
-    // Tested in this order: the header's polynomials, the internal
-    // Transverse Mercator solution, the internal Mercator solution, and a
-    // Mercator of the view port itself for charts with no georeference of
-    // their own.
-    enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kViewPortMercator };
+    // The header's polynomials while they are in force, otherwise the
+    // internal solution in the plane of the chart's projection.
+    enum class ConversionMode { kHeaderPolynomials, kTransverseMercator, kMercator, kPolyconic };
 
     // The records, filled as the header is read.
     GeorefRecords& Records() { return m_records; }
@@ -123,6 +106,7 @@ private:
     // pixel-to-position maps.
     bool ApproximatePosition(double x, double y, double* lat, double* lon) const;
     void ProjectInternal(double lat, double lon, bool wrap_180, double& x, double& y) const;
+    void InverseInternal(double x, double y, double& lat, double& lon) const;
     double MeasureError(const PlugIn_ViewPort& vp, std::vector<ReferencePoint>& points, float min_lat,
                         float max_lat, float min_lon, float max_lon);
 

@@ -94,7 +94,7 @@ Start FiniteStart(const Start& s, const SpanningTriangle& t, const double* tx, c
 
 }  // namespace
 
-int FitGeoref(GeorefFit& f) {
+int FitGeoref(GeorefFit& f, bool least_squares) {
     for (int k = 0; k < 10; ++k) {
         f.pix_to_east[k] = 0;
         f.pix_to_north[k] = 0;
@@ -112,7 +112,7 @@ int FitGeoref(GeorefFit& f) {
     // Without point arrays there is nothing to fit: zero points make every fit
     // refuse and keep its starting values.
     const bool have_points = !f.px.empty() && !f.py.empty() && !f.east.empty() && !f.north.empty();
-    const int m = have_points ? f.count : 0;
+    const int m = have_points && least_squares ? f.count : 0;
     const int n = 3;
 
     Start starts[4] = {{f.min_corner_x - dX * min_px / dPx, dX / dPx, 0},

@@ -52,4 +52,7 @@ void GeorefProgress(int n, const double* parameters, int m, const double* residu
                     const GeorefFitData* data, int iflag, int iteration, int evaluations);
 int FitGeorefPolynomial(int m, int n, const double* tx, const double* ty, const double* y,
                         double* coefficients, double p0, double p1, double p2);
-int FitGeoref(GeorefFit& fit);
+// The four fits from the straight-line start through the extreme points;
+// without least_squares the start is kept (points that do not determine the
+// fits would leave it for a singular answer).
+int FitGeoref(GeorefFit& fit, bool least_squares = true);

@@ -1,7 +1,10 @@
 // Formulas from J. P. Snyder, "Map Projections: A Working Manual", USGS
 // Professional Paper 1395 (1987): ellipsoidal Mercator (7-7, 7-9 with the
 // conformal-latitude series 3-5), Transverse Mercator forward (8-9, 8-10 with
-// the meridian arc 3-21) and inverse (8-17, 8-18 with the footpoint 3-26).
+// the meridian arc 3-21) and inverse (8-17, 8-18 with the footpoint 3-26),
+// and the ellipsoidal (American) Polyconic forward (18-13 to 18-17) and its
+// Newton-Raphson inverse (18-18 to 18-22), all on WGS 84 with the constants
+// below.
 // Each formula is evaluated in the order written there; the georeference
 // depends on forward and inverse matching bit for bit across builds.
 #include "georef/projections.h"
@@ -41,6 +44,12 @@ constexpr double k8Ep2 = 0.05391597393821147;
 
 constexpr double kAM1 = 6367449.145960817;             // a * M1
 constexpr double kAOneMinusE2 = 6335439.3272928195;    // a * (1 - e^2)
+
+// Meridian arc from the equator (3-21), metres.
+double MeridianArc(double phi) {
+    return kA * (kMeridianM1 * phi - kMeridianM2 * std::sin(2.0 * phi) + kMeridianM4 * std::sin(4.0 * phi) -
+                 kMeridianM6 * std::sin(6.0 * phi));
+}
 
 double Eccentricity() {
     static const double e = std::sqrt(kE2);
@@ -152,4 +161,50 @@ double LongitudeNear(double lon, double lon0) {
     if (std::fabs(d) <= 180) return lon;
     // remainder() is exact, so the shift is a whole number of turns.
     return lon - (d - std::remainder(d, 360.0));
+}
+
+void PolyconicForward(double lat, double lon, double lon0, double& x, double& y) {
+    const double phi = lat * kDegToRad;
+    const double dlam = lon * kDegToRad - lon0 * kDegToRad;
+    if (phi == 0.0) {  // the equator is straight and true to scale (18-13)
+        x = kA * dlam;
+        y = 0.0;  // -M0, the origin on the equator
+        return;
+    }
+    const double sin_phi = std::sin(phi);
+    const double n = kA / std::sqrt(1.0 - kE2 * sin_phi * sin_phi);  // (4-20)
+    const double e = dlam * sin_phi;                                  // (18-17)
+    const double n_cot = n / std::tan(phi);
+    x = n_cot * std::sin(e);                                // (18-15)
+    y = MeridianArc(phi) + n_cot * (1.0 - std::cos(e));     // (18-16), M0 = 0
+}
+
+void PolyconicInverse(double x, double y, double lon0, double& lat, double& lon) {
+    const double a_term = y / kA;  // A of (18-18), M0 = 0
+    if (a_term == 0.0) {           // on the equator (18-19 with phi = 0)
+        lat = 0.0;
+        lon = lon0 + x / kA * kRadToDeg;
+        return;
+    }
+    const double b_term = x * x / (kA * kA) + a_term * a_term;  // B (18-19)
+    // Newton-Raphson (18-21) from phi = A.
+    double phi = a_term;
+    double c = 0.0;
+    for (int i = 0; i < 30; i++) {
+        const double sin_phi = std::sin(phi);
+        c = std::sqrt(1.0 - kE2 * sin_phi * sin_phi) * std::tan(phi);  // C (18-20)
+        const double ma = MeridianArc(phi) / kA;
+        const double mp = kMeridianM1 - 2.0 * kMeridianM2 * std::cos(2.0 * phi) +
+                          4.0 * kMeridianM4 * std::cos(4.0 * phi) - 6.0 * kMeridianM6 * std::cos(6.0 * phi);  // M'
+        const double sin_2phi = std::sin(2.0 * phi);
+        const double step = (a_term * (c * ma + 1.0) - ma - 0.5 * (ma * ma + b_term) * c) /
+                            (kE2 * sin_2phi * (ma * ma + b_term - 2.0 * a_term * ma) / (4.0 * c) +
+                             (a_term - ma) * (c * mp - 2.0 / sin_2phi) - mp);
+        phi -= step;
+        if (std::fabs(step) < 1e-14) break;
+    }
+    const double sin_phi = std::sin(phi);
+    c = std::sqrt(1.0 - kE2 * sin_phi * sin_phi) * std::tan(phi);
+    lat = phi * kRadToDeg;
+    lon = lon0 + std::asin(x * c / kA) / sin_phi * kRadToDeg;  // (18-22)
 }

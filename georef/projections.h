@@ -17,6 +17,12 @@ void TransverseMercatorForward(float lat, float lon, float lon0, double& x, doub
 void TransverseMercatorForwardExact(double lat, double lon, double lon0, double& x, double& y);
 void TransverseMercatorInverse(double x, double y, double lon0, double& lat, double& lon);
 
+// Polyconic (American) on the ellipsoid, scale 1 on the central meridian
+// lon0, origin on the equator. The inverse iterates (Newton-Raphson) to
+// 1e-14 radians.
+void PolyconicForward(double lat, double lon, double lon0, double& x, double& y);
+void PolyconicInverse(double x, double y, double lon0, double& lat, double& lon);
+
 // lon moved by whole turns so that lon - lon0 lies within [-180, 180]; lon
 // itself when it already does. Transverse Mercator callers use it so that a
 // central meridian near 180° serves longitudes on both sides of it.

@@ -8,7 +8,7 @@ constexpr double kFlatness = 1e-6;
 
 }  // namespace
 
-SpanningTriangle FindSpanningTriangle(const double* x, const double* y, int count) {
+SpanningTriangle FindSpanningTriangle(const double* x, const double* y, int count, double min_height) {
     SpanningTriangle t;
     if (count < 3) return t;
     double base = 0;  // squared distance of b from a
@@ -24,7 +24,7 @@ SpanningTriangle FindSpanningTriangle(const double* x, const double* y, int coun
         if (a > area) area = a, t.c = i;
     }
     // area / |ab| is the distance of c from the line; compared with |ab|.
-    t.found = area > kFlatness * base;
+    t.found = area > kFlatness * base && area > min_height * std::sqrt(base);
     return t;
 }
 

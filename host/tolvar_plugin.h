@@ -17,42 +17,7 @@ class wxMenu;
 class wxWindow;
 class wxNotebook;
 
-// Capability bit of a plug-in that supplies chart classes.
-constexpr int INSTALLS_PLUGIN_CHART = 0x1000;
-
-// Chart Init flag: read the header only.
-constexpr int PI_HEADER_ONLY = 1;
-
-enum TolvarProjTypePI {
-    PI_PROJECTION_UNKNOWN = 0,
-    PI_PROJECTION_MERCATOR = 1,
-    PI_PROJECTION_TRANSVERSE_MERCATOR = 2,
-    PI_PROJECTION_POLYCONIC = 3,
-};
-
-enum ChartTypeEnumPI {
-    PI_CHART_TYPE_UNKNOWN = 0,
-    PI_CHART_TYPE_PLUGIN = 8,
-};
-
-enum ChartFamilyEnumPI {
-    PI_CHART_FAMILY_UNKNOWN = 0,
-    PI_CHART_FAMILY_RASTER = 1,
-};
-
-enum ChartDepthUnitTypePI {
-    PI_DEPTH_UNIT_UNKNOWN = 0,
-    PI_DEPTH_UNIT_FEET = 1,
-    PI_DEPTH_UNIT_METERS = 2,
-    PI_DEPTH_UNIT_FATHOMS = 3,
-};
-
-enum PI_ColorScheme {
-    PI_GLOBAL_COLOR_SCHEME_RGB = 0,
-    PI_GLOBAL_COLOR_SCHEME_DAY = 1,
-    PI_GLOBAL_COLOR_SCHEME_DUSK = 2,
-    PI_GLOBAL_COLOR_SCHEME_NIGHT = 3,
-};
+#include "tolvar_plugin_enums.h"
 
 // The host's view of the canvas it wants drawn.
 struct PlugIn_ViewPort {
@@ -81,8 +46,13 @@ struct _ExtentPI {
 
 class PlugIn_ViewPortRef;
 
+// The host's classes and functions are the host's, whatever the visibility
+// a plug-in is built with: a plug-in refers to them, and the host's
+// program provides them.
+#define TOLVAR_API __attribute__((visibility("default")))
+
 // Plug-in base classes. The host calls the operations through these tables.
-class tolvar_plugin {
+class TOLVAR_API tolvar_plugin {
 public:
     explicit tolvar_plugin(void* host_context);
     virtual ~tolvar_plugin();
@@ -126,7 +96,7 @@ protected:
     void* m_host_context;
 };
 
-class tolvar_plugin_16 : public tolvar_plugin {
+class TOLVAR_API tolvar_plugin_16 : public tolvar_plugin {
 public:
     explicit tolvar_plugin_16(void* host_context);
     ~tolvar_plugin_16() override;
@@ -134,7 +104,7 @@ public:
     virtual void SetPluginMessage(wxString& message_id, wxString& message_body);
 };
 
-class tolvar_plugin_17 : public tolvar_plugin_16 {
+class TOLVAR_API tolvar_plugin_17 : public tolvar_plugin_16 {
 public:
     explicit tolvar_plugin_17(void* host_context);
     ~tolvar_plugin_17() override;
@@ -144,7 +114,7 @@ public:
 
 // The chart base class. The attributes live here; the host reads them through
 // the getters, which a chart class normally does not override.
-class PlugInChartBase : public wxObject {
+class TOLVAR_API PlugInChartBase : public wxObject {
 public:
     PlugInChartBase();
     ~PlugInChartBase() override;
@@ -220,4 +190,4 @@ protected:
 };
 
 // Adds a translation catalogue to the current wxLocale. Provided by the host.
-extern "C++" bool AddLocaleCatalog(wxString catalog);
+extern "C++" TOLVAR_API bool AddLocaleCatalog(wxString catalog);

@@ -100,6 +100,27 @@ const std::vector<CommandSpec>& CommandTable() {
           {"--projection", OptionKind::kText, ""}, {"--edition", OptionKind::kText, ""},
           {"--nodata", OptionKind::kText, ""}, {"--srs", OptionKind::kText, ""},
           {"--gcp", OptionKind::kText, "", 1, 0, "", true}, Force()}},
+        {"serve", "serve",
+         UI_TEXT("usage: orvik serve DIR... [--bind ADDRESS] [--port N] [--scheme day|dusk|night] [--zoom MIN-MAX]\n"
+         "                   [--cache MB] [--open-charts N] [--rescan SECONDS]\n"
+         "Serves the charts of the folders over HTTP: a map page at /, tiles at\n"
+         "/tiles/SCHEME/Z/X/Y.png (or .webp) drawn as orvik tiles draws them, TileJSON at\n"
+         "/tiles/SCHEME.json, the charts' outlines at /charts.geojson, /health. It listens on\n"
+         "127.0.0.1 port 8080 unless --bind and --port say otherwise (--bind 0.0.0.0: every\n"
+         "address of this machine, for a tablet on the boat's network; --port 0: any free port).\n"
+         "--scheme: the page's first colours; --zoom: the zooms served (default: 4 below the\n"
+         "coarsest chart's native zoom to the finest chart's). --cache: megabytes of encoded\n"
+         "tiles kept (128); --open-charts: charts fully open at once (8); --rescan: seconds\n"
+         "between looks for new, replaced or removed charts (30; 0: only on SIGHUP). Ctrl-C or\n"
+         "SIGTERM stops it.\n"),
+         // Ranges checked by the command (loader/serve_command.cpp).
+         {{"--bind", OptionKind::kText, ""},
+          {"--port", OptionKind::kIntegers, UI_TEXT("--port takes a number from 0 to 65535"), 1},
+          {"--scheme", OptionKind::kChoice, kSchemeMistake, 1, 0, "day,dusk,night"},
+          {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")},
+          {"--cache", OptionKind::kPositiveInteger, UI_TEXT("--cache takes megabytes, from 1 to 65536")},
+          {"--open-charts", OptionKind::kPositiveInteger, UI_TEXT("--open-charts takes a number from 1 to 1000")},
+          {"--rescan", OptionKind::kIntegers, UI_TEXT("--rescan takes seconds, from 0 (only on SIGHUP) to 86400"), 1}}},
         {"plugin", "charts",
          UI_TEXT("usage: orvik plugin\n"
          "The plug-in's library path, names, versions and chart classes.\n"),

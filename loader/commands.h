@@ -11,5 +11,6 @@ int RunThumb(CommandContext& context);
 int RunBits(CommandContext& context);
 int RunExport(CommandContext& context);
 int RunTiles(CommandContext& context);
+int RunServe(CommandContext& context);
 int RunCheck(CommandContext& context);
 int RunMake(CommandContext& context);

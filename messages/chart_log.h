@@ -8,3 +8,6 @@
 void LogTranslatedChartMessage(const char* text, const wxString& path);
 // Logs text as it stands followed by path.
 void LogChartMessage(const char* text, const wxString& path);
+// Logs OrvikTranslate(text), path, ": " and what the message names (a
+// header record, a name), the last as it stands.
+void LogTranslatedChartMessage(const char* text, const wxString& path, const wxString& named);

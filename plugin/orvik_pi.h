@@ -38,7 +38,9 @@ private:
     DecodeThreads m_decode_threads;
 };
 
+// The library's entry points, exported whatever the visibility it is built
+// with (plugin/exports.map names every symbol the plug-in exports).
 extern "C" {
-tolvar_plugin* create_pi(void* host_context);
-void destroy_pi(tolvar_plugin* p);
+__attribute__((visibility("default"))) tolvar_plugin* create_pi(void* host_context);
+__attribute__((visibility("default"))) void destroy_pi(tolvar_plugin* p);
 }

@@ -21,6 +21,7 @@ public:
     void OpenFile(const wxString& path);
     // Null until OpenFile.
     RasterFile* File() { return m_file.get(); }
+    const RasterFile* File() const { return m_file.get(); }
 
     // The raster's size and colour depth, from the header.
     void SetLayout(int width, int height, int depth);

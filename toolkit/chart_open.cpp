@@ -42,6 +42,9 @@ const Explanation kExplanations[] = {
      UI_TEXT("the coverage polygon has fewer than 3 points (PLY records)")},
     {"   Chart File coordinates not finite or out of range on chart ",
      UI_TEXT("a reference or coverage point is no position on the earth (not a number, or beyond 90 degrees)")},
+    {"   Chart projection is UNKNOWN and the header gives no polynomials, chart cannot be placed: ",
+     UI_TEXT("its projection (KNP/PR) is none the plug-in knows, and the header has no polynomials (WPX, WPY, PWX, "
+             "PWY) to place it by")},
     {"   Chart File georeference cannot be established on chart ",
      UI_TEXT("the chart cannot be placed: its reference points do not give a georeference")},
 };
@@ -62,6 +65,13 @@ bool IsWarning(const wxString& message) {
         "   Trying again with internally calculated georef solution ",
         "   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ",
         "   Result: OK, Internal georef solution used.",
+        "   Chart File record skipped, it does not read as its format, on chart ",
+        "   Chart projection parameter is no latitude, the reference points' middle latitude is the Mercator "
+        "parallel of origin, on chart ",
+        "   Chart gives no central meridian, the reference points' middle longitude is the Polyconic central "
+        "meridian, on chart ",
+        "   Chart reference points do not fix the chart, accuracy may be poor, on chart ",
+        "   Chart datum is UNKNOWN, positions may be off by its shift, on chart ",
     };
     for (const char* w : kWarnings)
         if (Logs(message, w)) return true;

@@ -10,8 +10,12 @@ packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
           libgeotiff-dev libtiff-dev libsqlite3-dev libpng-dev libwebp-dev
           libfmt-dev nlohmann-json3-dev libgeographiclib-dev
           libgdal-dev libimagequant-dev
+          libmicrohttpd-dev libjs-leaflet chromium chromium-driver python3-selenium
           gdal-bin python3-gdal python3-numpy
           xdotool openbox lintian desktop-file-utils shared-mime-info dpkg-dev jq)
+# orvik serve speaks HTTP through libmicrohttpd and serves Debian's Leaflet
+# (libjs-leaflet) with its map page; its page test drives headless Chromium
+# through chromium-driver and selenium.
 # The programs' toolkit and the chart check format their texts with fmt and
 # write JSON with nlohmann-json; the check measures ground distances with
 # GeographicLib.
@@ -23,8 +27,8 @@ packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
 # PROJ's geod (proj-bin) checks the viewer's measure on the ellipsoid; the
 # locale sources (locales) let the language test generate a locale.
 # Wanted, not needed: installed where the package archive has them, skipped
-# elsewhere.
-optional_packages=()
+# elsewhere (wrk is the server benchmark's load).
+optional_packages=(wrk)
 
 # Another apt or dpkg may hold the package manager's lock (unattended
 # upgrades on a laptop): apt waits for the dpkg lock itself, and a lock it

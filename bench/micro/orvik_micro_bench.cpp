@@ -85,13 +85,13 @@ BENCHMARK(BM_RenderCold)->Arg(10)->Arg(25)->Arg(40)->Arg(100)->Unit(benchmark::k
 void BM_RenderWarm(benchmark::State& state) {
     const double reduction = state.range(0) / 10.0;
     const std::string path = BenchChart(10000, 8000, BenchIndex::kTrailing);
-    auto chart = OpenBenchChart(path, 0);
+    auto chart = OpenBenchParts(path);
     PlugIn_ViewPort vp = CentreView(*chart, reduction);
     const wxRegion region(0, 0, 1920, 1080);
-    chart->RenderRegionView(vp, region);
+    chart->Render(vp, region);
     for (auto _ : state) {
-        chart->View().InvalidateCache();
-        benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
+        chart->view.InvalidateCache();
+        benchmark::DoNotOptimize(&chart->Render(vp, region));
     }
 }
 BENCHMARK(BM_RenderWarm)->Arg(10)->Arg(25)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond);
@@ -101,10 +101,10 @@ BENCHMARK(BM_RenderWarm)->Arg(10)->Arg(25)->Arg(40)->Arg(100)->Unit(benchmark::k
 // against the full redraw of the same views.
 void PanSteps(benchmark::State& state, bool reuse) {
     const std::string path = BenchChart(10000, 8000, BenchIndex::kTrailing);
-    auto chart = OpenBenchChart(path, 0);
+    auto chart = OpenBenchParts(path);
     const PlugIn_ViewPort start = CentreView(*chart, 2.0);
     const wxRegion region(0, 0, 1920, 1080);
-    chart->RenderRegionView(start, region);
+    chart->Render(start, region);
     int step = 0;
     for (auto _ : state) {
         // 16 view pixels a step, back and forth within the chart.
@@ -118,8 +118,8 @@ void PanSteps(benchmark::State& state, bool reuse) {
         vp.clon = lon;
         PlugIn_ViewPort current = start;
         chart->AdjustVP(current, vp);
-        if (!reuse) chart->View().InvalidateCache();
-        benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
+        if (!reuse) chart->view.InvalidateCache();
+        benchmark::DoNotOptimize(&chart->Render(vp, region));
     }
 }
 void BM_PanStepReusingCache(benchmark::State& state) { PanSteps(state, true); }

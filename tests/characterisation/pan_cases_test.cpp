@@ -63,32 +63,45 @@ void Offer(PlugInChartBase& chart, PlugIn_ViewPort& current, PlugIn_ViewPort pro
     DrawStep(chart, current, valid, d);
 }
 
+// The even-sized view of every case, and an odd-sized one (whose centre is
+// its whole middle pixel; a view adjusted again stays where it is).
 TEST(Pans, DragsOfferedToAdjustVP) {
     const std::vector<std::pair<int, int>> drags = {{5, 3}, {-11, 0}, {0, 7}, {20, -9}, {1, 1}};
-    for (const char* name : {"merc-d7-trailing", "poly-d4-trailing", "tm-d7-region3", "merc180-d7-trailing"}) {
-        const TestChart& t = TestChartNamed(name);
-        for (double f : {1.0, 2.0, 2.5, 4.0, 8.0, 16.0}) {
-            HostChart c = OpenChart(t.bytes);
-            ASSERT_EQ(c.result, 0);
-            PlugIn_ViewPort current;
-            current.bValid = false;
-            PlugIn_ViewPort vp = t.ViewAt(NativePPM(*c), CentredX(t, f), CentredY(t, f), f, kViewWidth, kViewHeight);
-            CaseDigest d;
-            Offer(*c, current, vp, d);
-            for (const auto& drag : drags) {
+    const struct {
+        int w, h;
+        const char* suffix;
+    } sizes[] = {{kViewWidth, kViewHeight, ""}, {kViewWidth + 1, kViewHeight + 1, "/odd"}};
+    for (const auto& size : sizes) {
+        const int w = size.w, h = size.h;
+        for (const char* name : {"merc-d7-trailing", "poly-d4-trailing", "tm-d7-region3", "merc180-d7-trailing"}) {
+            const TestChart& t = TestChartNamed(name);
+            for (double f : {1.0, 2.0, 2.5, 4.0, 8.0, 16.0}) {
+                HostChart c = OpenChart(t.bytes);
+                ASSERT_EQ(c.result, 0);
+                PlugIn_ViewPort current;
+                current.bValid = false;
+                PlugIn_ViewPort vp = t.ViewAt(NativePPM(*c), CentredX(t, f), CentredY(t, f), f, w, h);
+                CaseDigest d;
+                Offer(*c, current, vp, d);
+                for (const auto& drag : drags) {
+                    PlugIn_ViewPort p = current;
+                    c.orvik->viewpix_to_latlong(current, w / 2 - drag.first, h / 2 - drag.second, &p.clat, &p.clon);
+                    Offer(*c, current, p, d);
+                }
+                // A zoom step out, then a drag at the new scale.
+                PlugIn_ViewPort zoom = current;
+                zoom.view_scale_ppm = c->GetNearestPreferredScalePPM(current.view_scale_ppm / 2);
+                Offer(*c, current, zoom, d);
                 PlugIn_ViewPort p = current;
-                c.orvik->viewpix_to_latlong(current, kViewWidth / 2 - drag.first, kViewHeight / 2 - drag.second,
-                                            &p.clat, &p.clon);
+                c.orvik->viewpix_to_latlong(current, w / 2 - 6, h / 2 + 4, &p.clat, &p.clon);
                 Offer(*c, current, p, d);
+                // The odd one offered again, twice: it stays.
+                if (w % 2 == 1) {
+                    Offer(*c, current, current, d);
+                    Offer(*c, current, current, d);
+                }
+                Digests().Record("drag/" + t.name + "/" + ReductionName(f) + size.suffix, d);
             }
-            // A zoom step out, then a drag at the new scale.
-            PlugIn_ViewPort zoom = current;
-            zoom.view_scale_ppm = c->GetNearestPreferredScalePPM(current.view_scale_ppm / 2);
-            Offer(*c, current, zoom, d);
-            PlugIn_ViewPort p = current;
-            c.orvik->viewpix_to_latlong(current, kViewWidth / 2 - 6, kViewHeight / 2 + 4, &p.clat, &p.clon);
-            Offer(*c, current, p, d);
-            Digests().Record("drag/" + t.name + "/" + ReductionName(f), d);
         }
     }
 }

@@ -22,8 +22,8 @@ TEST(GeoreferencePart, FinishedHeaderGivesModeAndReferencePosition) {
     const Case cases[] = {
         {PI_PROJECTION_MERCATOR, 0, 0, Mode::kMercator, 12.5, 0},
         {PI_PROJECTION_TRANSVERSE_MERCATOR, 0, 0, Mode::kTransverseMercator, 0, 12.5},
-        {PI_PROJECTION_POLYCONIC, 0, 0, Mode::kViewPortMercator, 0, 12.5},
-        {PI_PROJECTION_POLYCONIC, 3, 0, Mode::kViewPortMercator, 0, 12.5},
+        {PI_PROJECTION_POLYCONIC, 0, 0, Mode::kPolyconic, 0, 12.5},
+        {PI_PROJECTION_POLYCONIC, 3, 0, Mode::kPolyconic, 0, 12.5},
         {PI_PROJECTION_POLYCONIC, 3, 3, Mode::kHeaderPolynomials, 0, 12.5},
         {PI_PROJECTION_MERCATOR, 0, 2, Mode::kMercator, 12.5, 0},
     };

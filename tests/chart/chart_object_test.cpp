@@ -58,7 +58,7 @@ TEST(ChartObject, OwnMembersStartAsDescribed) {
     EXPECT_EQ(chart.View().MaxSmoothingFactor(), 8);
     EXPECT_EQ(chart.View().Debug(), 0);
     EXPECT_EQ(static_cast<int>(chart.ReferencePoints().size()), 0);
-    EXPECT_EQ(chart.Region3Length(), 0);
+    EXPECT_EQ(chart.Header().region3_length, 0);
     EXPECT_FALSE(chart.Georef().UsesHeaderPolynomials());
     EXPECT_EQ(chart.Stream(), nullptr);
     EXPECT_EQ(chart.Raster().File(), nullptr);

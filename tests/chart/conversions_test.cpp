@@ -9,6 +9,7 @@
 #include <string>
 
 #include "georef/datum_table.h"
+#include "support/chart_parts.h"
 #include "support/synthetic_charts.h"
 
 namespace {
@@ -23,31 +24,39 @@ using synthetic::ViewAt;
 
 // Sets up the view whose source rectangle is source (one chart pixel a view
 // pixel), as the host's last view would leave it, with no datum offsets.
-void ShowSource(ChartOrvik& chart, const wxRect& source) {
-    chart.Georef().SetDatumIndex(kWgs84DatumIndex);
-    chart.View().PrepareViewPort(ViewAt(source.y + source.height / 2.0, source.x + source.width / 2.0,
-                                        chart.Georef().PixelsPerMetre(), source.width, source.height));
-    ASSERT_EQ(chart.View().SourceRect(), source);
-    ASSERT_EQ(chart.Georef().LatOffset(), 0);
+void ShowSource(ChartParts& chart, const wxRect& source) {
+    chart.georef.SetDatumIndex(kWgs84DatumIndex);
+    chart.view.PrepareViewPort(ViewAt(source.y + source.height / 2.0, source.x + source.width / 2.0,
+                                      chart.georef.PixelsPerMetre(), source.width, source.height));
+    ASSERT_EQ(chart.view.SourceRect(), source);
+    ASSERT_EQ(chart.georef.LatOffset(), 0);
 }
 
-// A chart object in mode A whose polynomials are the identity: chart pixel
-// (x, y) = polynomial longitude and latitude, and back.
+// The host's view set up on an opened chart, as it sets one up before it
+// draws (the valid region sets the view up).
+void PrepareView(ChartOrvik& chart, const PlugIn_ViewPort& vp) {
+    wxRegion region;
+    chart.GetValidCanvasRegion(vp, &region);
+}
+
+// A georeference in mode A whose polynomials are the identity: chart pixel
+// (x, y) = polynomial longitude and latitude, and back; with a view over
+// it, both built directly.
 struct IdentityPolynomialChart : ::testing::Test {
-    ChartOrvik chart;
+    ChartParts chart;
     void SetUp() override {
-        chart.Georef().UseHeaderPolynomials(true);
-        chart.Georef().Records().wpx[1] = 1;  // px = lon'
-        chart.Georef().Records().wpy[2] = 1;  // py = lat'
-        chart.Georef().Records().pwx[1] = 1;  // lon = X
-        chart.Georef().Records().pwy[2] = 1;  // lat = Y
-        chart.Georef().SetPixelsPerMetre(1);
-        chart.Georef().SetOffsets(0, 0);
+        chart.georef.UseHeaderPolynomials(true);
+        chart.georef.Records().wpx[1] = 1;  // px = lon'
+        chart.georef.Records().wpy[2] = 1;  // py = lat'
+        chart.georef.Records().pwx[1] = 1;  // lon = X
+        chart.georef.Records().pwy[2] = 1;  // lat = Y
+        chart.georef.SetPixelsPerMetre(1);
+        chart.georef.SetOffsets(0, 0);
     }
 };
 
 TEST_F(IdentityPolynomialChart, CphShiftsTheLongitudeBothWays) {
-    chart.Georef().Records().cph = 180;
+    chart.georef.Records().cph = 180;
     struct Case {
         double lon, px;
     };
@@ -71,9 +80,9 @@ TEST_F(IdentityPolynomialChart, CphShiftsTheLongitudeBothWays) {
 }
 
 TEST_F(IdentityPolynomialChart, CrossingChartTakesWesternLongitudesPast180) {
-    chart.Georef().SetCrosses180(true);
+    chart.georef.SetCrosses180(true);
     for (double cph : {0.0, 10.0}) {
-        chart.Georef().Records().cph = cph;
+        chart.georef.Records().cph = cph;
         double px = 0, py = 0;
         chart.latlong_to_chartpix(0, -179, px, py);
         EXPECT_DOUBLE_EQ(px, 181 - cph);
@@ -81,8 +90,8 @@ TEST_F(IdentityPolynomialChart, CrossingChartTakesWesternLongitudesPast180) {
 }
 
 TEST_F(IdentityPolynomialChart, LongitudeIsNotWrapped) {
-    chart.Georef().Records().pwx[0] = 185;  // lon = 185 + X
-    chart.Georef().Records().pwx[1] = 0;
+    chart.georef.Records().pwx[0] = 185;  // lon = 185 + X
+    chart.georef.Records().pwx[1] = 0;
     double lat = 0, lon = 0;
     chart.viewpix_to_latlong(ViewAt(0, 0, 1, 100, 100), 0, 0, &lat, &lon);
     EXPECT_DOUBLE_EQ(lon, 185);
@@ -101,7 +110,7 @@ TEST_F(IdentityPolynomialChart, ViewPixelsCountFromTheLastSourceRectangle) {
     EXPECT_DOUBLE_EQ(lon, 150);
     EXPECT_DOUBLE_EQ(lat, 50);
     // Datum offsets enter on the way in and leave on the way out.
-    chart.Georef().SetOffsets(2, -4);
+    chart.georef.SetOffsets(2, -4);
     chart.viewpix_to_latlong(vp, 25, 5, &lat, &lon);
     EXPECT_DOUBLE_EQ(lon, 154);
     EXPECT_DOUBLE_EQ(lat, 48);
@@ -180,7 +189,7 @@ TEST(ConversionsMercator, ViewCentredOnAWholePixelHasItAtTheMiddleViewPixel) {
             SCOPED_TRACE(::testing::Message() << "centre pixel " << x << "," << y);
             const auto centre = position(x, y);
             const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre(), 640, 480);
-            ch.View().PrepareViewPort(vp);
+            PrepareView(ch, vp);
             double px = 0, py = 0;
             ch.latlong_to_chartpix(centre.first, centre.second, px, py);
             ASSERT_NEAR(px, x, 1e-6);
@@ -195,15 +204,17 @@ TEST(ConversionsMercator, ViewCentredOnAWholePixelHasItAtTheMiddleViewPixel) {
 
 TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {
     Chart chart(Mercator2000x1600(3));
-    OpenedChart o = OpenBytes(chart.Bytes());
-    ASSERT_EQ(o.result, 0);
-    ChartOrvik& ch = *o.chart;
-    ASSERT_EQ(ch.Georef().Mode(), ChartGeoreference::ConversionMode::kMercator);
+    // The georeference and view built directly, so that the offsets can be
+    // set by hand.
+    auto parts = OpenParts(chart.Bytes());
+    ASSERT_TRUE(parts->ready);
+    ChartParts& ch = *parts;
+    ASSERT_EQ(ch.georef.Mode(), ChartGeoreference::ConversionMode::kMercator);
     // A fifth of a pixel past (1000, 800), so that the fit's last bits cannot
     // tip a truncation at a whole pixel.
     const auto centre = chart.LatLonAt(1000.2, 800.2);
-    const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.Georef().PixelsPerMetre(), 640, 480);
-    ch.View().PrepareViewPort(vp);
+    const PlugIn_ViewPort vp = ViewAt(centre.first, centre.second, ch.georef.PixelsPerMetre(), 640, 480);
+    ch.view.PrepareViewPort(vp);
     double px = 0, py = 0;
     ch.latlong_to_chartpix(centre.first, centre.second, px, py);
     EXPECT_NEAR(px, 1000.2, 0.02);
@@ -217,7 +228,7 @@ TEST(ConversionsMercator, ViewCentreIsTheMiddleViewPixel) {
     EXPECT_NEAR(lat, centre.first, 1e-6);
     EXPECT_NEAR(lon, centre.second, 1e-6);
     // Datum offsets: a shift of the offsets moves the result by the same.
-    ch.Georef().SetOffsets(0.001, -0.002);
+    ch.georef.SetOffsets(0.001, -0.002);
     double lat2 = 0, lon2 = 0;
     ch.viewpix_to_latlong(vp, 320, 240, &lat2, &lon2);
     EXPECT_NEAR(lat2, lat, 1e-6);
@@ -282,11 +293,11 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         // same view pixel for a point west of 180°.
         const PlugIn_ViewPort host_view = ViewAt(10.0, -179.5, ch.Georef().PixelsPerMetre(), 100, 80);
         const PlugIn_ViewPort past_view = ViewAt(10.0, 180.5, ch.Georef().PixelsPerMetre(), 100, 80);
-        ch.View().PrepareViewPort(past_view);
+        PrepareView(ch, past_view);
         const wxRect past = ch.View().SourceRect();
         int pvx = 0, pvy = 0;
         ch.latlong_to_viewpix(10.0, 179.9, &pvx, &pvy, past_view);
-        ch.View().PrepareViewPort(host_view);
+        PrepareView(ch, host_view);
         EXPECT_EQ(ch.View().SourceRect(), past);
         EXPECT_GT(ch.View().SourceRect().x, 200);
         EXPECT_LT(ch.View().SourceRect().GetRight(), 400);
@@ -300,7 +311,7 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         EXPECT_LT(x2, 400);
         // Back from a pixel east of 180°: wrapped into [-180, 180].
         const PlugIn_ViewPort vp = ViewAt(10.0, 180.0, ch.Georef().PixelsPerMetre(), 400, 300);
-        ch.View().PrepareViewPort(vp);
+        PrepareView(ch, vp);
         double lat = 0, lon = 0;
         ch.viewpix_to_latlong(vp, 350, 150, &lat, &lon);
         EXPECT_LT(lon, -179.0);
@@ -309,93 +320,6 @@ TEST(Conversions180, LongitudesEitherSideOf180NameTheSamePlace) {
         EXPECT_GT(lon, 179.0);
         EXPECT_LE(lon, 180.0);
     }
-}
-
-// The projection is a protected member of the host's base class; the
-// georeference keeps its own from the header.
-class PolyconicChartObject : public ChartOrvik {
-public:
-    PolyconicChartObject() {
-        m_projection = PI_PROJECTION_POLYCONIC;
-        Georef().FinishHeader(PI_PROJECTION_POLYCONIC);
-    }
-};
-
-// Mode D: no georeference of the chart's own.
-struct ViewPortMercatorChart : ::testing::Test {
-    PolyconicChartObject chart;
-    void SetUp() override {
-        chart.Georef().UseHeaderPolynomials(false);
-        chart.Georef().SetOffsets(0.5, 0.5);  // not applied in this mode
-        ASSERT_EQ(chart.Georef().Mode(), ChartGeoreference::ConversionMode::kViewPortMercator);
-    }
-};
-
-TEST_F(ViewPortMercatorChart, ChartPixelIsLeftAsTheCallerSetIt) {
-    double px = -12345.5, py = 777.25;
-    chart.latlong_to_chartpix(10, 20, px, py);
-    EXPECT_EQ(px, -12345.5);
-    EXPECT_EQ(py, 777.25);
-}
-
-TEST_F(ViewPortMercatorChart, RotationTurnsViewAxes) {
-    const double ppm = 0.01;  // 100 m per view pixel
-    const double clat = 40, clon = -70;
-    const double kQuarter = 1.5707963267948966;
-    struct Case {
-        double rotation;
-        int vx, vy;
-        double x, y;  // expected Mercator metres from the centre
-    };
-    const Case cases[] = {
-        {0, 600, 300, 10000, 0},          // right of the centre: east
-        {0, 500, 200, 0, 10000},          // above the centre: north
-        {kQuarter, 600, 300, 0, 10000},   // right of the centre, turned: north
-        {kQuarter, 500, 200, -10000, 0},  // above the centre, turned: west
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "rotation " << c.rotation << " pixel " << c.vx << "," << c.vy);
-        const PlugIn_ViewPort vp = ViewAt(clat, clon, ppm, 1000, 600, c.rotation);
-        double lat = 0, lon = 0;
-        chart.viewpix_to_latlong(vp, c.vx, c.vy, &lat, &lon);
-        const auto expected = synthetic::MercatorLatLon(c.x, c.y, clat, clon);
-        EXPECT_NEAR(lat, expected.first, 1e-7);
-        EXPECT_NEAR(lon, expected.second, 1e-7);
-        int vx = 0, vy = 0;
-        chart.latlong_to_viewpix(lat, lon, &vx, &vy, vp);
-        EXPECT_LE(std::abs(vx - c.vx), 1);
-        EXPECT_LE(std::abs(vy - c.vy), 1);
-    }
-}
-
-TEST_F(ViewPortMercatorChart, ViewPixelsComeBackExactly) {
-    const double kQuarter = 1.5707963267948966;
-    for (double rotation : {0.0, kQuarter}) {
-        const PlugIn_ViewPort vp = ViewAt(40, -70, 0.01, 1000, 600, rotation);
-        int worst = 0;
-        for (int vy = 0; vy < 600; vy += 23) {
-            for (int vx = 0; vx < 1000; vx += 37) {
-                double lat = 0, lon = 0;
-                chart.viewpix_to_latlong(vp, vx, vy, &lat, &lon);
-                int bx = -1, by = -1;
-                chart.latlong_to_viewpix(lat, lon, &bx, &by, vp);
-                worst = std::max({worst, std::abs(bx - vx), std::abs(by - vy)});
-            }
-        }
-        EXPECT_EQ(worst, 0) << "rotation " << rotation;
-    }
-}
-
-TEST_F(ViewPortMercatorChart, LongitudeIsWrappedOnce) {
-    const PlugIn_ViewPort vp = ViewAt(0, 179.9, 0.001, 1000, 1000);
-    double lat = 0, lon = 0;
-    chart.viewpix_to_latlong(vp, 900, 500, &lat, &lon);  // 400 km east
-    EXPECT_LT(lon, -175.0);
-    EXPECT_GE(lon, -180.0);
-    const PlugIn_ViewPort west = ViewAt(0, -179.9, 0.001, 1000, 1000);
-    chart.viewpix_to_latlong(west, 100, 500, &lat, &lon);
-    EXPECT_GT(lon, 175.0);
-    EXPECT_LE(lon, 180.0);
 }
 
 TEST(ConversionsHeaderOnly, ConversionsOnAHeaderOnlyChartGiveFiniteResults) {
@@ -421,7 +345,7 @@ TEST(ConversionsHeaderOnly, ConversionsOnAHeaderOnlyChartGiveFiniteResults) {
         ch.latlong_to_viewpix(l.centre_lat, l.centre_lon, &vx2, &vy2, vp);
         EXPECT_EQ(vx, vx2);
         EXPECT_EQ(vy, vy2);
-        ch.View().PrepareViewPort(vp);
+        PrepareView(ch, vp);
         EXPECT_TRUE(std::isfinite(ch.GetRasterScaleFactor()));
         if (polynomials) {
             // The header's polynomials need no set-up.

@@ -85,21 +85,42 @@ TEST_F(CoverageExtent, PrimeMeridianStraddleIsLeftUnchanged) {
     EXPECT_EQ(Longitudes(), (std::vector<float>{-5, 5, 5, -5}));
 }
 
-TEST_F(CoverageExtent, EqualColumnsAreNoCrossing) {
-    SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
-    SetRefs({{500, 50, -170}, {500, 40, 170}});
+// Whether a polygon of both signs crosses 180° follows from its longitudes
+// alone: where the reference points lie on the raster says nothing once the
+// chart is turned on it.
+TEST_F(CoverageExtent, CrossingIsDecidedByTheLongitudesWhateverTheColumns) {
+    struct Case {
+        const char* what;
+        std::vector<Ref> refs;
+        bool crosses;
+    };
+    const Case cases[] = {
+        {"north up", {{0, 50, 170}, {1000, 50, -170}, {1000, 40, -170}, {0, 40, 170}}, true},
+        {"half a turn: the eastern points on the left", {{1000, 50, 170}, {0, 50, -170}, {0, 40, -170}, {1000, 40, 170}},
+         true},
+        {"a quarter turn: one column for each side", {{500, 50, -170}, {500, 40, 170}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
+        SetRefs(c.refs);
+        EXPECT_TRUE(Compute());
+        ExpectBounds(40, 170, 50, 190);
+        EXPECT_EQ(Longitudes(), (std::vector<float>{170, 190, 190, 170}));
+    }
+    // Across 0° with the columns running the other way: no crossing.
+    SetPolygon({{10, -5}, {10, 5}, {0, 5}, {0, -5}});
+    SetRefs({{1000, 10, -5}, {0, 10, 5}, {0, 0, 5}, {1000, 0, -5}});
     EXPECT_TRUE(Compute());
-    ExpectBounds(40, -170, 50, 170);
-}
-
-TEST_F(CoverageExtent, FirstOfEquallyNearReferencePointsWins) {
-    // Both of the first two points lie 1° from the north-eastern corner
-    // (50, 170); the first has column 500, the south-western one 100, so
-    // there is no crossing. Taking the second (column 0) would make one.
-    SetPolygon({{50, 170}, {50, -170}, {40, -170}, {40, 170}});
-    SetRefs({{500, 51, 170}, {0, 49, 170}, {100, 40, -170}});
+    ExpectBounds(0, -5, 10, 5);
+    // Read either way, the narrower reading wins: -100 ... 100 through 180°
+    // is 160° wide, but with a point on 0° it can only be the 200° through 0°.
+    SetPolygon({{10, -100}, {10, 100}, {0, 100}, {0, -100}});
     EXPECT_TRUE(Compute());
-    ExpectBounds(40, -170, 50, 170);
+    ExpectBounds(0, 100, 10, 260);
+    SetPolygon({{10, -100}, {10, 0}, {10, 100}, {0, 100}, {0, -100}});
+    EXPECT_TRUE(Compute());
+    ExpectBounds(0, -100, 10, 100);
 }
 
 TEST_F(CoverageExtent, BothSignsWithoutReferencePointsFails) {

@@ -253,7 +253,7 @@ TEST(RasterStageRegion3, RegionSuppliesIndexAndHeads) {
     ASSERT_EQ(index.Heads().size(), 3u * 48);
     ASSERT_EQ(index.Lines(), 48);
     for (int i = 0; i < 48; i++) EXPECT_EQ(index.Offset(i), layout.line_offsets[i]);
-    EXPECT_EQ(index.Offset(48), c.Region3Offset());
+    EXPECT_EQ(index.Offset(48), c.Header().region3_offset);
 }
 
 TEST(RasterStageRegion3, WrongLengthWarnsAndOpens) {
@@ -377,6 +377,75 @@ TEST(PostInitOffsets, OffsetsAfterOpenComeFromDtmWhateverTheDatum) {
         ExpectOpened(o);
         EXPECT_DOUBLE_EQ(o.chart->Georef().LatOffset(), -1.5 / 3600) << datum;
         EXPECT_DOUBLE_EQ(o.chart->Georef().LonOffset(), 3.75 / 3600) << datum;
+    }
+}
+
+// A datum named as charts commonly write it is the table's datum; a name
+// that means nothing, on a chart that gives no shift of its own, is said,
+// in the log and in the chart's extra information.
+TEST(PostInitDatum, CommonNamesAreKnownAndAnUnknownOneIsSaid) {
+    const std::string kUnknown = "   Chart datum is UNKNOWN, positions may be off by its shift, on chart ";
+    const std::string kUnknownInfo = "---<<< Warning:  Chart datum unknown, positions may be off. >>>---";
+    // A chart off Cape Cod, where NAD27 lies some 47 m from WGS 84.
+    auto cape_cod = [](const char* datum, bool dtm) {
+        synthetic::Layout l;
+        l.centre_lat = 41.7;
+        l.centre_lon = -70.0;
+        l.projection_parameter = 41.7;
+        l.metres_per_pixel = 5;
+        synthetic::Chart chart(l);
+        chart.description().datum = datum;
+        if (dtm) chart.description().dtm = orvik::writer::DatumShift{0.4, -1.6};
+        return chart;
+    };
+    auto pixel_at = [](ChartOrvik& chart) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(chart.PositionToPixel(41.7, -70.0, &x, &y));
+        return std::pair<double, double>{x, y};
+    };
+    auto known = [](ChartOrvik& chart) {
+        OrvikChartGeoreference g{};
+        g.size = sizeof g;
+        return chart.DescribeGeoreference(&g) && g.datum_known == 1;
+    };
+    OpenedChart exact = OpenBytes(cape_cod("NAD27 CONUS", false).Bytes());
+    OpenedChart wgs84 = OpenBytes(cape_cod("WGS 84", false).Bytes());
+    ASSERT_EQ(exact.result, 0);
+    ASSERT_EQ(wgs84.result, 0);
+    const auto nad27_pixel = pixel_at(*exact.chart);
+    // 5 m of Mercator a pixel, 3.7 m on the ground: NAD27 lies about 47 m
+    // from WGS 84 there.
+    const double metres = 5 * std::cos(41.7 * M_PI / 180) * std::hypot(nad27_pixel.first - pixel_at(*wgs84.chart).first,
+                                         nad27_pixel.second - pixel_at(*wgs84.chart).second);
+    EXPECT_NEAR(metres, 47, 5);
+    for (const char* alias : {"NAD27", "NORTH AMERICAN 1927", "nad 27"}) {
+        SCOPED_TRACE(alias);
+        OpenedChart o = OpenBytes(cape_cod(alias, false).Bytes());
+        ASSERT_EQ(o.result, 0);
+        EXPECT_TRUE(o.messages.empty()) << ::testing::PrintToString(o.messages);
+        EXPECT_TRUE(o.chart->GetExtraInfo().empty());
+        EXPECT_TRUE(known(*o.chart));
+        EXPECT_EQ(o.chart->Georef().DatumIndex(), 61);
+        EXPECT_EQ(pixel_at(*o.chart), nad27_pixel);
+    }
+    {
+        OpenedChart o = OpenBytes(cape_cod("Made Up Datum", false).Bytes());
+        ASSERT_EQ(o.result, 0);
+        EXPECT_EQ(o.messages, std::vector<std::string>{kUnknown + o.path() + ": Made Up Datum"});
+        EXPECT_EQ(std::string(o.chart->GetExtraInfo().utf8_str()), kUnknownInfo);
+        EXPECT_FALSE(known(*o.chart));
+    }
+    {
+        // The chart's own shift places it: nothing to say, and an alias does
+        // not override it.
+        OpenedChart unknown = OpenBytes(cape_cod("Local Harbour", true).Bytes());
+        OpenedChart alias = OpenBytes(cape_cod("NAD27", true).Bytes());
+        ASSERT_EQ(unknown.result, 0);
+        ASSERT_EQ(alias.result, 0);
+        EXPECT_TRUE(unknown.messages.empty()) << ::testing::PrintToString(unknown.messages);
+        EXPECT_TRUE(unknown.chart->GetExtraInfo().empty());
+        EXPECT_EQ(pixel_at(*alias.chart), pixel_at(*unknown.chart));
+        EXPECT_TRUE(known(*alias.chart));
     }
 }
 

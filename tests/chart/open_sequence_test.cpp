@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "chart/header_parser.h"
 #include "chart/header_stream.h"
 #include "support/log_recorder.h"
+#include "support/synthetic_charts.h"
 #include "support/temp_chart_file.h"
 
 namespace {
@@ -111,7 +113,7 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(c.GetCOVRTablePoints(0), 4);
     const float* t = c.GetCOVRTableHead(0);
     EXPECT_EQ(std::vector<float>(t, t + 8), (std::vector<float>{54.5f, 10.0f, 54.5f, 10.5f, 54.25f, 10.5f, 54.25f, 10.0f}));
-    EXPECT_TRUE(c.PlyPoints().empty());  // moved into the table
+    EXPECT_TRUE(c.Header().ply_points.empty());  // moved into the table
 
     _ExtentPI extent;
     EXPECT_TRUE(c.GetChartExtent(&extent));
@@ -121,7 +123,7 @@ TEST(OpenSequence, HeaderOnlyOpenFillsAttributesCoverageAndExtent) {
     EXPECT_EQ(extent.ELON, 10.5);
 
     // The header stream is left at the byte that ended the header.
-    EXPECT_EQ(c.Stream()->ReadHeaderByte(), 0x1A);
+    EXPECT_EQ(c.Stream()->PushedBack(), std::optional<unsigned char>(0x1A));
 }
 
 TEST(OpenSequence, MissingFileFailsSilentlyAndLeavesNoPath) {
@@ -251,6 +253,74 @@ TEST(OpenSequence, PositionsAtThePolesOpen) {
     EXPECT_EQ(extent.SLAT, -90.0);
 }
 
+// Records that do not read as their format are skipped, each with a line;
+// the chart is refused only when too few usable points remain.
+const string kSkipped = "   Chart File record skipped, it does not read as its format, on chart ";
+
+TEST(OpenSequence, UnreadableCoverageRecordsAreSkipped) {
+    struct Case {
+        const char* name;
+        std::vector<string> drop, extra;
+        int result;
+        int coverage_points;
+        std::vector<string> records_named;  // in the skip lines
+        const char* refusal;                 // logged last, or null
+    };
+    const Case cases[] = {
+        {"IndexNotANumber", {}, {"PLY/x,54.4,10.2", "PLY/0x1,54.4,10.2"}, 0, 4, {"PLY/x,54.4,10.2", "PLY/0x1,54.4,10.2"},
+         nullptr},
+        {"TextAfterLatitude", {}, {"PLY/5,54.4N,10.2E"}, 0, 4, {"PLY/5,54.4N,10.2E"}, nullptr},
+        {"TooFewLeft", {"PLY/3", "PLY/4"}, {"PLY/x,54.25,10.5", "PLY/4,54.25 ,10.0"}, 2, 0,
+         {"PLY/x,54.25,10.5", "PLY/4,54.25 ,10.0"}, kPlyMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempChartFile file(Header(Harbour(c.drop, c.extra)));
+        Opened o;
+        o.chart = std::make_unique<ChartOrvik>();
+        LogRecorder log;
+        o.result = o.chart->Init(wxString::FromUTF8(file.path()), PI_HEADER_ONLY);
+        std::vector<string> expected;
+        for (const string& record : c.records_named) expected.push_back(kSkipped + file.path() + ": " + record);
+        if (c.refusal) expected.push_back(c.refusal + file.path());
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(log.messages, expected);
+        if (c.result == 0) {
+            EXPECT_EQ(o.chart->GetCOVRTablenPoints(0), c.coverage_points);
+        }
+    }
+}
+
+TEST(OpenSequence, UnreadableReferenceRecordsAreSkippedAndTheRestPlaceTheChart) {
+    const synthetic::Layout layout;
+    {
+        synthetic::Chart chart(layout);
+        // Wrong positions in records that are skipped must not move it.
+        chart.description().extra_lines = {"REF/0x1,300,200,10.0,50.0", "REF/x,0,0,-5,5", "REF/7,100,100,54.4 ,0.0"};
+        synthetic::OpenedChart o = synthetic::OpenBytes(chart.Bytes());
+        ASSERT_EQ(o.result, 0);
+        ASSERT_EQ(o.messages.size(), 3u) << ::testing::PrintToString(o.messages);
+        EXPECT_EQ(o.messages[0], kSkipped + o.path() + ": REF/0x1,300,200,10.0,50.0");
+        EXPECT_LE(o.chart->GetChartErrorFactor(), 1e-3);
+        const auto ll = chart.LatLonAt(123, 77);
+        double x = 0, y = 0;
+        o.chart->latlong_to_chartpix(ll.first, ll.second, x, y);
+        EXPECT_NEAR(x, 123, 0.05);
+        EXPECT_NEAR(y, 77, 0.05);
+    }
+    {
+        // One usable point is too few to place the chart.
+        synthetic::Chart chart(layout);
+        chart.description().references.resize(1);
+        chart.description().extra_lines = {"REF/#2,399,299,54.3,10.4"};
+        synthetic::OpenedChart o = synthetic::OpenBytes(chart.Bytes());
+        EXPECT_EQ(o.result, 2);
+        EXPECT_EQ(o.messages, (std::vector<string>{kSkipped + o.path() + ": REF/#2,399,299,54.3,10.4",
+                                                   "   Chart File georeference cannot be established on chart " +
+                                                       o.path()}));
+    }
+}
+
 TEST(OpenSequence, ThreePlyPointsAreEnough) {
     TempChartFile file(Header(Harbour({"PLY/4"})));
     Opened o = Open(file);
@@ -344,14 +414,19 @@ TEST(OpenSequence, HeaderPolynomialsNeedBothPwxAndPwy) {
 }
 
 TEST(OpenSequence, ResetsCoefficientsAndSizeBeforeReadingTheHeader) {
+    // A first open gives the chart a size and coefficients; the second file
+    // has neither.
+    TempChartFile first(Header(Harbour({"BSB"}, {"BSB/RA=100,100", "WPX/1,9", "WPY/1,0,0,0,0,0,0,0,0,0,0,0,9",
+                                                 "PWX/1,0,0,0,0,0,9", "PWY/1,0,0,0,9"})));
     TempChartFile file(Header(Harbour({"BSB"}, {"BSB/NA=x"})));
     LogRecorder log;
     ChartOrvik chart;
-    chart.Georef().Records().wpx[0] = chart.Georef().Records().wpy[11] = chart.Georef().Records().pwx[5] = chart.Georef().Records().pwy[3] = 9;
-    HeaderParser parser;
-    parser.ParseRecord("BSB/RA=100,100");
-    chart.ApplyHeader(parser.TakeHeader());
+    ASSERT_EQ(chart.Init(wxString::FromUTF8(first.path()), PI_HEADER_ONLY), 0);
     ASSERT_EQ(chart.GetSize_X(), 100);
+    ASSERT_EQ(chart.Georef().Records().wpx[0], 9);
+    ASSERT_EQ(chart.Georef().Records().wpy[11], 9);
+    ASSERT_EQ(chart.Georef().Records().pwx[5], 9);
+    ASSERT_EQ(chart.Georef().Records().pwy[3], 9);
     EXPECT_EQ(chart.Init(wxString::FromUTF8(file.path()), PI_HEADER_ONLY), 2);
     EXPECT_EQ(chart.GetSize_X(), 0);
     EXPECT_EQ(chart.GetSize_Y(), 0);
@@ -438,7 +513,7 @@ TEST(OpenRobustness, LongLinesNulBytesAndAbsurdNumbers) {
     EXPECT_EQ(o.chart->GetName(), wxString(string(73, 'L')));
     EXPECT_EQ(o.chart->GetSize_X(), 2147483647);
     EXPECT_EQ(o.chart->GetSize_Y(), 5);
-    EXPECT_EQ(o.chart->Region3Offset(), 2147483647);
+    EXPECT_EQ(o.chart->Header().region3_offset, 2147483647);
     EXPECT_EQ(o.chart->Georef().Records().wpx_order, 2147483647);
 }
 

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "chart/chart_orvik.h"
 #include "chart/header_parser.h"
+#include <wx/log.h>
+#include "support/temp_chart_file.h"
 
 namespace {
 
@@ -17,12 +20,31 @@ using std::string;
 uint32_t Rgb(int r, int g, int b) { return r + g * 256u + b * 65536u; }
 uint32_t Bgr(int r, int g, int b) { return b + g * 256u + r * 65536u; }
 
-// Parses lines as more records of the chart's header.
-void Parse(ChartOrvik& chart, const std::vector<string>& lines) {
-    HeaderParser parser(wxString(), chart.TakeHeaderFields());
+// Parses lines as more records of a header.
+void Parse(ChartHeader& header, const std::vector<string>& lines) {
+    HeaderParser parser(wxString(), std::move(header));
     for (const string& line : lines) parser.ParseRecord(line.c_str());
-    chart.ApplyHeader(parser.TakeHeader());
+    header = parser.TakeHeader();
 }
+
+// A chart opened for its header, whose records are lines (after a size and
+// a coverage polygon): its palettes as parsed, before any scheme fills them.
+struct HeaderChart {
+    std::unique_ptr<TempChartFile> file;
+    std::unique_ptr<ChartOrvik> chart;
+    explicit HeaderChart(const std::vector<string>& lines) {
+        string text = "BSB/RA=10,10\r\nPLY/1,1,1\r\nPLY/2,1,2\r\nPLY/3,2,2\r\n";
+        for (const string& line : lines) text += line + "\r\n";
+        file = std::make_unique<TempChartFile>(text + string("\x1a\x00", 2));
+        chart = std::make_unique<ChartOrvik>();
+        wxLogNull quiet;
+        EXPECT_EQ(chart->Init(wxString::FromUTF8(file->path()), PI_HEADER_ONLY), 0);
+    }
+    ~HeaderChart() {
+        wxLogNull quiet;
+        chart.reset();
+    }
+};
 
 struct SlotCase {
     const char* tag;
@@ -33,14 +55,14 @@ class PaletteSlot : public ::testing::TestWithParam<SlotCase> {};
 
 TEST_P(PaletteSlot, RecordFillsOnlyItsOwnSlot) {
     const SlotCase& c = GetParam();
-    ChartOrvik chart;
+    ChartHeader chart;
     Parse(chart, {(string(c.tag) + "/1,10,20,30").c_str()});
     for (int slot = 0; slot < kPaletteSlotCount; slot++) {
         if (slot != c.slot) {
-            EXPECT_EQ(chart.Palettes().Slot(slot), nullptr) << "slot " << slot;
+            EXPECT_EQ(chart.palettes.Slot(slot), nullptr) << "slot " << slot;
             continue;
         }
-        const ChartPalette* p = chart.Palettes().Slot(slot);
+        const ChartPalette* p = chart.palettes.Slot(slot);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, Rgb(10, 20, 30)}));
         EXPECT_EQ(p->bgr_table, (std::vector<uint32_t>{0, Bgr(10, 20, 30)}));
@@ -54,10 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Tags, PaletteSlot,
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return string(info.param.tag); });
 
 TEST(PaletteRecords, IndexComesFromTheRecordNotTheOrder) {
-    ChartOrvik chart;
+    ChartHeader chart;
     // Each index is inside the tables once its record's entry is added.
     Parse(chart, {"RGB/0,9,0,0", "RGB/2,2,0,0", "RGB/1,1,0,0", "RGB/3,3,0,0"});
-    const ChartPalette* p = chart.Palettes().Slot(0);
+    const ChartPalette* p = chart.palettes.Slot(0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->rgb_table,
               (std::vector<uint32_t>{Rgb(9, 0, 0), Rgb(1, 0, 0), Rgb(2, 0, 0), Rgb(3, 0, 0), 0}));
@@ -73,9 +95,9 @@ TEST(PaletteRecords, AnyOrderGivesTheSameColours) {
     // the other 14 add one each, all black.
     const std::pair<const std::vector<string>*, int> orders[] = {{&ascending, 16}, {&descending, 30}};
     for (const auto& [lines, count] : orders) {
-        ChartOrvik chart;
+        ChartHeader chart;
         Parse(chart, *lines);
-        const ChartPalette* p = chart.Palettes().Slot(0);
+        const ChartPalette* p = chart.palettes.Slot(0);
         ASSERT_NE(p, nullptr);
         std::vector<uint32_t> table = expected;
         table.resize(static_cast<size_t>(count), 0u);
@@ -99,9 +121,9 @@ TEST(PaletteRecords, TablesGrowToTheIndexUpTo255) {
         {{"RGB/1000000,7,8,9"}, 2, {}},
     };
     for (const Case& c : cases) {
-        ChartOrvik chart;
+        ChartHeader chart;
         Parse(chart, c.lines);
-        const ChartPalette* p = chart.Palettes().Slot(0);
+        const ChartPalette* p = chart.palettes.Slot(0);
         ASSERT_NE(p, nullptr) << c.lines.front();
         std::vector<uint32_t> expected(static_cast<size_t>(c.count), 0u);
         for (const auto& [index, colour] : c.colours) expected[static_cast<size_t>(index)] = colour;
@@ -111,27 +133,27 @@ TEST(PaletteRecords, TablesGrowToTheIndexUpTo255) {
 }
 
 TEST(PaletteRecords, RepeatedIndexGrowsTablesAndLastColourWins) {
-    ChartOrvik chart;
+    ChartHeader chart;
     Parse(chart, {"DAY/1,1,1,1", "DAY/1,2,2,2", "DAY/1,3,3,3", "DAY/1,4,4,4", "DAY/1,50,60,70"});
-    const ChartPalette* p = chart.Palettes().Slot(1);
+    const ChartPalette* p = chart.palettes.Slot(1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, Rgb(50, 60, 70), 0, 0, 0, 0}));
     EXPECT_EQ(p->bgr_table, (std::vector<uint32_t>{0, Bgr(50, 60, 70), 0, 0, 0, 0}));
 }
 
 TEST(PaletteRecords, IndexZeroReplacesBlack) {
-    ChartOrvik chart;
+    ChartHeader chart;
     Parse(chart, {"NGT/0,9,8,7", "NGT/1,1,2,3"});
-    const ChartPalette* p = chart.Palettes().Slot(3);
+    const ChartPalette* p = chart.palettes.Slot(3);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{Rgb(9, 8, 7), Rgb(1, 2, 3), 0}));
 }
 
 TEST(PaletteRecords, TablesGiveRgbAndBgrByteOrder) {
-    ChartOrvik chart;
+    ChartHeader chart;
     Parse(chart, {"RGB/1,0x11,0,0"});  // not four integers: sets nothing
     Parse(chart, {"RGB/1,17,34,51"});
-    const ChartPalette* p = chart.Palettes().Slot(0);
+    const ChartPalette* p = chart.palettes.Slot(0);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(static_cast<int>(p->rgb_table.size()), 3);
     unsigned char rgb[4], bgr[4];
@@ -145,6 +167,17 @@ TEST(PaletteRecords, TablesGiveRgbAndBgrByteOrder) {
     EXPECT_EQ((std::vector<int>{bgr[0], bgr[1], bgr[2], bgr[3]}), (std::vector<int>{51, 34, 17, 0}));
 }
 
+TEST(PaletteRecords, ZeroXWithoutAHexadecimalDigitReadsAsZero) {
+    // %d reads the 0 and stops at the x, which ends the record's last
+    // number but not one that a comma must follow; "0x" with a digit after
+    // it is a hexadecimal number, which reads as none.
+    ChartHeader chart;
+    Parse(chart, {"RGB/1,10,20,0x", "RGB/2,0X,7,8", "RGB/3,1,2,0x1"});
+    const ChartPalette* p = chart.palettes.Slot(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, Rgb(10, 20, 0), 0, 0}));
+}
+
 TEST(PaletteRecords, BadRecordsGrowTablesButSetNoColour) {
     struct Case {
         const char* line;
@@ -153,9 +186,9 @@ TEST(PaletteRecords, BadRecordsGrowTablesButSetNoColour) {
                           {"RGB/x,1,2,3"},     {"RGB/"},              {"RGB"},          {"RGB/1;2;3;4"},
                           {"RGB/99999999999,1,2,3"}};
     for (const Case& c : cases) {
-        ChartOrvik chart;
+        ChartHeader chart;
         Parse(chart, {c.line});
-        const ChartPalette* p = chart.Palettes().Slot(0);
+        const ChartPalette* p = chart.palettes.Slot(0);
         ASSERT_NE(p, nullptr) << c.line;
         EXPECT_EQ(p->rgb_table, (std::vector<uint32_t>{0, 0})) << c.line;
         EXPECT_EQ(p->bgr_table, (std::vector<uint32_t>{0, 0})) << c.line;
@@ -174,9 +207,9 @@ TEST(PaletteRecords, BlanksBeforeNumbersAndClampedChannels) {
         {"RGB/1,-99999999999,99999999999,0", Rgb(0, 255, 0), Bgr(0, 255, 0)},
     };
     for (const Case& c : cases) {
-        ChartOrvik chart;
+        ChartHeader chart;
         Parse(chart, {c.line});
-        const ChartPalette* p = chart.Palettes().Slot(0);
+        const ChartPalette* p = chart.palettes.Slot(0);
         ASSERT_NE(p, nullptr) << c.line;
         ASSERT_EQ(static_cast<int>(p->rgb_table.size()), 2) << c.line;
         EXPECT_EQ(p->rgb_table[1], c.rgb) << c.line;
@@ -193,11 +226,9 @@ struct SchemeCase {
 
 class ColorScheme : public ::testing::TestWithParam<SchemeCase> {
 protected:
-    void SetUp() override {
-        Parse(chart, {"RGB/1,1,0,0", "DAY/1,2,0,0", "DSK/1,3,0,0", "NGT/1,4,0,0", "NGR/1,5,0,0", "GRY/1,6,0,0",
-                      "PRC/1,7,0,0", "PRG/1,8,0,0"});
-    }
-    ChartOrvik chart;
+    HeaderChart opened{{"RGB/1,1,0,0", "DAY/1,2,0,0", "DSK/1,3,0,0", "NGT/1,4,0,0", "NGR/1,5,0,0", "GRY/1,6,0,0",
+                        "PRC/1,7,0,0", "PRG/1,8,0,0"}};
+    ChartOrvik& chart = *opened.chart;
 };
 
 TEST_P(ColorScheme, SelectsSlotTableAndKeepsSchemeNumber) {
@@ -223,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ColorScheme,
                                            SchemeCase{-2147483647 - 1, 1}));
 
 TEST(ColorSchemeSelection, EmptySlotGivesNoTable) {
-    ChartOrvik chart;
-    Parse(chart, {"RGB/1,1,2,3"});
+    HeaderChart opened({"RGB/1,1,2,3"});
+    ChartOrvik& chart = *opened.chart;
     chart.SetColorScheme(0, false);
     ASSERT_NE(chart.Palettes().Table(), nullptr);
     chart.SetColorScheme(2, false);

@@ -10,6 +10,7 @@
 
 #include "chart/damage_drawing.h"
 #include "raster/decode_threads.h"
+#include "support/chart_parts.h"
 #include "support/synthetic_charts.h"
 
 namespace {
@@ -37,34 +38,35 @@ const ChartCase kCharts[] = {
 
 // A view of the chart at reduction f, its centre moved by (dx, dy) chart
 // pixels.
-PlugIn_ViewPort View(const synthetic::Chart& chart, const ChartOrvik& c, double f, double dx = 0, double dy = 0) {
+PlugIn_ViewPort View(const synthetic::Chart& chart, const ChartParts& c, double f, double dx = 0, double dy = 0) {
     const int w = chart.layout().width, h = chart.layout().height;
     const auto ll = chart.LatLonAt(w / 2.0 + dx, h / 2.0 + dy);
     PlugIn_ViewPort vp;
     vp.clat = ll.first;
     vp.clon = synthetic::NormaliseLongitude(ll.second);
-    vp.view_scale_ppm = c.Georef().PixelsPerMetre() / f;
+    vp.view_scale_ppm = c.georef.PixelsPerMetre() / f;
     vp.pix_width = std::max(1, static_cast<int>(w / f));
     vp.pix_height = std::max(1, static_cast<int>(h / f));
     vp.bValid = true;
     return vp;
 }
 
-// Everything a sequence of host calls shows: the bytes drawn, and after
-// each call the lines kept and the failures counted.
-std::string Record(const synthetic::Chart& chart, ChartOrvik& c, int budget_lines) {
+// Everything a sequence of host calls shows (made on the chart's parts, as
+// the chart object hands them on): the bytes drawn, and after each call the
+// lines kept and the failures counted.
+std::string Record(const synthetic::Chart& chart, ChartParts& c, int budget_lines) {
     const int w = chart.layout().width, h = chart.layout().height;
-    if (budget_lines > 0) c.Raster().Cache().SetBudget(static_cast<size_t>(budget_lines) * w);
+    if (budget_lines > 0) c.raster.Cache().SetBudget(static_cast<size_t>(budget_lines) * w);
     std::string out;
     auto state = [&] {
-        for (int y = 0; y < h; y++) out += c.Raster().Cache().IsKept(y) ? 'k' : '.';
-        out += " kept=" + std::to_string(c.Raster().Cache().KeptLines());
-        out += " every=" + std::to_string(c.Raster().Cache().KeepsEveryLine());
-        out += " failures=" + std::to_string(c.Raster().DecodeFailures()) + "\n";
+        for (int y = 0; y < h; y++) out += c.raster.Cache().IsKept(y) ? 'k' : '.';
+        out += " kept=" + std::to_string(c.raster.Cache().KeptLines());
+        out += " every=" + std::to_string(c.raster.Cache().KeepsEveryLine());
+        out += " failures=" + std::to_string(c.raster.DecodeFailures()) + "\n";
     };
     auto bytes = [&](const unsigned char* p, size_t n) { out.append(reinterpret_cast<const char*>(p), n); };
     auto view = [&](const PlugIn_ViewPort& vp) {
-        const wxBitmap& bitmap = c.RenderRegionView(vp, wxRegion(0, 0, vp.pix_width, vp.pix_height));
+        const wxBitmap& bitmap = c.Render(vp, wxRegion(0, 0, vp.pix_width, vp.pix_height));
         out += bitmap.IsOk() ? "view " : "no view ";
         if (bitmap.IsOk()) {
             const std::vector<unsigned char> rgb = damage_drawing::BitmapRgb(bitmap);
@@ -81,7 +83,7 @@ std::string Record(const synthetic::Chart& chart, ChartOrvik& c, int budget_line
     view(View(chart, c, 0.5, -50, 30));
     {
         PlugIn_ViewPort vp = View(chart, c, 1.5, 11, 7);
-        const wxBitmap& bitmap = c.RenderRegionView(vp, wxRegion(wxRect(3, 5, vp.pix_width / 2, vp.pix_height / 3)));
+        const wxBitmap& bitmap = c.Render(vp, wxRegion(wxRect(3, 5, vp.pix_width / 2, vp.pix_height / 3)));
         if (bitmap.IsOk()) {
             const std::vector<unsigned char> rgb = damage_drawing::BitmapRgb(bitmap);
             bytes(rgb.data(), rgb.size());
@@ -93,13 +95,14 @@ std::string Record(const synthetic::Chart& chart, ChartOrvik& c, int budget_line
         for (int step : {1, 3}) {
             wxRect source = r;
             std::vector<unsigned char> bits(3 * static_cast<size_t>(r.width) * r.height, damage_drawing::kSentinel);
-            out += c.GetChartBits(source, bits.data(), step) ? "bits " : "no bits ";
+            c.ChartBits(source, bits.data(), step);
+            out += "bits ";
             bytes(bits.data(), bits.size());
             state();
         }
     }
     for (int size : {w, 64}) {
-        const wxBitmap* thumbnail = c.GetThumbnail(size, size, 1);
+        const wxBitmap* thumbnail = c.Thumbnail(size, size, 1);
         out += thumbnail ? "thumbnail " : "no thumbnail ";
         if (thumbnail) {
             const std::vector<unsigned char> rgb = damage_drawing::BitmapRgb(*thumbnail);
@@ -127,19 +130,19 @@ TEST(ParallelDecoding, EveryThreadCountDrawsTheSameBytesAndKeepsTheSameLines) {
 
         std::string single;
         {
-            synthetic::OpenedChart o = synthetic::OpenBytes(bytes);
-            ASSERT_EQ(o.result, 0);
-            single = Record(chart, *o.chart, k.budget_lines);
-            EXPECT_EQ(o.chart->Raster().LinesDecodedAhead(), 0u);
+            auto o = OpenParts(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            ASSERT_TRUE(o->ready);
+            single = Record(chart, *o, k.budget_lines);
+            EXPECT_EQ(o->raster.LinesDecodedAhead(), 0u);
         }
         for (int threads : {2, 3, 8}) {
             SCOPED_TRACE(threads);
             // Every request shared out, however small.
             const DecodeThreads pool(threads, 0);
-            synthetic::OpenedChart o = synthetic::OpenBytes(bytes);
-            ASSERT_EQ(o.result, 0);
-            const std::string many = Record(chart, *o.chart, k.budget_lines);
-            EXPECT_GT(o.chart->Raster().LinesDecodedAhead(), 0u);
+            auto o = OpenParts(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            ASSERT_TRUE(o->ready);
+            const std::string many = Record(chart, *o, k.budget_lines);
+            EXPECT_GT(o->raster.LinesDecodedAhead(), 0u);
             ASSERT_EQ(many.size(), single.size());
             EXPECT_TRUE(many == single) << "first difference at byte " << std::mismatch(many.begin(), many.end(), single.begin()).first - many.begin();
         }

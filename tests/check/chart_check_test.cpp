@@ -122,11 +122,10 @@ const std::vector<Damage>& Damages() {
          },
          {"projection-parameter-far"}},
         {"datum not in the table", [](Fixture& f) { f.sample.description.datum = "Mars 2000"; }, {"datum-unknown"}},
-        {"projection unknown", [](Fixture& f) { f.sample.description.projection = "LAMBERT"; }, {"projection-unknown"}},
-        // Drawn through a Mercator of each view, which the accuracy check
-        // measures as poor.
-        {"Polyconic without polynomials", [](Fixture& f) { f.sample.description.projection = "POLYCONIC"; },
-         {"projection-unsupported", "error-factor"}},
+        // Without polynomials the plug-in refuses a projection it does not
+        // know.
+        {"projection unknown", [](Fixture& f) { f.sample.description.projection = "LAMBERT"; },
+         {"georef-refused", "projection-unknown", "projection-unsupported"}},
         {"name in ISO-8859-1", [](Fixture& f) { f.sample.description.name = "Skj\xE6rvik"; }, {"text-encoding"}, 1},
         {"name in UTF-8", [](Fixture& f) { f.sample.description.name = "Skj\xC3\xA6rvik"; }, {"text-encoding"}, 1},
         // Georeference.

@@ -63,6 +63,15 @@ struct MaxDiff {
 // so longitudes are compared modulo 360.
 double LonDiff(double ours, double proj_deg) { return std::remainder(ours - proj_deg, 360.0); }
 
+// The e^8 terms of the meridian arc, which our series leaves out and PROJ's
+// keeps.
+double MeridianArcE8Terms(double phi) {
+    const double e8 = std::pow(kWgs84EccentricitySquared, 4);
+    return kWgs84SemiMajorAxis * e8 *
+           (-175.0 / 16384.0 * phi - 105.0 / 4096.0 * std::sin(2 * phi) + 525.0 / 16384.0 * std::sin(4 * phi) -
+            175.0 / 12288.0 * std::sin(6 * phi) + 315.0 / 131072.0 * std::sin(8 * phi));
+}
+
 std::string At(double lat, double lon, double ref) {
     return "lat " + Num(lat) + " lon " + Num(lon) + " ref " + Num(ref);
 }
@@ -170,12 +179,7 @@ TEST(ProjComparison, TransverseMercator) {
                 fwd_x.Add(x - p.xy.x, at);
                 fwd_y.Add(y - p.xy.y, at);
 
-                const double e8 = std::pow(kWgs84EccentricitySquared, 4);
-                const double arc_e8 =
-                    kWgs84SemiMajorAxis * e8 *
-                    (-175.0 / 16384.0 * phi - 105.0 / 4096.0 * std::sin(2 * phi) +
-                     525.0 / 16384.0 * std::sin(4 * phi) - 175.0 / 12288.0 * std::sin(6 * phi) +
-                     315.0 / 131072.0 * std::sin(8 * phi));
+                const double arc_e8 = MeridianArcE8Terms(phi);
                 fwd_y_arc.Add(y + arc_e8 - p.xy.y, at);
 
                 const PJ_COORD q = tmerc.Inverse(x, y);
@@ -196,6 +200,63 @@ TEST(ProjComparison, TransverseMercator) {
     EXPECT_LT(fwd_y_arc.value, 1e-5) << fwd_y_arc.where;
     EXPECT_LT(inv_lat.value, 1e-8) << inv_lat.where;
     EXPECT_LT(inv_lon.value, 1e-8) << inv_lon.where;
+#endif
+}
+
+TEST(ProjComparison, Polyconic) {
+    SKIP_WITHOUT_PROJ();
+#ifdef ORVIK_HAVE_PROJ
+    // PROJ's poly evaluates the same closed forms (Snyder 18-15, 18-16) with
+    // its own meridian distance, so:
+    //  - x carries no meridian arc: only rounding differs;
+    //  - y: our arc stops at e^6 (below 1.2 mm, as for Transverse Mercator);
+    //    with the e^8 terms added back only rounding and e^10 remain;
+    //  - inverse: ours iterates to the exact inverse of our forward; PROJ's
+    //    inverse of our point differs by what the arcs differ.
+    MaxDiff fwd_x, fwd_y, fwd_y_arc, round_lat, round_lon, inv_lat, inv_lon;
+    const double offsets[] = {-8.0, -3.0, -1.0, -0.35, 0.0, 0.4, 1.25, 2.6, 5.0};
+    for (double lon0 : kRefMeridians) {
+        ProjOperation poly("+proj=poly +ellps=WGS84 +lat_0=0 +x_0=0 +y_0=0 +lon_0=" + Num(lon0));
+        ASSERT_TRUE(poly.ok());
+        for (int ilat = -80; ilat <= 80; ilat += kLatStep) {
+            for (double offset : offsets) {
+                const double lat = ilat == 0 ? 0.0 : ilat + 0.137;
+                const double lon = lon0 + offset;
+                const std::string at = At(lat, lon, lon0);
+                const double phi = lat * kDegToRad;
+                const PJ_COORD p = poly.Forward(lon * kDegToRad, phi);
+                double x = NAN, y = NAN;
+                PolyconicForward(lat, lon, lon0, x, y);
+                fwd_x.Add(x - p.xy.x, at);
+                fwd_y.Add(y - p.xy.y, at);
+                const double arc_e8 = MeridianArcE8Terms(phi);
+                fwd_y_arc.Add(y + arc_e8 - p.xy.y, at);
+
+                double lat_back = NAN, lon_back = NAN;
+                PolyconicInverse(x, y, lon0, lat_back, lon_back);
+                round_lat.Add(lat_back - lat, at);
+                round_lon.Add(LonDiff(lon_back, lon), at);
+                const PJ_COORD q = poly.Inverse(x, y);
+                inv_lat.Add(lat_back - q.lp.phi * kRadToDeg, at);
+                inv_lon.Add(LonDiff(lon_back, q.lp.lam * kRadToDeg), at);
+            }
+        }
+    }
+    Report("poly_forward_x_m", fwd_x, "m");
+    Report("poly_forward_y_m", fwd_y, "m");
+    Report("poly_forward_y_with_e8_arc_m", fwd_y_arc, "m");
+    Report("poly_round_trip_lat_deg", round_lat, "deg");
+    Report("poly_round_trip_lon_deg", round_lon, "deg");
+    Report("poly_inverse_lat_deg", inv_lat, "deg");
+    Report("poly_inverse_lon_deg", inv_lon, "deg");
+    EXPECT_LT(fwd_x.value, 1e-6) << fwd_x.where;
+    EXPECT_LT(fwd_y.value, 1.2e-3) << fwd_y.where;
+    EXPECT_LT(fwd_y_arc.value, 1e-5) << fwd_y_arc.where;
+    EXPECT_LT(round_lat.value, 1e-11) << round_lat.where;
+    EXPECT_LT(round_lon.value, 1e-11) << round_lon.where;
+    // 1.2 mm of meridian is about 1.1e-8 degrees.
+    EXPECT_LT(inv_lat.value, 1.2e-8) << inv_lat.where;
+    EXPECT_LT(inv_lon.value, 1.2e-8) << inv_lon.where;
 #endif
 }
 

@@ -136,6 +136,44 @@ TEST(TransverseMercatorInverse, ReturnsTheForwardInput) {
     }
 }
 
+TEST(TransverseMercatorForward, ExactFromDoublesIsTheFloatVersionOnFloatValues) {
+    const float lat = 47.61f, lon = 8.43f, lon0 = 9.0f;
+    double xf = 0, yf = 0, xd = 0, yd = 0;
+    TransverseMercatorForward(lat, lon, lon0, xf, yf);
+    TransverseMercatorForwardExact(lat, lon, lon0, xd, yd);
+    EXPECT_EQ(xf, xd);
+    EXPECT_EQ(yf, yd);
+    // Between two floats the exact version moves, the float one cannot.
+    TransverseMercatorForwardExact(47.61 + 1e-7, lon, lon0, xd, yd);
+    EXPECT_NEAR(yd - yf, 0.011 + (47.61 - static_cast<double>(lat)) * 111000, 0.002);
+}
+
+TEST(Polyconic, KnownValuesAndRoundTrip) {
+    struct Case {
+        const char* what;
+        double lat, lon, lon0, x, y, tolerance;  // metres
+    } const cases[] = {
+        // The central meridian is the meridian arc, as in Transverse Mercator.
+        {"meridian arc to 45N", 45, 9, 9, 0, 4984944.378, 0.0005},
+        // The equator is true to scale: a degree is a * pi / 180.
+        {"equator, 1 degree east", 0, 1, 0, 111319.49079327357, 0, 1e-6},
+        {"equator, 5 degrees west", 0, -5, 0, -556597.4539663679, 0, 1e-6},
+        // Away from the meridian each parallel is an arc of radius N cot(phi)
+        // (the meridian arc here from numerical integration of the radius of
+        // curvature).
+        {"parallel 60N, 2 degrees east", 60, 2, 0, 111583.00626901945, 6655759.524490948, 0.002},
+    };
+    for (const auto& c : cases) {
+        double x = NAN, y = NAN, lat = NAN, lon = NAN;
+        PolyconicForward(c.lat, c.lon, c.lon0, x, y);
+        EXPECT_NEAR(x, c.x, c.tolerance) << c.what;
+        EXPECT_NEAR(y, c.y, c.tolerance) << c.what;
+        PolyconicInverse(x, y, c.lon0, lat, lon);
+        EXPECT_NEAR(lat, c.lat, 1e-11) << c.what;
+        EXPECT_NEAR(lon, c.lon, 1e-11) << c.what;
+    }
+}
+
 TEST(LongitudeNear, MovesByWholeTurnsOnlyWhenMoreThanHalfATurnAway) {
     const struct {
         double lon, lon0, expected;

@@ -12,6 +12,7 @@ TEST(SpanningTriangle, FoundOnlyForPointsOffOneLine) {
         const char* name;
         std::vector<double> x, y;
         bool found;
+        double min_height = 0;
     } cases[] = {
         {"none", {}, {}, false},
         {"two", {0, 5}, {0, 5}, false},
@@ -23,9 +24,17 @@ TEST(SpanningTriangle, FoundOnlyForPointsOffOneLine) {
         {"a millionth and more off", {0, 1e7, 5e6}, {0, 0, 11}, true},
         {"the first point repeated, then one off", {1, 1, 1, 4, 2}, {1, 1, 1, 1, 9}, true},
         {"a corner last", {0, 10, 20, 30, 0}, {0, 0, 0, 0, 1}, true},
+        // Whole pixels on one slanted line: 0.14 pixel off it, which the
+        // rounding to whole pixels gives; more than a pixel off is off.
+        {"whole pixels on a slanted line", {0, 300, 599}, {0, 200, 399}, true},
+        {"whole pixels on a slanted line, a pixel needed", {0, 300, 599}, {0, 200, 399}, false, 1.0},
+        {"two pixels off, a pixel needed", {0, 300, 599}, {0, 202, 399}, true, 1.0},
+        {"metres of a plane, 40 m needed", {0, 12000, 24000}, {0, 8030, 16000}, false, 40.0},
+        {"metres of a plane, 40 m off", {0, 12000, 24000}, {0, 8060, 16000}, true, 40.0},
     };
     for (const auto& c : cases) {
-        const SpanningTriangle t = FindSpanningTriangle(c.x.data(), c.y.data(), static_cast<int>(c.x.size()));
+        const SpanningTriangle t =
+            FindSpanningTriangle(c.x.data(), c.y.data(), static_cast<int>(c.x.size()), c.min_height);
         EXPECT_EQ(t.found, c.found) << c.name;
     }
 }

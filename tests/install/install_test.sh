@@ -19,7 +19,7 @@ fi
 
 for f in bin/orvik lib/orvik/plugins/liborvik_pi.so lib/orvik/host/libtolvar_host.so share/orvik/sample.CAP \
          lib/orvik/commands/orvik_charts.so lib/orvik/commands/orvik_exports.so lib/orvik/commands/orvik_viewer.so \
-         lib/orvik/commands/orvik_check.so lib/orvik/commands/orvik_make.so lib/orvik/modules/liborvik_make.so \
+         lib/orvik/commands/orvik_check.so lib/orvik/commands/orvik_make.so lib/orvik/commands/orvik_serve.so lib/orvik/modules/liborvik_make.so \
          share/locale/de/LC_MESSAGES/tolvar-orvik_pi.mo share/locale/fr/LC_MESSAGES/tolvar-orvik_pi.mo; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
@@ -34,7 +34,16 @@ for module in charts exports viewer; do
     host=$(ldd "$file" | awk '$1 == "libtolvar_host.so" { print $3 }')
     [ "$host" = "$prefix/lib/orvik/commands/../host/libtolvar_host.so" ] || fail "orvik_$module.so: libtolvar_host.so resolves to '$host'"
 done
-ldd "$orvik" | grep -Eq 'libwx_gtk|libtolvar_host' && fail "bin/orvik itself links the GUI toolkit or the host library"
+# The libraries read whole before grep looks at them: grep -q ending the
+# pipe early would end ldd with SIGPIPE, a failure under pipefail.
+program_libraries=$(ldd "$orvik")
+grep -Eq 'libwx_gtk|libtolvar_host' <<<"$program_libraries" && fail "bin/orvik itself links the GUI toolkit or the host library"
+# The HTTP library comes with orvik serve's module alone.
+grep -q libmicrohttpd <<<"$program_libraries" && fail "bin/orvik links libmicrohttpd itself"
+for module in charts exports; do
+    grep -q libmicrohttpd <<<"$(ldd "$prefix/lib/orvik/commands/orvik_$module.so")" && fail "orvik_$module.so links libmicrohttpd"
+done
+grep -q libmicrohttpd <<<"$(ldd "$prefix/lib/orvik/commands/orvik_serve.so")" || fail "orvik_serve.so does not link libmicrohttpd"
 
 out=$("$orvik" plugin 2>&1) || fail "orvik plugin exited with $?: $out"
 grep -qxF "Library:            $(realpath "$prefix/lib/orvik/plugins/liborvik_pi.so")" <<<"$out" ||
@@ -56,8 +65,26 @@ else
     fail "installed orvik export: $(cat "$made/export.log")"
 fi
 # Only make loads GDAL.
-ldd "$orvik" | grep -q libgdal && fail "bin/orvik links GDAL itself"
-ldd "$prefix/lib/orvik/plugins/liborvik_pi.so" | grep -q libgdal && fail "the plug-in links GDAL"
+grep -q libgdal <<<"$program_libraries" && fail "bin/orvik links GDAL itself"
+grep -q libgdal <<<"$(ldd "$prefix/lib/orvik/plugins/liborvik_pi.so")" && fail "the plug-in links GDAL"
+
+# orvik serve finds its HTTP module below the prefix and answers.
+"$orvik" --quiet serve "$prefix/share/orvik" --port 0 >"$prefix/serve.out" 2>&1 &
+serve_pid=$!
+port=
+for _ in $(seq 100); do
+    port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$prefix/serve.out" | head -1)
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+if [ -n "$port" ]; then
+    answer=$(exec 3<>"/dev/tcp/127.0.0.1/$port" && printf 'GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n' >&3 && cat <&3)
+    grep -q '"charts":1' <<<"$answer" || fail "the installed orvik serve answered: $answer"
+else
+    fail "the installed orvik serve did not start: $(cat "$prefix/serve.out")"
+fi
+kill -TERM "$serve_pid"
+wait "$serve_pid" || fail "orvik serve did not stop cleanly on SIGTERM"
 
 # The catalogue comes from share/locale of the prefix: the installed program
 # has no build tree beside it.
@@ -100,6 +127,8 @@ if command -v lintian >/dev/null && [ -x "$cpack" ] && command -v dpkg-shlibdeps
         for lib in libgdal32 libimagequant0 libproj25; do
             grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (the chart maker's): $depends"
         done
+        grep -q 'libmicrohttpd12' <<<"$depends" && grep -q 'libjs-leaflet' <<<"$depends" ||
+            fail "Depends lacks what orvik serve needs: $depends"
         findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^(E|W): ')
         [ -z "$findings" ] || fail "lintian: $findings"
     else

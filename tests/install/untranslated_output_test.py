@@ -15,6 +15,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 ORVIK, SOURCE, SAMPLE = sys.argv[1:4]
@@ -26,7 +27,8 @@ failures = []
 def words(text):
     """The words of a text: runs of two letters or more (any alphabet), with
     what is never translated left out: options (--json), the check's codes
-    (line-too-long), paths."""
+    (line-too-long), URLs and paths."""
+    text = re.sub(r"https?://\S+", " ", text)
     text = re.sub(r"(?<![\w-])--?[a-z][a-z0-9-]*", " ", text)
     text = re.sub(r"(?<![\w-])[a-z0-9]+(?:-[a-z0-9]+)+(?![\w-])", " ", text)
     text = re.sub(r"(?:[\w.-]*/[^\s:,()\]]+)+", " ", text)
@@ -128,6 +130,9 @@ def invocations(commands):
         ("make", ["make", os.path.join(WORK, "bild.png"), "-o", "{O}/neu.CAP", "--name", "Probe", *gcps]),
         ("make", ["make", os.path.join(WORK, "fehlt.png"), "-o", "{O}/neu2.CAP"]),
         ("plugin", ["plugin"]),
+        # The server runs until it is stopped: its start-up and stop lines.
+        ("serve", ["serve", os.path.join(WORK, "mappe"), "--port", "0"]),
+        ("serve", ["serve", os.path.join(WORK, "fehlt")]), ("serve", ["serve", k, "--port", "0"]),
         ("view", ["view", k, "--script", os.path.join(WORK, "schritte.txt")]),
         ("view", ["view", os.path.join(WORK, "kurz.CAP"), "--script", os.path.join(WORK, "q.txt")]),
         ("view", ["view", "--script", os.path.join(WORK, "falsch.txt")]),
@@ -136,6 +141,24 @@ def invocations(commands):
         ("view", ["view", k, "DISPLAY="]),
     ]
     return runs
+
+
+def served(command, env):
+    """orvik serve's output from its start until SIGTERM stops it, which
+    comes once it says it serves (or has ended)."""
+    server = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    deadline = time.time() + 20
+    lines = []
+    while time.time() < deadline:
+        line = server.stdout.readline()
+        if not line:
+            break
+        lines.append(line)
+        if b"SIGHUP" in line:  # the last line of its start
+            break
+    server.terminate()
+    rest, err = server.communicate(timeout=30)
+    return (b"".join(lines) + rest).decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 
 def run(lang, argv):
@@ -152,9 +175,12 @@ def run(lang, argv):
     command = [ORVIK, *prefix, *argv]
     if argv[:1] == ["view"] and env.get("DISPLAY") != "":
         command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", *command]
-    done = subprocess.run(command, capture_output=True, env=env, timeout=120)
-    out = done.stdout.decode("utf-8", "replace")
-    err = done.stderr.decode("utf-8", "replace")
+    if argv[:1] == ["serve"] and "--port" in argv:
+        out, err = served(command, env)
+    else:
+        done = subprocess.run(command, capture_output=True, env=env, timeout=120)
+        out = done.stdout.decode("utf-8", "replace")
+        err = done.stderr.decode("utf-8", "replace")
     if argv[:1] == ["view"]:
         # The script's own lines are for machines: only the status bar and
         # the dialogs' labels are the viewer's texts.

@@ -80,6 +80,7 @@ struct Case {
     // How far the view's own conversion (single-precision Transverse
     // Mercator) may put a position from the exact one, in chart pixels.
     double view_pixel_tolerance;
+    const char* projection_name = nullptr;  // instead of the layout's
 };
 
 const Case kCases[] = {
@@ -90,6 +91,9 @@ const Case kCases[] = {
     {"HeaderPolynomials", synthetic::Projection::kMercator, 54.0, true, "WGS84", ORVIK_MODE_HEADER_POLYNOMIALS, 1e-6},
     {"HeaderPolynomialsDtmShift", synthetic::Projection::kMercator, 54.0, true, "", ORVIK_MODE_HEADER_POLYNOMIALS,
      1e-6},
+    // Mercator reference points on a chart named Polyconic: its internal
+    // solution fits them (a small chart near its meridian).
+    {"Polyconic", synthetic::Projection::kMercator, 10.3, false, "WGS 84", ORVIK_MODE_POLYCONIC, 1e-6, "POLYCONIC"},
 };
 
 class ChartQuery : public LoadedPlugin, public ::testing::WithParamInterface<Case> {
@@ -114,6 +118,7 @@ protected:
         layout.grid = 4;
         synthetic::Chart chart(layout);
         if (c.polynomials) chart.AddLinearPolynomials();
+        if (c.projection_name) chart.description().projection = c.projection_name;
         chart.description().datum = c.datum;
         if (std::string(c.datum).empty()) chart.description().dtm = orvik::writer::DatumShift{1.8, -3.6};
         return chart.Bytes();
@@ -143,7 +148,10 @@ TEST_P(ChartQuery, DescribesTheGeoreferenceAndConvertsExactlyWhateverViewCameLas
     EXPECT_EQ(g.size_y, 400);
     EXPECT_EQ(g.reference_count, 16);
     EXPECT_EQ(g.reference_points, points.data());
-    EXPECT_NEAR(g.pixels_per_metre, 1 / 20.0, 1e-4);
+    // Pixels per metre of the chart's plane: 20 m of Mercator, or their
+    // ground length in the true-scale Polyconic.
+    const double plane_metres = c.projection_name ? 20 * std::cos(54.4 * M_PI / 180) / 0.9996 : 20;
+    EXPECT_NEAR(g.pixels_per_metre * plane_metres, 1, 5e-3);
     EXPECT_EQ(g.crosses_180, 0);
     EXPECT_EQ(g.projection_assumed, 0);
     EXPECT_EQ(g.datum_known, 1);
@@ -245,14 +253,17 @@ TEST_P(ChartQuery, ReferencePointsConvertToTheirOwnPositions) {
     const double pixel_metres = Metres(lat, lon, next_lat, next_lon);
     // 20 m of the plane: on the ground in Transverse Mercator, shrunk by the
     // cosine of the latitude in Mercator.
-    EXPECT_NEAR(pixel_metres, c.projection == synthetic::Projection::kMercator ? 20 * std::cos(lat * M_PI / 180) : 20,
-                0.1);
+    const bool mercator_points = c.projection == synthetic::Projection::kMercator;
+    EXPECT_NEAR(pixel_metres, mercator_points ? 20 * std::cos(lat * M_PI / 180) : 20, 0.1);
     for (const OrvikReferencePoint& r : points) {
         double rlat = 0, rlon = 0, lat_offset = 0, lon_offset = 0;
         ASSERT_TRUE(q.to_position(&chart, r.x, r.y, &rlat, &rlon));
         ASSERT_TRUE(q.offsets(&chart, rlat, rlon, &lat_offset, &lon_offset));
         // The reference position is in the chart's datum: WGS 84 + offsets.
-        EXPECT_LT(Metres(rlat + lat_offset, rlon + lon_offset, r.lat, r.lon), 0.1 * pixel_metres) << r.x << "," << r.y;
+        // (A Polyconic fit of Mercator points leaves 0.15 px at the corners.)
+        const double tolerance = c.projection_name ? 0.25 : 0.1;
+        EXPECT_LT(Metres(rlat + lat_offset, rlon + lon_offset, r.lat, r.lon), tolerance * pixel_metres)
+            << r.x << "," << r.y;
     }
 }
 

@@ -244,10 +244,23 @@ TEST(Loader, LocateTakesNegativeCoordinatesAsValues) {
 }
 
 TEST(Loader, LocateOnAChartWithoutGeoreferenceSaysSo) {
-    TempChartFile chart(MercatorChartBytes("POLYCONIC"));
+    // A projection the plug-in does not know, and no polynomials: the chart
+    // has no georeference of its own and does not open.
+    TempChartFile chart(MercatorChartBytes("LAMBERT CONFORMAL CONIC"));
     RunResult r = RunOrvik("--quiet locate " + Quote(chart.path()) + " -33.81 151.21");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("no position"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("chart cannot be placed"), std::string::npos) << r.out;
+}
+
+TEST(Loader, InfoSaysWhenTheProjectionIsAssumed) {
+    // Without --verbose: the chart's extra information says it.
+    TempChartFile chart(MercatorChartBytes("LAMBERT CONFORMAL CONIC"));
+    RunResult r = RunOrvik("info " + Quote(chart.path()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Chart projection unknown, Mercator assumed."), std::string::npos) << r.out;
+    TempChartFile known(MercatorChartBytes("MERCATOR"));
+    r = RunOrvik("info " + Quote(known.path()));
+    EXPECT_EQ(r.out.find("assumed"), std::string::npos) << r.out;
 }
 
 }  // namespace

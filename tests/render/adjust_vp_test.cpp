@@ -12,7 +12,6 @@ namespace {
 
 using render_fixtures::CaptureDebug;
 using render_fixtures::Contains;
-using render_fixtures::Open;
 using render_fixtures::TestChart;
 using render_fixtures::ViewAt;
 
@@ -20,37 +19,37 @@ class AdjustVpTest : public testing::TestWithParam<bool> {
 protected:
     AdjustVpTest() : tc(320, 240, render_fixtures::Busy) {
         if (GetParam()) tc.chart.AddLinearPolynomials();
-        o = Open(tc.Bytes());
+        p = render_fixtures::OpenParts(tc);
     }
     void SetUp() override {
-        ASSERT_EQ(o.chart->Georef().UsesHeaderPolynomials(), GetParam());
+        ASSERT_EQ(p->georef.UsesHeaderPolynomials(), GetParam());
         // A complete raster at reduction 3.
-        current = ViewAt(tc, *o.chart, 40, 30, 3.0, 64, 48);
-        o.chart->RenderRegionView(current, wxRegion(wxRect(0, 0, 64, 48)));
-        ASSERT_TRUE(o.chart->View().CacheValid());
-        ASSERT_DOUBLE_EQ(o.chart->GetRasterScaleFactor(), 3.0);
+        current = ViewAt(tc, *p, 40, 30, 3.0, 64, 48);
+        p->Render(current, wxRegion(wxRect(0, 0, 64, 48)));
+        ASSERT_TRUE(p->view.CacheValid());
+        ASSERT_DOUBLE_EQ(p->view.RasterScaleFactor(), 3.0);
     }
     TestChart tc;
-    synthetic::OpenedChart o;
+    std::unique_ptr<ChartParts> p;
     PlugIn_ViewPort current;
 };
 
 TEST_P(AdjustVpTest, AtReductionTwoSnapsTheCentre) {
-    PlugIn_ViewPort proposed = ViewAt(tc, *o.chart, 60.3, 41.7, 2.0, 64, 48);
+    PlugIn_ViewPort proposed = ViewAt(tc, *p, 60.3, 41.7, 2.0, 64, 48);
     const PlugIn_ViewPort before = proposed;
-    const wxRect source_before = o.chart->View().SourceRect();
+    const wxRect source_before = p->view.SourceRect();
     bool moved = false;
-    const std::string out = CaptureDebug(*o.chart, [&] { moved = o.chart->AdjustVP(current, proposed); });
+    const std::string out = CaptureDebug(p->view, [&] { moved = p->AdjustVP(current, proposed); });
     ASSERT_TRUE(moved);
     EXPECT_TRUE(Contains(out, " Adjust VP dscale: ")) << out;
     EXPECT_TRUE(Contains(out, " Possible Adjust VP for integer scale: 2\n")) << out;
-    EXPECT_DOUBLE_EQ(o.chart->GetRasterScaleFactor(), 2.0);
-    EXPECT_EQ(o.chart->View().SourceRect(), source_before);
+    EXPECT_DOUBLE_EQ(p->view.RasterScaleFactor(), 2.0);
+    EXPECT_EQ(p->view.SourceRect(), source_before);
     EXPECT_EQ(proposed.view_scale_ppm, before.view_scale_ppm);
 
     double x0, y0, x1, y1;
-    o.chart->latlong_to_chartpix(before.clat, before.clon, x0, y0);
-    o.chart->latlong_to_chartpix(proposed.clat, proposed.clon, x1, y1);
+    p->georef.ToChartPixel(before.clat, before.clon, x0, y0);
+    p->georef.ToChartPixel(proposed.clat, proposed.clon, x1, y1);
     // Within one view pixel (2 chart pixels) of where it was.
     EXPECT_LT(std::fabs(x1 - x0), 2.0);
     EXPECT_LT(std::fabs(y1 - y0), 2.0);
@@ -84,18 +83,18 @@ TEST_P(AdjustVpTest, RefusesAndLeavesTheProposalUnchanged) {
         {"no_scale", 0.0, 60, 40, true, true, nullptr},
     };
     for (const RefusedCase& c : cases) {
-        PlugIn_ViewPort proposed = ViewAt(tc, *o.chart, c.sx, c.sy, c.f == 0 ? 2.0 : c.f, 64, 48);
+        PlugIn_ViewPort proposed = ViewAt(tc, *p, c.sx, c.sy, c.f == 0 ? 2.0 : c.f, 64, 48);
         if (c.f == 0) proposed.view_scale_ppm = 0;
         const PlugIn_ViewPort before = proposed;
         PlugIn_ViewPort last = current;
         last.bValid = c.last_valid;
         // The current view drawn again (a cache left invalid by the case
         // before is filled anew), then the case's cache state.
-        o.chart->RenderRegionView(current, wxRegion(wxRect(0, 0, 64, 48)));
-        ASSERT_TRUE(o.chart->View().CacheValid()) << c.name;
-        if (!c.cache_valid) o.chart->View().InvalidateCache();
+        p->Render(current, wxRegion(wxRect(0, 0, 64, 48)));
+        ASSERT_TRUE(p->view.CacheValid()) << c.name;
+        if (!c.cache_valid) p->view.InvalidateCache();
         bool moved = true;
-        const std::string out = CaptureDebug(*o.chart, [&] { moved = o.chart->AdjustVP(last, proposed); });
+        const std::string out = CaptureDebug(p->view, [&] { moved = p->AdjustVP(last, proposed); });
         EXPECT_FALSE(moved) << c.name;
         EXPECT_EQ(proposed.clat, before.clat) << c.name;
         EXPECT_EQ(proposed.clon, before.clon) << c.name;
@@ -104,7 +103,32 @@ TEST_P(AdjustVpTest, RefusesAndLeavesTheProposalUnchanged) {
             EXPECT_TRUE(Contains(out, c.printed)) << c.name << ": " << out;
         else
             EXPECT_EQ(out, "") << c.name;
-        EXPECT_DOUBLE_EQ(o.chart->GetRasterScaleFactor(), 3.0) << c.name;
+        EXPECT_DOUBLE_EQ(p->view.RasterScaleFactor(), 3.0) << c.name;
+    }
+}
+
+// A view adjusted again stays where it is, whatever its size: an odd width
+// or height at an integral reduction (as the preferred scales give) used to
+// move the centre a view pixel right and down on every adjustment with the
+// internal solution (a 375 x 459 view at reduction 4 went 16 chart pixels in
+// four calls).
+TEST_P(AdjustVpTest, AViewAdjustedAgainStaysWhereItIs) {
+    const struct {
+        int w, h;
+        double f;
+    } views[] = {{64, 48, 2.0}, {65, 48, 2.0}, {64, 49, 3.0}, {75, 91, 4.0}, {375, 459, 4.0}, {33, 33, 2.0}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(::testing::Message() << v.w << " x " << v.h << " at " << v.f);
+        // Centred at chart pixel (150.3, 110.7).
+        PlugIn_ViewPort proposed = ViewAt(tc, *p, 150.3 - v.w * v.f / 2, 110.7 - v.h * v.f / 2, v.f, v.w, v.h);
+        ASSERT_TRUE(p->AdjustVP(current, proposed));
+        double x0 = 0, y0 = 0;
+        p->georef.ToChartPixel(proposed.clat, proposed.clon, x0, y0);
+        for (int call = 0; call < 4; call++) ASSERT_TRUE(p->AdjustVP(current, proposed));
+        double x1 = 0, y1 = 0;
+        p->georef.ToChartPixel(proposed.clat, proposed.clon, x1, y1);
+        EXPECT_NEAR(x1, x0, 1e-3);
+        EXPECT_NEAR(y1, y0, 1e-3);
     }
 }
 

@@ -35,13 +35,18 @@ TEST_P(ChartBitsRectTest, InsideIsBgrOutsideIsBlack) {
         for (int x = 0; x < r.width; x++)
             ExpectBgr(tc, pix.data() + 3 * (static_cast<size_t>(y) * r.width + x), r.x + x, r.y + y, "");
     for (size_t i = 3 * static_cast<size_t>(r.width) * r.height; i < pix.size(); i++) ASSERT_EQ(pix[i], kSentinel);
-    // The chart's own colour table is R,G,B again afterwards.
-    std::vector<unsigned char> line(3 * 64);
-    ASSERT_TRUE(o.chart->View().DecodeScanLine(line.data(), 5, 0, 64, 1));
+    // The chart's own colour table is R,G,B again afterwards: the table that
+    // decoding maps through is the selected slot's R,G,B one.
+    const ChartPalettes& palettes = o.chart->Palettes();
+    ASSERT_NE(palettes.Slot(palettes.SelectedSlot()), nullptr);
+    EXPECT_EQ(palettes.Table(), palettes.Slot(palettes.SelectedSlot())->rgb_table.data());
     uint8_t e[3];
     tc.Expected(0, 5, e);
-    EXPECT_EQ(0, memcmp(line.data(), e, 3));
-    EXPECT_FALSE(o.chart->Palettes().BgrOrder());
+    const uint32_t colour = palettes.Table()[tc.Index(0, 5)];
+    EXPECT_EQ(e[0], colour & 0xFF);
+    EXPECT_EQ(e[1], (colour >> 8) & 0xFF);
+    EXPECT_EQ(e[2], (colour >> 16) & 0xFF);
+    EXPECT_FALSE(palettes.BgrOrder());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rects, ChartBitsRectTest,
@@ -93,13 +98,12 @@ TEST(ChartBitsSubSample, LeftOfTheChartColumnZeroLandsOnTheStepGrid) {
 
 TEST(ChartBitsMissingLine, RowKeepsWhatTheBufferHeld) {
     TestChart tc(64, 48, render_fixtures::Busy);
-    auto o = Open(tc.Bytes());
+    auto parts = render_fixtures::OpenParts(tc);
     // Line 5 (and line 4, its predecessor) cannot be read.
-    render_fixtures::DamageLineIndex(*o.chart, [](std::vector<int>& offsets) { offsets[5] = 0; });
+    render_fixtures::DamageLineIndex(parts->raster, [](std::vector<int>& offsets) { offsets[5] = 0; });
     const wxRect r(-2, 5, 10, 3);
     std::vector<unsigned char> pix(3 * r.width * r.height, kSentinel);
-    wxRect source = r;
-    ASSERT_TRUE(o.chart->GetChartBits(source, pix.data(), 1));
+    parts->ChartBits(r, pix.data(), 1);
     for (int i = 0; i < 6; i++) EXPECT_EQ(pix[i], 0);  // left of the chart
     for (int i = 6; i < 3 * r.width; i++) EXPECT_EQ(pix[i], kSentinel) << i;
     for (int x = 0; x < r.width; x++) {

@@ -51,15 +51,16 @@ int CountRects(const wxRegion& region) {
 
 class RegionRenderTest : public testing::Test {
 protected:
-    RegionRenderTest() : tc(320, 240, render_fixtures::Busy), bytes(tc.Bytes()), o(Open(bytes)) {}
+    RegionRenderTest() : tc(320, 240, render_fixtures::Busy), bytes(tc.Bytes()), parts(::OpenParts(bytes)) {}
 
-    ChartOrvik& chart() { return *o.chart; }
+    // The view and the parts it draws from, built directly.
+    ChartParts& chart() { return *parts; }
     PlugIn_ViewPort View(int sx, int sy, double f, int w = kW, int h = kH) { return ViewAt(tc, chart(), sx, sy, f, w, h); }
     const wxRegion full{wxRect(0, 0, kW, kH)};
 
     std::string Render(const PlugIn_ViewPort& vp, const wxRegion& region, std::vector<uint8_t>* pixels = nullptr) {
         const wxBitmap* bitmap = nullptr;
-        const std::string out = CaptureDebug(chart(), [&] { bitmap = &chart().RenderRegionView(vp, region); });
+        const std::string out = CaptureDebug(chart().view, [&] { bitmap = &chart().Render(vp, region); });
         if (pixels) *pixels = BitmapBytes(*bitmap);
         return out;
     }
@@ -68,25 +69,25 @@ protected:
     std::vector<uint8_t> Fresh(const PlugIn_ViewPort& vp, int w = kW, int h = kH) {
         auto other = Open(bytes);
         PlugIn_ViewPort copy = vp;
-        copy.view_scale_ppm = vp.view_scale_ppm / chart().Georef().PixelsPerMetre() * other.chart->Georef().PixelsPerMetre();
+        copy.view_scale_ppm = vp.view_scale_ppm / chart().georef.PixelsPerMetre() * other.chart->Georef().PixelsPerMetre();
         wxRegion region(wxRect(0, 0, w, h));
         return BitmapBytes(other.chart->RenderRegionView(copy, region));
     }
 
     TestChart tc;
     std::vector<uint8_t> bytes;
-    synthetic::OpenedChart o;
+    std::unique_ptr<ChartParts> parts;
 };
 
 TEST_F(RegionRenderTest, FirstViewIsAveragedAndTheSameViewReusesTheBitmap) {
     const PlugIn_ViewPort vp = View(40, 30, 2.0);
     std::vector<uint8_t> pixels;
     const std::string first = Render(vp, full, &pixels);
-    ASSERT_EQ(chart().View().SourceRect(), wxRect(40, 30, 128, 96));
+    ASSERT_EQ(chart().view.SourceRect(), wxRect(40, 30, 128, 96));
     EXPECT_TRUE(Contains(first, "  Render Region By GVUC\n"));
     EXPECT_TRUE(Contains(first, "    MISS<<<>>>GVUC:  Cache NOk\n"));
-    EXPECT_TRUE(chart().View().CacheValid());
-    EXPECT_EQ(chart().View().CacheRect(), wxRect(40, 30, 128, 96));
+    EXPECT_TRUE(chart().view.CacheValid());
+    EXPECT_EQ(chart().view.CacheRect(), wxRect(40, 30, 128, 96));
     for (int y = 0; y < kH; y++)
         for (int x = 0; x < kW; x++) {
             uint8_t e[3];
@@ -94,10 +95,10 @@ TEST_F(RegionRenderTest, FirstViewIsAveragedAndTheSameViewReusesTheBitmap) {
             ASSERT_EQ(0, memcmp(pixels.data() + 3 * (y * kW + x), e, 3)) << x << ", " << y;
         }
 
-    const wxBitmap kept = *chart().View().Cache()->Bitmap();
-    const wxBitmap* address = chart().View().Cache()->Bitmap();
+    const wxBitmap kept = *chart().view.Cache()->Bitmap();
+    const wxBitmap* address = chart().view.Cache()->Bitmap();
     const wxBitmap* again = nullptr;
-    const std::string second = CaptureDebug(chart(), [&] { again = &chart().RenderRegionView(vp, full); });
+    const std::string second = CaptureDebug(chart().view, [&] { again = &chart().Render(vp, full); });
     EXPECT_TRUE(Contains(second, "  Using Current PixelCache\n"));
     EXPECT_FALSE(Contains(second, "GVUC"));
     EXPECT_EQ(again, address);
@@ -129,11 +130,11 @@ TEST_P(RegionPanTest, PannedViewEqualsAFreshDrawing) {
     const PanCase& c = GetParam();
     const int sx = 40, sy = 30;
     Render(View(sx, sy, c.f), full);
-    ASSERT_TRUE(chart().View().CacheValid());
+    ASSERT_TRUE(chart().view.CacheValid());
     const PlugIn_ViewPort panned = View(sx + c.dx, sy + c.dy, c.f);
     std::vector<uint8_t> pixels;
     const std::string out = Render(panned, full, &pixels);
-    const wxRect source = chart().View().SourceRect();
+    const wxRect source = chart().view.SourceRect();
     ASSERT_EQ(source.x, sx + c.dx);
     ASSERT_EQ(source.y, sy + c.dy);
     if (*c.path) {
@@ -142,8 +143,8 @@ TEST_P(RegionPanTest, PannedViewEqualsAFreshDrawing) {
         EXPECT_FALSE(Contains(out, "Using raster data cache")) << out;
         EXPECT_FALSE(Contains(out, "MISS")) << out;
     }
-    EXPECT_TRUE(chart().View().CacheValid());
-    EXPECT_EQ(chart().View().CacheRect(), source);
+    EXPECT_TRUE(chart().view.CacheValid());
+    EXPECT_EQ(chart().view.CacheRect(), source);
     EXPECT_EQ(pixels, Fresh(panned));
 }
 
@@ -177,7 +178,7 @@ TEST_F(RegionRenderTest, PanAfterSchemeChangeWithoutRedrawRecoloursEveryRow) {
     auto night = Open(bytes);
     night.chart->SetColorScheme(PI_GLOBAL_COLOR_SCHEME_NIGHT, false);
     PlugIn_ViewPort copy = panned;
-    copy.view_scale_ppm = panned.view_scale_ppm / chart().Georef().PixelsPerMetre() * night.chart->Georef().PixelsPerMetre();
+    copy.view_scale_ppm = panned.view_scale_ppm / chart().georef.PixelsPerMetre() * night.chart->Georef().PixelsPerMetre();
     EXPECT_EQ(pixels, BitmapBytes(night.chart->RenderRegionView(copy, full)));
 }
 
@@ -207,17 +208,17 @@ TEST_F(RegionRenderTest, PanOntoLinesThatNoLongerReadDrawsAsAFullRedraw) {
     // view, so that only the file answers for them.
     std::vector<unsigned char> pixel(3);
     wxRect first(0, 0, 1, 1);
-    chart().GetChartBits(first, pixel.data(), 1);
-    o.file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[126]));
+    chart().ChartBits(first, pixel.data(), 1);
+    parts->file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[126]));
 
     // Two chart pixels right and down: one new view row (source rows 126
     // and 127, both unreadable) and one new view column.
     const PlugIn_ViewPort panned = View(42, 32, 2.0);
-    const unsigned failures = chart().Raster().DecodeFailures();
+    const unsigned failures = chart().raster.DecodeFailures();
     std::vector<uint8_t> pixels;
     const std::string out = Render(panned, full, &pixels);
     ASSERT_TRUE(Contains(out, "    GVUC Using raster data cache\n")) << out;
-    ASSERT_GT(chart().Raster().DecodeFailures(), failures);
+    ASSERT_GT(chart().raster.DecodeFailures(), failures);
 
     // The same view drawn whole by the same chart, which reads the same
     // lines from its cache and fails on the same ones.
@@ -279,8 +280,8 @@ TEST_P(RegionPathTest, ChoosesByFragmentationAndScale) {
     if (c.by_rect) {
         EXPECT_TRUE(Contains(out, "   RenderRegion by rect iterator   n_rect: " + std::to_string(c.n_rect) + "\n"))
             << out;
-        EXPECT_FALSE(chart().View().CacheValid());
-        EXPECT_EQ(chart().View().CacheRect(), chart().View().SourceRect());
+        EXPECT_FALSE(chart().view.CacheValid());
+        EXPECT_EQ(chart().view.CacheRect(), chart().view.SourceRect());
         // Inside the region the pixels are sub-sampled (or replicated).
         for (wxRegionIterator it(region); it; ++it) {
             const wxRect r = it.GetRect();
@@ -294,7 +295,7 @@ TEST_P(RegionPathTest, ChoosesByFragmentationAndScale) {
     } else {
         EXPECT_TRUE(Contains(out, "  Render Region By GVUC\n")) << out;
         EXPECT_FALSE(Contains(out, "rect iterator"));
-        EXPECT_TRUE(chart().View().CacheValid());
+        EXPECT_TRUE(chart().view.CacheValid());
         EXPECT_EQ(pixels, Fresh(vp));
     }
 }
@@ -324,7 +325,7 @@ TEST_F(RegionRenderTest, ScaleOrSizeChangeClearsTheCache) {
     Render(View(40, 30, 2.0), full);
     out = Render(View(40, 30, 2.0, kW + 2, kH), wxRegion(wxRect(0, 0, kW + 2, kH)));
     EXPECT_TRUE(Contains(out, "Cache NOk")) << out;
-    EXPECT_EQ(chart().View().Cache()->Width(), kW + 2);
+    EXPECT_EQ(chart().view.Cache()->Width(), kW + 2);
 }
 
 TEST_F(RegionRenderTest, ColourSchemeAppliedNowRedraws) {
@@ -348,10 +349,10 @@ class FetchViewCachedTest : public RegionRenderTest {
 protected:
     void SetUp() override {
         Render(View(40, 30, 2.0), full);
-        ASSERT_TRUE(chart().View().CacheValid());
+        ASSERT_TRUE(chart().view.CacheValid());
     }
     std::string Fetch(const wxRect& source, const wxRect& dest) {
-        return CaptureDebug(chart(), [&] { chart().View().FetchViewCached(source, dest, full, 1); });
+        return CaptureDebug(chart().view, [&] { chart().view.FetchViewCached(source, dest, full, 1); });
     }
 };
 
@@ -390,19 +391,19 @@ TEST_F(RegionRenderTest, ZeroSizedViewSetsTheViewUpAndDrawsNothing) {
     for (const Size s : {Size{0, kH}, Size{kW, 0}, Size{0, 0}, Size{-4, 10}}) {
         SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
         Render(drawn, full);
-        const PixelCache* image = chart().View().Cache();
+        const PixelCache* image = chart().view.Cache();
         // Another place and scale: the centre lands on chart pixel (100, 80).
         const PlugIn_ViewPort empty = View(100, 80, 3.0, s.w, s.h);
         const wxBitmap* bitmap = nullptr;
-        const std::string out = CaptureDebug(chart(), [&] { bitmap = &chart().RenderRegionView(empty, full); });
+        const std::string out = CaptureDebug(chart().view, [&] { bitmap = &chart().Render(empty, full); });
         EXPECT_FALSE(bitmap->IsOk());
         EXPECT_FALSE(Contains(out, "RenderRegion")) << out;
         EXPECT_TRUE(Contains(out, " ComputeSourceRect... ")) << out;
-        EXPECT_NEAR(chart().GetRasterScaleFactor(), 3.0, 1e-5);
-        EXPECT_EQ(chart().View().SourceRect(), wxRect(100, 80, 3 * s.w, 3 * s.h));
-        EXPECT_EQ(chart().View().Cache(), image);
-        EXPECT_EQ(chart().View().Cache()->Width(), kW);
-        EXPECT_EQ(chart().View().Cache()->Height(), kH);
+        EXPECT_NEAR(chart().view.RasterScaleFactor(), 3.0, 1e-5);
+        EXPECT_EQ(chart().view.SourceRect(), wxRect(100, 80, 3 * s.w, 3 * s.h));
+        EXPECT_EQ(chart().view.Cache(), image);
+        EXPECT_EQ(chart().view.Cache()->Width(), kW);
+        EXPECT_EQ(chart().view.Cache()->Height(), kH);
         EXPECT_TRUE(Contains(Render(drawn, full), "  Using Current PixelCache\n"));
     }
 }

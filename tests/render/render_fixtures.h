@@ -13,6 +13,7 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
+#include "support/chart_parts.h"
 #include "support/synthetic_charts.h"
 
 namespace render_fixtures {
@@ -91,19 +92,34 @@ inline synthetic::OpenedChart Open(const std::vector<uint8_t>& bytes, int flags 
     return o;
 }
 
+// The parts of tc's chart, opened fully.
+inline std::unique_ptr<ChartParts> OpenParts(const TestChart& tc, const orvik::writer::WriteOptions& options = {}) {
+    std::unique_ptr<ChartParts> parts = ::OpenParts(tc.Bytes(options));
+    EXPECT_TRUE(parts->ready);
+    return parts;
+}
+
 // A view port of W × H view pixels at f chart pixels per view pixel whose
-// source rectangle starts at chart pixel (sx, sy).
-inline PlugIn_ViewPort ViewAt(const TestChart& tc, const ChartOrvik& chart, double sx, double sy, double f, int w,
-                              int h) {
+// source rectangle starts at chart pixel (sx, sy), on a chart of native
+// resolution ppm.
+inline PlugIn_ViewPort ViewAt(const TestChart& tc, double ppm, double sx, double sy, double f, int w, int h) {
     PlugIn_ViewPort vp;
     const auto ll = tc.chart.LatLonAt(sx + w * f / 2, sy + h * f / 2);
     vp.clat = ll.first;
     vp.clon = synthetic::NormaliseLongitude(ll.second);
-    vp.view_scale_ppm = chart.Georef().PixelsPerMetre() / f;
+    vp.view_scale_ppm = ppm / f;
     vp.pix_width = w;
     vp.pix_height = h;
     vp.bValid = true;
     return vp;
+}
+inline PlugIn_ViewPort ViewAt(const TestChart& tc, const ChartOrvik& chart, double sx, double sy, double f, int w,
+                              int h) {
+    return ViewAt(tc, chart.Georef().PixelsPerMetre(), sx, sy, f, w, h);
+}
+inline PlugIn_ViewPort ViewAt(const TestChart& tc, const ChartParts& parts, double sx, double sy, double f, int w,
+                              int h) {
+    return ViewAt(tc, parts.georef.PixelsPerMetre(), sx, sy, f, w, h);
 }
 
 // R,G,B bytes of a bitmap, row by row.
@@ -113,22 +129,22 @@ inline std::vector<uint8_t> BitmapBytes(const wxBitmap& bitmap) {
     return std::vector<uint8_t>(data, data + 3 * static_cast<size_t>(image.GetWidth()) * image.GetHeight());
 }
 
-inline std::string CaptureDebug(ChartOrvik& chart, const std::function<void()>& action) {
-    chart.View().SetDebug(1);
+inline std::string CaptureDebug(ChartView& view, const std::function<void()>& action) {
+    view.SetDebug(1);
     testing::internal::CaptureStdout();
     action();
     const std::string out = testing::internal::GetCapturedStdout();
-    chart.View().SetDebug(0);
+    view.SetDebug(0);
     return out;
 }
 
-// Replaces the open chart's line index by a copy that damage has changed, as
-// a file rewritten under the chart would leave it.
-inline void DamageLineIndex(ChartOrvik& chart, const std::function<void(std::vector<int>& offsets)>& damage) {
-    const LineIndex& index = chart.Raster().Index();
+// Replaces the raster's line index by a copy that damage has changed, as a
+// file rewritten under the chart would leave it.
+inline void DamageLineIndex(ChartRaster& raster, const std::function<void(std::vector<int>& offsets)>& damage) {
+    const LineIndex& index = raster.Index();
     std::vector<int> offsets = index.Offsets();
     damage(offsets);
-    chart.Raster().SetIndex(LineIndex(std::move(offsets), index.Heads(), index.HeadSize()));
+    raster.SetIndex(LineIndex(std::move(offsets), index.Heads(), index.HeadSize()));
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

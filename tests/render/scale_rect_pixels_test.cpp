@@ -11,7 +11,6 @@
 
 namespace {
 
-using render_fixtures::Open;
 using render_fixtures::TestChart;
 
 constexpr uint8_t kSentinel = 0x5A;
@@ -60,44 +59,44 @@ void ExpectAveraged(const TestChart& tc, const Image& img, const wxRect& source,
 
 // Sets up a view whose raster scale factor is f, as the host's last view
 // leaves it for the scaler.
-void UseRasterScaleFactor(ChartOrvik& chart, double f) {
+void UseRasterScaleFactor(ChartParts& chart, double f) {
     PlugIn_ViewPort vp;
-    vp.view_scale_ppm = chart.Georef().PixelsPerMetre() / f;
+    vp.view_scale_ppm = chart.georef.PixelsPerMetre() / f;
     wxRect unused;
-    chart.View().ComputeSourceRectangle(vp, &unused);
-    ASSERT_DOUBLE_EQ(chart.View().RasterScaleFactor(), f);
+    chart.view.ComputeSourceRectangle(vp, &unused);
+    ASSERT_DOUBLE_EQ(chart.view.RasterScaleFactor(), f);
 }
 
 class ScaleRectPixelsTest : public testing::Test {
 protected:
-    ScaleRectPixelsTest() : tc(160, 120, render_fixtures::Busy), o(Open(tc.Bytes())) {}
+    ScaleRectPixelsTest() : tc(160, 120, render_fixtures::Busy), o(::OpenParts(tc.Bytes())) {}
     TestChart tc;
-    synthetic::OpenedChart o;
+    std::unique_ptr<ChartParts> o;
 };
 
 TEST_F(ScaleRectPixelsTest, MagnifyMapsThroughTheRasterScaleFactor) {
-    UseRasterScaleFactor(*o.chart, 0.5);
+    UseRasterScaleFactor(*o, 0.5);
     const wxRect source(10, 5, 20, 16);
     Image img(40, 32);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), source, wxRect(0, 0, 40, 32), 40, 0.5, kSubsample, 32));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), source, wxRect(0, 0, 40, 32), 40, 0.5, kSubsample, 32));
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 40; x++) ExpectPixel(tc, img, x, y, 10 + x / 2, 5 + y / 2);
 }
 
 TEST_F(ScaleRectPixelsTest, FactorOneMagnifiesWhateverTheTypeAndUsesTheChartFactor) {
-    UseRasterScaleFactor(*o.chart, 0.5);
+    UseRasterScaleFactor(*o, 0.5);
     const wxRect source(10, 5, 20, 16);
     Image img(20, 16);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), source, wxRect(0, 0, 20, 16), 20, 1.0, 7, 16));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), source, wxRect(0, 0, 20, 16), 20, 1.0, 7, 16));
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 20; x++) ExpectPixel(tc, img, x, y, 10 + x / 2, 5 + y / 2);
 }
 
 TEST_F(ScaleRectPixelsTest, MagnifyClampsToTheLastFetchedRowAndColumn) {
-    UseRasterScaleFactor(*o.chart, 0.5);
+    UseRasterScaleFactor(*o, 0.5);
     const wxRect source(60, 40, 10, 8);
     Image img(21, 17);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), source, wxRect(0, 0, 21, 17), 21, 0.5, kSubsample, 17));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), source, wxRect(0, 0, 21, 17), 21, 0.5, kSubsample, 17));
     ExpectPixel(tc, img, 20, 3, 69, 41);
     ExpectPixel(tc, img, 4, 16, 62, 47);
     ExpectPixel(tc, img, 20, 16, 69, 47);
@@ -105,9 +104,9 @@ TEST_F(ScaleRectPixelsTest, MagnifyClampsToTheLastFetchedRowAndColumn) {
 
 TEST(ScaleRectPixelsSubsample, WorkedExampleAt2Point5) {
     TestChart tc(1000, 800, [](int x, int y) { return 1 + (x + 3 * y) % 127; }, 127);
-    auto o = Open(tc.Bytes());
+    auto o = ::OpenParts(tc.Bytes());
     Image img(400, 320);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), wxRect(0, 0, 1000, 800), wxRect(0, 0, 400, 320), 400, 2.5,
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), wxRect(0, 0, 1000, 800), wxRect(0, 0, 400, 320), 400, 2.5,
                                          kSubsample, 320));
     ExpectPixel(tc, img, 3, 0, 7, 0);
     ExpectPixel(tc, img, 399, 0, 997, 0);
@@ -119,10 +118,10 @@ TEST(ScaleRectPixelsSubsample, ChartWiderThan32767ColumnsNeeds64BitLimits) {
     // 40000 columns at 16 fraction bits pass 2^31; the pixels must still come
     // from the chart.
     TestChart tc(40000, 4, [](int x, int) { return 1 + x % 20; });
-    auto o = Open(tc.Bytes());
-    ASSERT_EQ(o.result, 0);
+    auto o = ::OpenParts(tc.Bytes());
+    ASSERT_TRUE(o->ready);
     Image img(500, 2);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), wxRect(39000, 0, 1000, 4), wxRect(0, 0, 500, 2), 500, 2.0,
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), wxRect(39000, 0, 1000, 4), wxRect(0, 0, 500, 2), 500, 2.0,
                                          kSubsample, 2));
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 500; x++) ExpectPixel(tc, img, x, y, 39000 + 2 * x, 2 * y);
@@ -132,7 +131,7 @@ TEST_F(ScaleRectPixelsTest, SubsampleWritesOnlyDestAndBlacksOutsideTheChart) {
     const wxRect source(-10, -6, 100, 80);
     Image img(50, 40);
     const wxRect dest(5, 3, 30, 20);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), source, dest, 50, 2.0, kSubsample, 40));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), source, dest, 50, 2.0, kSubsample, 40));
     for (int y = 0; y < 40; y++)
         for (int x = 0; x < 50; x++) {
             if (dest.Contains(x, y))
@@ -149,7 +148,7 @@ TEST_P(AverageFactorTest, EveryPixelIsTheMeanOfItsBox) {
     const wxRect source(0, 0, 160, 120);
     const int w = static_cast<int>(160 / factor + 0.5), h = static_cast<int>(120 / factor + 0.5);
     Image img(w, h);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), source, wxRect(0, 0, w, h), w, factor, kAverage, h));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), source, wxRect(0, 0, w, h), w, factor, kAverage, h));
     ExpectAveraged(tc, img, source, factor);
 }
 
@@ -158,14 +157,14 @@ INSTANTIATE_TEST_SUITE_P(Factors, AverageFactorTest, testing::Values(2.0, 8.0, 1
 TEST_F(ScaleRectPixelsTest, AverageAt1Point5Uses2x2BoxesClampedToTheRow) {
     const wxRect source(100, 100, 16, 20);
     Image img(11, 13);  // W' = round(10.67), H' = round(13.33)
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), source, wxRect(0, 0, 11, 13), 11, 1.5, kAverage, 13));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), source, wxRect(0, 0, 11, 13), 11, 1.5, kAverage, 13));
     ExpectAveraged(tc, img, source, 1.5);
 }
 
 TEST_F(ScaleRectPixelsTest, AveragePastTheChartsRightEdgeIsBlack) {
     const wxRect source(100, 0, 80, 40);
     Image img(40, 20);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), source, wxRect(0, 0, 40, 20), 40, 2.0, kAverage, 20));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), source, wxRect(0, 0, 40, 20), 40, 2.0, kAverage, 20));
     ExpectAveraged(tc, img, source, 2.0);
     const uint8_t black[3] = {0, 0, 0};
     EXPECT_EQ(0, memcmp(img.at(30, 5), black, 3));
@@ -174,7 +173,7 @@ TEST_F(ScaleRectPixelsTest, AveragePastTheChartsRightEdgeIsBlack) {
 TEST_F(ScaleRectPixelsTest, AverageProducesWholeRowsOfDest) {
     const wxRect source(0, 0, 160, 120);
     Image img(80, 60);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), source, wxRect(5, 2, 3, 4), 80, 2.0, kAverage, 60));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), source, wxRect(5, 2, 3, 4), 80, 2.0, kAverage, 60));
     for (int y = 0; y < 60; y++) {
         const bool written = y >= 2 && y < 6;
         for (int x = 0; x < 80; x++) ASSERT_EQ(!written, img.untouched(x, y)) << x << ", " << y;
@@ -184,7 +183,7 @@ TEST_F(ScaleRectPixelsTest, AverageProducesWholeRowsOfDest) {
 TEST_F(ScaleRectPixelsTest, DestinationWidthRoundsHalfAwayFromZero) {
     // Source width 5 at factor 2: W' = 3.
     Image img(8, 2);
-    ASSERT_TRUE(o.chart->View().ScaleRectPixels(img.data(), wxRect(0, 0, 5, 4), wxRect(0, 0, 8, 2), 8, 2.0, kAverage, 2));
+    ASSERT_TRUE(o->view.ScaleRectPixels(img.data(), wxRect(0, 0, 5, 4), wxRect(0, 0, 8, 2), 8, 2.0, kAverage, 2));
     for (int y = 0; y < 2; y++) {
         for (int x = 0; x < 3; x++) EXPECT_FALSE(img.untouched(x, y)) << x;
         for (int x = 3; x < 8; x++) EXPECT_TRUE(img.untouched(x, y)) << x;
@@ -206,7 +205,7 @@ class ScaleNothingWrittenTest : public ScaleRectPixelsTest, public testing::With
 TEST_P(ScaleNothingWrittenTest, LeavesTheImageAsItWas) {
     const NothingCase& c = GetParam();
     Image img(16, 16);
-    EXPECT_EQ(c.result, o.chart->View().ScaleRectPixels(img.data(), c.source, wxRect(0, 0, 16, 16), 16, c.factor, c.type, 16));
+    EXPECT_EQ(c.result, o->view.ScaleRectPixels(img.data(), c.source, wxRect(0, 0, 16, 16), 16, c.factor, c.type, 16));
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++) ASSERT_TRUE(img.untouched(x, y)) << c.name;
 }
@@ -232,10 +231,10 @@ class ScaleOutsideImageTest : public ScaleRectPixelsTest, public testing::WithPa
 
 TEST_P(ScaleOutsideImageTest, WritesNothingOutsideTheImage) {
     const OutsideCase& c = GetParam();
-    UseRasterScaleFactor(*o.chart, c.factor);
+    UseRasterScaleFactor(*o, c.factor);
     const size_t guard = 96, image = 3 * 8 * 6;
     std::vector<unsigned char> buffer(guard + image + guard, kSentinel);
-    EXPECT_TRUE(o.chart->View().ScaleRectPixels(buffer.data() + guard, c.source, wxRect(-3, -2, 40, 40), 8, c.factor, c.type, 6));
+    EXPECT_TRUE(o->view.ScaleRectPixels(buffer.data() + guard, c.source, wxRect(-3, -2, 40, 40), 8, c.factor, c.type, 6));
     for (size_t i = 0; i < guard; i++) ASSERT_EQ(buffer[i], kSentinel) << c.name << " before, byte " << i;
     for (size_t i = guard + image; i < buffer.size(); i++) ASSERT_EQ(buffer[i], kSentinel) << c.name << " after, byte " << i;
 }

@@ -165,11 +165,12 @@ TEST(ThumbnailUndrawable, HeaderOnlyChartOrUnreadableLineGivesNone) {
     auto header_only = Open(tc.Bytes(), 1);
     EXPECT_EQ(header_only.chart->GetThumbnail(32, 24, 0), nullptr);
 
-    auto o = Open(tc.Bytes());
-    o.chart->SetColorScheme(1, false);
-    render_fixtures::DamageLineIndex(*o.chart, [](std::vector<int>& offsets) { offsets[10] = 0; });  // sampled at d = 2
-    EXPECT_EQ(o.chart->GetThumbnail(32, 24, 3), nullptr);
-    EXPECT_EQ(o.chart->ColorScheme(), 1);
+    auto parts = render_fixtures::OpenParts(tc);
+    parts->SetColorScheme(1, false);
+    render_fixtures::DamageLineIndex(parts->raster, [](std::vector<int>& offsets) { offsets[10] = 0; });  // sampled at d = 2
+    EXPECT_EQ(parts->Thumbnail(32, 24, 3), nullptr);
+    EXPECT_EQ(parts->ColorScheme(), 1);
+    EXPECT_EQ(parts->header.palettes.SelectedSlot(), 1);
 }
 
 }  // namespace

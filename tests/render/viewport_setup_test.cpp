@@ -14,16 +14,20 @@ namespace {
 
 using synthetic::ViewAt;
 
-// Header polynomials that make the chart pixel of (lat, lon) the pair
-// (lon, lat) itself, so the view centre's chart pixel is chosen directly.
+// A view over a georeference whose header polynomials make the chart pixel
+// of (lat, lon) the pair (lon, lat) itself, so the view centre's chart pixel
+// is chosen directly; the parts built directly, without a chart file.
 struct ControlledCentreChart : ::testing::Test {
-    ChartOrvik chart;
+    ChartRaster raster;
+    ChartPalettes palettes;
+    ChartGeoreference georef;
+    ChartView view{raster, palettes, georef};
     void SetUp() override {
-        chart.Georef().UseHeaderPolynomials(true);
-        chart.Georef().Records().wpx[1] = 1;
-        chart.Georef().Records().wpy[2] = 1;
-        chart.Georef().SetDatumIndex(100);
-        chart.Georef().SetPixelsPerMetre(1);
+        georef.UseHeaderPolynomials(true);
+        georef.Records().wpx[1] = 1;
+        georef.Records().wpy[2] = 1;
+        georef.SetDatumIndex(100);
+        georef.SetPixelsPerMetre(1);
     }
 };
 
@@ -55,27 +59,27 @@ TEST_F(ControlledCentreChart, SourceRectangleRoundsHalvesAwayFromZero) {
     for (const Case& c : cases) {
         const PlugIn_ViewPort vp = ViewAt(c.centre_py, c.centre_px, c.view_ppm, c.w, c.h);
         wxRect r;
-        chart.ComputeSourceRectangle(vp, &r);
+        view.ComputeSourceRectangle(vp, &r);
         EXPECT_EQ(r, c.expected) << c.centre_px << "," << c.centre_py << " f " << 1 / c.view_ppm << " got " << r.x
                                  << "," << r.y << " " << r.width << "x" << r.height;
     }
 }
 
 TEST_F(ControlledCentreChart, FactorIsKeptToFiveDecimals) {
-    chart.Georef().SetPixelsPerMetre(1000);
+    georef.SetPixelsPerMetre(1000);
     const PlugIn_ViewPort vp = ViewAt(0, 0, 3000, 1000, 600);
     wxRect r;
-    chart.ComputeSourceRectangle(vp, &r);
-    EXPECT_DOUBLE_EQ(chart.View().RasterScaleFactor(), 0.33333);
-    EXPECT_DOUBLE_EQ(chart.GetRasterScaleFactor(), 0.33333);
+    view.ComputeSourceRectangle(vp, &r);
+    EXPECT_DOUBLE_EQ(view.RasterScaleFactor(), 0.33333);
+    EXPECT_DOUBLE_EQ(view.RasterScaleFactor(), 0.33333);
     EXPECT_EQ(r.width, 333);
     EXPECT_EQ(r.height, 200);  // 199.998
     EXPECT_EQ(r.x, -167);      // -166.665
 }
 
 TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
-    chart.Georef().Records().dtm_lat = 1.8;
-    chart.Georef().Records().dtm_lon = -7.2;
+    georef.Records().dtm_lat = 1.8;
+    georef.Records().dtm_lon = -7.2;
     struct Case {
         int row;
         double lat, lon;
@@ -83,10 +87,10 @@ TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
     const Case cases[] = {{100, 40, -75}, {-1, 40, -75}, {61, 40, -75}, {61, 30, -100}, {28, 50, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "row " << c.row << " at " << c.lat << "," << c.lon);
-        chart.Georef().SetDatumIndex(c.row);
-        chart.Georef().SetOffsets(99, 99);  // must be replaced
+        georef.SetDatumIndex(c.row);
+        georef.SetOffsets(99, 99);  // must be replaced
         const PlugIn_ViewPort vp = ViewAt(c.lat, c.lon, 0.5, 100, 80);
-        chart.View().PrepareViewPort(vp);
+        view.PrepareViewPort(vp);
         double want_lat = 0, want_lon = 0;
         if (c.row == -1) {
             want_lat = -1.8 / 3600;
@@ -98,22 +102,32 @@ TEST_F(ControlledCentreChart, PrepareViewPortSetsOffsetsAndSourceRectangle) {
             want_lon = -(lon - c.lon);
             EXPECT_GT(std::fabs(want_lat) + std::fabs(want_lon), 1e-7);
         }
-        EXPECT_DOUBLE_EQ(chart.Georef().LatOffset(), want_lat);
-        EXPECT_DOUBLE_EQ(chart.Georef().LonOffset(), want_lon);
+        EXPECT_DOUBLE_EQ(georef.LatOffset(), want_lat);
+        EXPECT_DOUBLE_EQ(georef.LonOffset(), want_lon);
         // The source rectangle belongs to this view: the centre's chart pixel
         // (lon + offset, lat + offset) less half the view at f = 2.
-        EXPECT_DOUBLE_EQ(chart.View().RasterScaleFactor(), 2.0);
-        EXPECT_EQ(chart.View().SourceRect().x, RoundToInt(c.lon + want_lon - 100));
-        EXPECT_EQ(chart.View().SourceRect().y, RoundToInt(c.lat + want_lat - 80));
-        EXPECT_EQ(chart.View().SourceRect().width, 200);
-        EXPECT_EQ(chart.View().SourceRect().height, 160);
+        EXPECT_DOUBLE_EQ(view.RasterScaleFactor(), 2.0);
+        EXPECT_EQ(view.SourceRect().x, RoundToInt(c.lon + want_lon - 100));
+        EXPECT_EQ(view.SourceRect().y, RoundToInt(c.lat + want_lat - 80));
+        EXPECT_EQ(view.SourceRect().width, 200);
+        EXPECT_EQ(view.SourceRect().height, 160);
     }
 }
 
+// The chart's scale policy from its native resolution, on a chart opened
+// with about 0.0371 chart pixels per metre.
 struct ScalePolicy : ::testing::Test {
-    ChartOrvik chart;
-    static constexpr double kNative = 0.0371;  // chart pixels per metre
-    void SetUp() override { chart.Georef().SetPixelsPerMetre(kNative); }
+    synthetic::OpenedChart opened;
+    double kNative = 0;
+    ChartOrvik& chart() { return *opened.chart; }
+    void SetUp() override {
+        synthetic::Layout layout;
+        layout.metres_per_pixel = 1 / 0.0371;
+        opened = synthetic::OpenBytes(synthetic::Chart(layout).Bytes());
+        ASSERT_EQ(opened.result, 0);
+        kNative = opened.chart->Georef().PixelsPerMetre();
+        ASSERT_NEAR(kNative, 0.0371, 1e-5);
+    }
 };
 
 TEST_F(ScalePolicy, NearestPreferredScaleIsAPowerOfTwoOfTheNative) {
@@ -124,24 +138,24 @@ TEST_F(ScalePolicy, NearestPreferredScaleIsAPowerOfTwoOfTheNative) {
         {0.5, 0.5}, {0.7, 0.5},  {0.26, 0.25},   {0.001, 1.0 / 128}, {1.0 / 64, 1.0 / 64},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(chart.GetNearestPreferredScalePPM(c.target * kNative), c.expected * kNative, 1e-12 * kNative)
+        EXPECT_NEAR(chart().GetNearestPreferredScalePPM(c.target * kNative), c.expected * kNative, 1e-12 * kNative)
             << "target " << c.target << " x native";
     }
 }
 
 TEST_F(ScalePolicy, LimitsOfOneReturnTheNative) {
-    EXPECT_DOUBLE_EQ(NearestPowerOfTwoPPM(chart.Georef().PixelsPerMetre(), 0.1 * kNative, 1.0, 64), kNative);
-    EXPECT_DOUBLE_EQ(NearestPowerOfTwoPPM(chart.Georef().PixelsPerMetre(), 10 * kNative, 0.01, 1.5), kNative);
+    EXPECT_DOUBLE_EQ(NearestPowerOfTwoPPM(chart().Georef().PixelsPerMetre(), 0.1 * kNative, 1.0, 64), kNative);
+    EXPECT_DOUBLE_EQ(NearestPowerOfTwoPPM(chart().Georef().PixelsPerMetre(), 10 * kNative, 0.01, 1.5), kNative);
 }
 
 TEST_F(ScalePolicy, NormalScaleRangeAroundTheNativeScale) {
     for (double canvas : {1.0, 3779.5, 250000.0}) {
         const double native = canvas / kNative;
-        const double min = chart.GetNormalScaleMin(canvas, false);
+        const double min = chart().GetNormalScaleMin(canvas, false);
         EXPECT_DOUBLE_EQ(min, native * 0.5);
-        EXPECT_DOUBLE_EQ(chart.GetNormalScaleMin(canvas, true), min / 16);
-        EXPECT_DOUBLE_EQ(chart.GetNormalScaleMax(canvas, 1000), 8 * min);
-        EXPECT_DOUBLE_EQ(chart.GetNormalScaleMax(canvas, 0), 8 * min);
+        EXPECT_DOUBLE_EQ(chart().GetNormalScaleMin(canvas, true), min / 16);
+        EXPECT_DOUBLE_EQ(chart().GetNormalScaleMax(canvas, 1000), 8 * min);
+        EXPECT_DOUBLE_EQ(chart().GetNormalScaleMax(canvas, 0), 8 * min);
     }
 }
 

@@ -101,6 +101,19 @@ inline double NormaliseLongitude(double lon) {
 
 enum class Projection { kMercator, kTransverseMercator };
 
+// A raster of 8 x 8 squares in the colours 1 to 4, so that a misplaced
+// pixel shows.
+inline orvik::writer::ChartImage CheckerImage(int width, int height) {
+    orvik::writer::ChartImage image;
+    image.width = width;
+    image.height = height;
+    image.indices.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            image.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(1 + (x / 8 + y / 8) % 4);
+    return image;
+}
+
 struct Layout {
     Projection projection = Projection::kMercator;
     int width = 400;
@@ -149,12 +162,7 @@ public:
             m_description.coverage.push_back({ll.first, NormaliseLongitude(ll.second)});
         }
 
-        m_image.width = layout.width;
-        m_image.height = layout.height;
-        m_image.indices.resize(static_cast<size_t>(layout.width) * layout.height);
-        for (int y = 0; y < layout.height; y++)
-            for (int x = 0; x < layout.width; x++)
-                m_image.indices[static_cast<size_t>(y) * layout.width + x] = static_cast<uint8_t>(1 + (x / 8 + y / 8) % 4);
+        m_image = CheckerImage(layout.width, layout.height);
     }
 
     // Exact geographic position of chart pixel (x, y); the longitude is not

@@ -1,4 +1,4 @@
-// Scan lines of an open chart: run-length coding at every bit depth, spans
+// Scan lines through the view: run-length coding at every bit depth, spans
 // and steps of the colour mapping, the line cache, type-3 head bytes and
 // lines that cannot be read.
 #include <cstdint>
@@ -49,21 +49,21 @@ TEST_P(DecodeDepthTest, EveryLineMatchesTheEncodedImage) {
     TestChart tc(width, 6, [&](int x, int y) { return DepthPattern(x, y, depth, width); });
     WriteOptions options;
     options.depth = depth;
-    auto o = Open(tc.Bytes(options));
-    ASSERT_EQ(o.result, 0);
-    ASSERT_EQ(o.chart->Raster().Depth(), depth);
+    auto o = ::OpenParts(tc.Bytes(options));
+    ASSERT_TRUE(o->ready);
+    ASSERT_EQ(o->raster.Depth(), depth);
     std::vector<unsigned char> out(3 * width);
     for (int pass = 0; pass < 2; pass++) {  // the second pass comes from the line cache
         for (int y = 0; y < 6; y++) {
-            ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), y, 0, width, 1));
+            ASSERT_TRUE(o->view.DecodeScanLine(out.data(), y, 0, width, 1));
             ExpectLine(tc, out.data(), y, 0, width);
         }
     }
     // Without the line cache every request decodes into a temporary buffer.
-    auto plain = Open(tc.Bytes(options));
-    plain.chart->Raster().SetLineCacheEnabled(false);
+    auto plain = ::OpenParts(tc.Bytes(options));
+    plain->raster.SetLineCacheEnabled(false);
     for (int y = 0; y < 6; y++) {
-        ASSERT_TRUE(plain.chart->View().DecodeScanLine(out.data(), y, 0, width, 1));
+        ASSERT_TRUE(plain->view.DecodeScanLine(out.data(), y, 0, width, 1));
         ExpectLine(tc, out.data(), y, 0, width);
     }
 }
@@ -80,9 +80,9 @@ TEST_P(DecodeSpanTest, WritesTheSampledColumnsAndNothingPastTheSpan) {
     const SpanCase c = GetParam();
     const int width = 64;
     TestChart tc(width, 4, render_fixtures::Busy);
-    auto o = Open(tc.Bytes());
+    auto o = ::OpenParts(tc.Bytes());
     std::vector<unsigned char> out(3 * (width + 16), kSentinel);
-    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), 2, c.first, c.end, c.step));
+    ASSERT_TRUE(o->view.DecodeScanLine(out.data(), 2, c.first, c.end, c.step));
     const int end = std::min(c.end, width);
     size_t written_end = 0;
     if (c.first < end) {
@@ -107,15 +107,15 @@ INSTANTIATE_TEST_SUITE_P(Spans, DecodeSpanTest,
 
 TEST(DecodeLineCache, SecondColourTableComesFromTheCacheNotTheFile) {
     TestChart tc(64, 4, render_fixtures::Busy);
-    auto o = Open(tc.Bytes());
+    auto o = ::OpenParts(tc.Bytes());
     std::vector<unsigned char> out(3 * 64);
-    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), 1, 0, 64, 1));
+    ASSERT_TRUE(o->view.DecodeScanLine(out.data(), 1, 0, 64, 1));
     ExpectLine(tc, out.data(), 1, 0, 64);
-    EXPECT_TRUE(o.chart->Raster().Cache().IsKept(1));
+    EXPECT_TRUE(o->raster.Cache().IsKept(1));
     // A second read of the line would now fail.
-    render_fixtures::DamageLineIndex(*o.chart, [](std::vector<int>& offsets) { offsets[1] = 0; });
-    o.chart->SetColorScheme(3, false);
-    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), 1, 0, 64, 1));
+    render_fixtures::DamageLineIndex(o->raster, [](std::vector<int>& offsets) { offsets[1] = 0; });
+    o->SetColorScheme(3, false);
+    ASSERT_TRUE(o->view.DecodeScanLine(out.data(), 1, 0, 64, 1));
     ExpectLine(tc, out.data(), 1, 0, 64, /*night=*/true);
 }
 
@@ -133,15 +133,15 @@ class MissingLineTest : public testing::TestWithParam<MissingCase> {};
 TEST_P(MissingLineTest, ReturnsFalseAndLeavesOutputUntouched) {
     TestChart tc(64, 6, render_fixtures::Busy);
     const std::vector<uint8_t> bytes = tc.Bytes();
-    auto o = Open(bytes);
+    auto o = ::OpenParts(bytes);
     const int y = 2;
-    render_fixtures::DamageLineIndex(*o.chart, [&](std::vector<int>& offsets) {
+    render_fixtures::DamageLineIndex(o->raster, [&](std::vector<int>& offsets) {
         GetParam().damage(offsets, y, static_cast<int64_t>(bytes.size()));
     });
     std::vector<unsigned char> out(3 * 64, kSentinel);
-    EXPECT_FALSE(o.chart->View().DecodeScanLine(out.data(), y, 0, 64, 1));
+    EXPECT_FALSE(o->view.DecodeScanLine(out.data(), y, 0, 64, 1));
     for (unsigned char b : out) ASSERT_EQ(b, kSentinel);
-    EXPECT_FALSE(o.chart->Raster().Cache().IsKept(y));
+    EXPECT_FALSE(o->raster.Cache().IsKept(y));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,14 +169,14 @@ TEST(DecodeMissingLine, FileShortenedAfterOpenThenRestored) {
     TestChart tc(64, 6, render_fixtures::Busy);
     ChartLayout layout;
     const std::vector<uint8_t> bytes = tc.Bytes({}, &layout);
-    auto o = Open(bytes);
-    o.file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[4] + 2));
+    auto o = ::OpenParts(bytes);
+    o->file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[4] + 2));
     std::vector<unsigned char> out(3 * 64, kSentinel);
-    EXPECT_FALSE(o.chart->View().DecodeScanLine(out.data(), 4, 0, 64, 1));
+    EXPECT_FALSE(o->view.DecodeScanLine(out.data(), 4, 0, 64, 1));
     for (unsigned char b : out) ASSERT_EQ(b, kSentinel);
     // A failed line is read again on the next request.
-    o.file->Write(synthetic::AsString(bytes));
-    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), 4, 0, 64, 1));
+    o->file->Write(synthetic::AsString(bytes));
+    ASSERT_TRUE(o->view.DecodeScanLine(out.data(), 4, 0, 64, 1));
     ExpectLine(tc, out.data(), 4, 0, 64);
 }
 
@@ -191,12 +191,12 @@ TEST(DecodeStoredBytes, EndingBeforeTheRunsStopsThere) {
     const size_t entry = static_cast<size_t>(layout.index_offset) + 4 * (y + 1);
     ASSERT_LE(entry + 4, bytes.size());
     for (int k = 0; k < 4; k++) bytes[entry + k] = static_cast<uint8_t>(cut >> (24 - 8 * k));
-    auto o = Open(bytes);
-    ASSERT_EQ(o.chart->Raster().Index().Offset(y + 1), static_cast<int>(cut));
+    auto o = ::OpenParts(bytes);
+    ASSERT_EQ(o->raster.Index().Offset(y + 1), static_cast<int>(cut));
     std::vector<unsigned char> out(3 * width);
     // The line buffer now holds a whole line's runs after the cut line's bytes.
-    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), y - 1, 0, width, 1));
-    ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), y, 0, width, 1));
+    ASSERT_TRUE(o->view.DecodeScanLine(out.data(), y - 1, 0, width, 1));
+    ASSERT_TRUE(o->view.DecodeScanLine(out.data(), y, 0, width, 1));
     ExpectLine(tc, out.data(), y, 0, 2);
     for (int i = 6; i < 3 * width; i++) ASSERT_EQ(out[i], 0) << "byte " << i;
 }
@@ -218,12 +218,12 @@ TEST_P(Region3HeadTest, LinesDecodeThroughTheirHeads) {
     options.index_mode = orvik::writer::IndexMode::kRegion3;
     options.head_size = c.head_size;
     options.head_bytes_in_line = c.in_line;
-    auto o = Open(tc.Bytes(options));
-    ASSERT_EQ(o.result, 0);
-    ASSERT_EQ(o.chart->Raster().Index().HeadSize(), c.head_size);
+    auto o = ::OpenParts(tc.Bytes(options));
+    ASSERT_TRUE(o->ready);
+    ASSERT_EQ(o->raster.Index().HeadSize(), c.head_size);
     std::vector<unsigned char> out(3 * 80);
     for (int y = 0; y < 6; y++) {
-        ASSERT_TRUE(o.chart->View().DecodeScanLine(out.data(), y, 0, 80, 1));
+        ASSERT_TRUE(o->view.DecodeScanLine(out.data(), y, 0, 80, 1));
         ExpectLine(tc, out.data(), y, 0, 80);
     }
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "chart/chart_orvik.h"
 #include "chart/header_bytes.h"
 #include "chart/header_reader.h"
 #include "chart/header_stream.h"
@@ -124,8 +123,8 @@ TEST(HeaderReader, LeavesTerminatorForTheCallerAndTheByteAfterIt) {
     TempChartFile file("VER/3\r\n" + kEnd + "\x04");
     HeaderStream stream(file.path());
     char buffer[kHeaderLineCapacity];
-    EXPECT_EQ(ChartOrvik::ReadHeaderLine(stream, buffer, kHeaderLineCapacity), 5);
-    EXPECT_EQ(ChartOrvik::ReadHeaderLine(stream, buffer, kHeaderLineCapacity), 0);
+    EXPECT_EQ(ReadHeaderLine(stream, buffer, kHeaderLineCapacity), 5);
+    EXPECT_EQ(ReadHeaderLine(stream, buffer, kHeaderLineCapacity), 0);
     EXPECT_EQ(stream.ReadHeaderByte(), 0x1A);
     EXPECT_EQ(stream.ReadHeaderByte(), 0x00);
     EXPECT_EQ(stream.ReadHeaderByte(), 0x04);

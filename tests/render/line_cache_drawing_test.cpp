@@ -31,28 +31,29 @@ constexpr int kH = 90;
 
 TestChart BusyChart() { return TestChart(kW, kH, Busy); }
 
-size_t KeptLines(const ChartOrvik& chart) {
+size_t KeptLines(const ChartParts& chart) {
     size_t kept = 0;
-    for (int y = 0; y < chart.Raster().Height(); y++) kept += chart.Raster().Cache().IsKept(y);
+    for (int y = 0; y < chart.raster.Height(); y++) kept += chart.raster.Cache().IsKept(y);
     return kept;
 }
 
-// Everything a chart draws for the host, one call after another: raw pixels
+// Everything a chart draws for the host, one call after another (through
+// its parts, as the chart object hands the calls on): raw pixels
 // at two steps, thumbnails, and views below, at and above native
 // resolution, each followed by pans. After each call `check` runs.
-std::vector<uint8_t> DrawEverything(const TestChart& tc, ChartOrvik& chart,
+std::vector<uint8_t> DrawEverything(const TestChart& tc, ChartParts& chart,
                                     const std::function<void(const char*)>& check) {
     std::vector<uint8_t> all;
     auto keep = [&all](const std::vector<uint8_t>& bytes) { all.insert(all.end(), bytes.begin(), bytes.end()); };
     for (int step : {1, 3}) {
         wxRect around(-5, -4, kW + 10, kH + 8);
         std::vector<uint8_t> bits(3 * static_cast<size_t>(around.width) * around.height, 0);
-        chart.GetChartBits(around, bits.data(), step);
+        chart.ChartBits(around, bits.data(), step);
         keep(bits);
         check("GetChartBits");
     }
     for (int cs : {PI_GLOBAL_COLOR_SCHEME_DAY, PI_GLOBAL_COLOR_SCHEME_NIGHT}) {
-        wxBitmap* thumbnail = chart.GetThumbnail(kW / 2, kH / 3, cs);
+        wxBitmap* thumbnail = chart.Thumbnail(kW / 2, kH / 3, cs);
         EXPECT_NE(thumbnail, nullptr);
         if (thumbnail) keep(BitmapBytes(*thumbnail));
         check("GetThumbnail");
@@ -61,7 +62,7 @@ std::vector<uint8_t> DrawEverything(const TestChart& tc, ChartOrvik& chart,
     for (double f : {0.5, 1.0, 2.0, 2.5, 3.0, 10.0}) {
         for (auto [sx, sy] : {std::pair{3.0, 2.0}, {9.0, 2.0}, {9.0, 8.0}, {6.0, 14.0}, {0.0, 0.0}}) {
             const PlugIn_ViewPort vp = ViewAt(tc, chart, sx, sy, f, vw, vh);
-            keep(BitmapBytes(chart.RenderRegionView(vp, wxRegion(0, 0, vw, vh))));
+            keep(BitmapBytes(chart.Render(vp, wxRegion(0, 0, vw, vh))));
             check("RenderRegionView");
         }
     }
@@ -70,19 +71,19 @@ std::vector<uint8_t> DrawEverything(const TestChart& tc, ChartOrvik& chart,
 
 TEST(LineCache, ChartThatFitsKeepsEveryLineAndNeverReadsOneAgain) {
     const TestChart tc = BusyChart();
-    auto o = Open(tc.Bytes());
-    ChartOrvik& chart = *o.chart;
-    ASSERT_GE(chart.Raster().Cache().Budget(), static_cast<size_t>(kW) * kH);
-    ASSERT_TRUE(chart.Raster().Cache().KeepsEveryLine());
+    auto o = ::OpenParts(tc.Bytes());
+    ChartParts& chart = *o;
+    ASSERT_GE(chart.raster.Cache().Budget(), static_cast<size_t>(kW) * kH);
+    ASSERT_TRUE(chart.raster.Cache().KeepsEveryLine());
     const std::vector<uint8_t> first = DrawEverything(tc, chart, [](const char*) {});
     ASSERT_EQ(KeptLines(chart), static_cast<size_t>(kH));
-    EXPECT_TRUE(chart.Raster().Cache().KeepsEveryLine());
+    EXPECT_TRUE(chart.raster.Cache().KeepsEveryLine());
 
     // Whatever the file now holds, the same drawing comes from the cache.
-    o.file->Write(std::string(tc.Bytes().size(), 'x'));
-    const unsigned failures = chart.Raster().DecodeFailures();
+    o->file->Write(std::string(tc.Bytes().size(), 'x'));
+    const unsigned failures = chart.raster.DecodeFailures();
     const std::vector<uint8_t> again = DrawEverything(tc, chart, [](const char*) {});
-    EXPECT_EQ(chart.Raster().DecodeFailures(), failures);
+    EXPECT_EQ(chart.raster.DecodeFailures(), failures);
     EXPECT_TRUE(first == again);
 }
 
@@ -92,43 +93,43 @@ TEST(LineCache, ChartThatFitsKeepsEveryLineAndNeverReadsOneAgain) {
 TEST(LineCache, ChartBeyondItsBudgetDrawsTheSamePixelsWithinIt) {
     const TestChart tc = BusyChart();
     const std::vector<uint8_t> bytes = tc.Bytes();
-    auto reference = Open(bytes);
-    const std::vector<uint8_t> expected = DrawEverything(tc, *reference.chart, [](const char*) {});
+    auto reference = ::OpenParts(bytes);
+    const std::vector<uint8_t> expected = DrawEverything(tc, *reference, [](const char*) {});
 
     for (int lines : {0, 1, 7, kH - 1}) {
         SCOPED_TRACE(std::to_string(lines) + " lines of budget");
-        auto o = Open(bytes);
-        ChartOrvik& chart = *o.chart;
+        auto o = ::OpenParts(bytes);
+        ChartParts& chart = *o;
         const size_t budget = static_cast<size_t>(lines) * kW + kW / 2;
-        chart.Raster().Cache().SetBudget(budget);
-        EXPECT_FALSE(chart.Raster().Cache().KeepsEveryLine());
+        chart.raster.Cache().SetBudget(budget);
+        EXPECT_FALSE(chart.raster.Cache().KeepsEveryLine());
         const std::vector<uint8_t> drawn = DrawEverything(tc, chart, [&](const char* call) {
             EXPECT_LE(KeptLines(chart) * kW, budget) << call;
         });
-        EXPECT_EQ(chart.Raster().DecodeFailures(), 0u);
+        EXPECT_EQ(chart.raster.DecodeFailures(), 0u);
         ASSERT_EQ(drawn.size(), expected.size());
         size_t differ = 0;
         for (size_t i = 0; i < drawn.size(); i++) differ += drawn[i] != expected[i];
         EXPECT_EQ(differ, 0u);
-        EXPECT_LE(chart.Raster().Cache().KeptLines(), static_cast<size_t>(lines));
+        EXPECT_LE(chart.raster.Cache().KeptLines(), static_cast<size_t>(lines));
     }
 }
 
 TEST(LineCache, LinesInUseByTheCurrentCallStayAndTheExcessGoesToScratchRows) {
     const TestChart tc = BusyChart();
-    auto o = Open(tc.Bytes());
-    ChartOrvik& chart = *o.chart;
+    auto o = ::OpenParts(tc.Bytes());
+    ChartParts& chart = *o;
     constexpr int kKept = 4;
-    chart.Raster().Cache().SetBudget(kKept * kW);
+    chart.raster.Cache().SetBudget(kKept * kW);
 
     // Within one call, as the scaler holds rows: every pointer still shows
     // its own line at the end.
     {
-        const LineCacheCall call(chart.Raster().Cache());
+        const LineCacheCall call(chart.raster.Cache());
         std::vector<RowBuffer> scratch(kKept + 3);
         std::vector<const unsigned char*> rows;
         for (int y = 0; y < kKept + 3; y++) {
-            rows.push_back(chart.Raster().DecodeLineIndices(y, scratch[y]));
+            rows.push_back(chart.raster.DecodeLineIndices(y, scratch[y]));
             ASSERT_NE(rows.back(), nullptr) << y;
             EXPECT_EQ(rows.back() == scratch[y].data(), y >= kKept) << y;
         }
@@ -139,28 +140,28 @@ TEST(LineCache, LinesInUseByTheCurrentCallStayAndTheExcessGoesToScratchRows) {
 
     // The next call may take the rows of lines the last one used.
     {
-        const LineCacheCall call(chart.Raster().Cache());
+        const LineCacheCall call(chart.raster.Cache());
         RowBuffer scratch;
-        const unsigned char* row = chart.Raster().DecodeLineIndices(kKept + 5, scratch);
+        const unsigned char* row = chart.raster.DecodeLineIndices(kKept + 5, scratch);
         ASSERT_NE(row, nullptr);
         EXPECT_TRUE(scratch.empty());
         for (int x = 0; x < kW; x++) ASSERT_EQ(row[x], tc.Index(x, kKept + 5)) << x;
-        EXPECT_FALSE(chart.Raster().Cache().IsKept(0));
+        EXPECT_FALSE(chart.raster.Cache().IsKept(0));
         EXPECT_EQ(KeptLines(chart), static_cast<size_t>(kKept));
     }
 }
 
 TEST(LineCache, LeastRecentlyUsedLineIsReleasedFirst) {
     const TestChart tc = BusyChart();
-    auto o = Open(tc.Bytes());
-    ChartOrvik& chart = *o.chart;
-    chart.Raster().Cache().SetBudget(3 * kW);
+    auto o = ::OpenParts(tc.Bytes());
+    ChartParts& chart = *o;
+    chart.raster.Cache().SetBudget(3 * kW);
     std::vector<unsigned char> out(3 * kW);
-    auto decode = [&](int y) { ASSERT_TRUE(chart.View().DecodeScanLine(out.data(), y, 0, kW, 1)) << y; };
+    auto decode = [&](int y) { ASSERT_TRUE(chart.view.DecodeScanLine(out.data(), y, 0, kW, 1)) << y; };
     auto kept = [&]() {
         std::vector<int> lines;
         for (int y = 0; y < kH; y++)
-            if (chart.Raster().Cache().IsKept(y)) lines.push_back(y);
+            if (chart.raster.Cache().IsKept(y)) lines.push_back(y);
         return lines;
     };
     for (int y : {10, 11, 12, 10}) decode(y);
@@ -171,10 +172,10 @@ TEST(LineCache, LeastRecentlyUsedLineIsReleasedFirst) {
     decode(14);  // then 10
     EXPECT_EQ(kept(), (std::vector<int>{12, 13, 14}));
     // A smaller budget releases the oldest lines at once.
-    chart.Raster().Cache().SetBudget(kW);
+    chart.raster.Cache().SetBudget(kW);
     EXPECT_EQ(kept(), (std::vector<int>{14}));
-    EXPECT_EQ(chart.Raster().Cache().KeptLines(), 1u);
-    chart.Raster().Cache().SetBudget(0);
+    EXPECT_EQ(chart.raster.Cache().KeptLines(), 1u);
+    chart.raster.Cache().SetBudget(0);
     EXPECT_TRUE(kept().empty());
     decode(20);
     EXPECT_TRUE(kept().empty());
@@ -184,29 +185,29 @@ TEST(LineCache, ReleasedLineThatCanNoLongerBeReadIsANewDecodeFailure) {
     const TestChart tc = BusyChart();
     orvik::writer::ChartLayout layout;
     const std::vector<uint8_t> bytes = tc.Bytes({}, &layout);
-    auto o = Open(bytes);
-    ChartOrvik& chart = *o.chart;
-    chart.Raster().Cache().SetBudget(2 * kW);
+    auto o = ::OpenParts(bytes);
+    ChartParts& chart = *o;
+    chart.raster.Cache().SetBudget(2 * kW);
     std::vector<unsigned char> out(3 * kW);
-    for (int y : {0, 1, 2}) ASSERT_TRUE(chart.View().DecodeScanLine(out.data(), y, 0, kW, 1));
-    ASSERT_FALSE(chart.Raster().Cache().IsKept(0));
+    for (int y : {0, 1, 2}) ASSERT_TRUE(chart.view.DecodeScanLine(out.data(), y, 0, kW, 1));
+    ASSERT_FALSE(chart.raster.Cache().IsKept(0));
 
     // The raster is cut away; lines 1 and 2 are still kept.
-    o.file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[0]));
-    const unsigned failures = chart.Raster().DecodeFailures();
+    o->file->Write(std::string(bytes.begin(), bytes.begin() + layout.line_offsets[0]));
+    const unsigned failures = chart.raster.DecodeFailures();
     std::vector<unsigned char> sentinel(3 * kW, 0xA5);
     out = sentinel;
-    EXPECT_FALSE(chart.View().DecodeScanLine(out.data(), 0, 0, kW, 1));
+    EXPECT_FALSE(chart.view.DecodeScanLine(out.data(), 0, 0, kW, 1));
     EXPECT_EQ(out, sentinel);
-    EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 1);
-    EXPECT_TRUE(chart.View().DecodeScanLine(out.data(), 2, 0, kW, 1));
-    EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 1);
+    EXPECT_EQ(chart.raster.DecodeFailures(), failures + 1);
+    EXPECT_TRUE(chart.view.DecodeScanLine(out.data(), 2, 0, kW, 1));
+    EXPECT_EQ(chart.raster.DecodeFailures(), failures + 1);
     // Each failed read counts: the counter counts lines that could not be read.
-    EXPECT_FALSE(chart.View().DecodeScanLine(out.data(), 0, 0, kW, 1));
-    EXPECT_EQ(chart.Raster().DecodeFailures(), failures + 2);
+    EXPECT_FALSE(chart.view.DecodeScanLine(out.data(), 0, 0, kW, 1));
+    EXPECT_EQ(chart.raster.DecodeFailures(), failures + 2);
     // A failed line takes no room from the lines still kept.
-    EXPECT_TRUE(chart.Raster().Cache().IsKept(1));
-    EXPECT_TRUE(chart.Raster().Cache().IsKept(2));
+    EXPECT_TRUE(chart.raster.Cache().IsKept(1));
+    EXPECT_TRUE(chart.raster.Cache().IsKept(2));
 }
 
 // Lines re-read for a chart beyond its budget show the file as it is now; a
@@ -216,22 +217,22 @@ TEST(LineCache, PanOfAChartBeyondItsBudgetDrawsWhatAFreshRenderDraws) {
     const TestChart tc = BusyChart();
     // The same runs with other indices: every line keeps its stored length.
     const TestChart recoloured(kW, kH, [](int x, int y) { return 1 + (Busy(x, y) - 1 + 7) % 20; });
-    auto o = Open(tc.Bytes());
-    ChartOrvik& chart = *o.chart;
-    chart.Raster().Cache().SetBudget(0);
+    auto o = ::OpenParts(tc.Bytes());
+    ChartParts& chart = *o;
+    chart.raster.Cache().SetBudget(0);
     const int vw = 40, vh = 30;
     const wxRegion region(0, 0, vw, vh);
-    chart.RenderRegionView(ViewAt(tc, chart, 10, 10, 2.0, vw, vh), region);
+    chart.Render(ViewAt(tc, chart, 10, 10, 2.0, vw, vh), region);
 
-    o.file->Write(synthetic::AsString(recoloured.Bytes()));
+    o->file->Write(synthetic::AsString(recoloured.Bytes()));
     const PlugIn_ViewPort panned = ViewAt(tc, chart, 14, 10, 2.0, vw, vh);
     std::vector<uint8_t> drawn;
     const std::string trace = render_fixtures::CaptureDebug(
-        chart, [&] { drawn = BitmapBytes(chart.RenderRegionView(panned, region)); });
+        chart.view, [&] { drawn = BitmapBytes(chart.Render(panned, region)); });
     ASSERT_TRUE(render_fixtures::Contains(trace, "GVUC Using raster data cache")) << trace;
 
-    auto fresh = Open(recoloured.Bytes());
-    const std::vector<uint8_t> expected = BitmapBytes(fresh.chart->RenderRegionView(panned, region));
+    auto fresh = ::OpenParts(recoloured.Bytes());
+    const std::vector<uint8_t> expected = BitmapBytes(fresh->Render(panned, region));
     EXPECT_TRUE(drawn == expected);
 }
 

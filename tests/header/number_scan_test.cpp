@@ -88,21 +88,33 @@ TEST(ScanPositional, ReadsFieldsUpToTheFirstThatDoesNotScan) {
         int converted;
         std::vector<int> ints;
         std::vector<float> floats;
+        size_t stop;  // where the scan stopped: after the last field converted
     } const cases[] = {
-        {"1,31,23,58.90004488592769,10.699913257486681", "dddff", 5, {1, 31, 23}, {58.90004488592769f, 10.699913257486681f}},
-        {" 2, -3,+4.5", "ddf", 3, {2, -3}, {4.5f}},
-        {"2 ,3", "dd", 1, {2}, {}},       // the comma must follow the number directly
-        {"1,x,2.5", "dff", 1, {1}, {}},
-        {"7,1e40", "df", 1, {7}, {}},     // beyond single precision
-        {"4,0.5,", "dff", 2, {4}, {0.5f}},
+        {"1,31,23,58.90004488592769,10.699913257486681", "dddff", 5, {1, 31, 23}, {58.90004488592769f, 10.699913257486681f}, 44},
+        {" 2, -3,+4.5", "ddf", 3, {2, -3}, {4.5f}, 11},
+        {"2 ,3", "dd", 1, {2}, {}, 1},       // the comma must follow the number directly
+        {"1,x,2.5", "dff", 1, {1}, {}, 1},
+        {"7,1e40", "df", 1, {7}, {}, 1},     // beyond single precision
+        {"4,0.5,", "dff", 2, {4}, {0.5f}, 5},
+        {"x,1", "dd", 0, {}, {}, 0},
+        // "0x" without a hexadecimal digit is 0 followed by an "x"; with one,
+        // no number.
+        {"1,10,20,0x", "dddd", 4, {1, 10, 20, 0}, {}, 9},
+        {"1,-0X", "df", 2, {1}, {-0.0f}, 4},
+        {"0x,5", "fd", 1, {}, {0}, 1},
+        {"1,0xg", "dd", 2, {1, 0}, {}, 3},
+        {"1,0x1", "dd", 1, {1}, {}, 1},
+        {"1,0xF.8p1", "df", 1, {1}, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         int ints[8] = {};
         float floats[8] = {};
-        EXPECT_EQ(ScanPositional(c.text, c.pattern, ints, floats), c.converted);
+        const char* stop = nullptr;
+        EXPECT_EQ(ScanPositional(c.text, c.pattern, ints, floats, &stop), c.converted);
         EXPECT_EQ(std::vector<int>(ints, ints + c.ints.size()), c.ints);
         EXPECT_EQ(std::vector<float>(floats, floats + c.floats.size()), c.floats);
+        EXPECT_EQ(static_cast<size_t>(stop - c.text), c.stop);
     }
 }
 

@@ -365,17 +365,64 @@ TEST(PositionalRecords, OnlyFiniteDecimalNumbers) {
         {"PLY/1, -0X10,10", {none, none}},
         {"PLY/1,54.5,1e39", {54.5f, none}},
         {"PLY/1,54.5,-1e39", {54.5f, none}},
-        {"PLY/0x1,54.5,10", {none, none}},  // the index field too
         {"PLY/1,54.5,10.25infinity", {54.5f, 10.25f}},
-        {"PLY/1,54.5nan,10", {54.5f, none}},  // the comma must follow the number
         {"PLY/1,.5,-.25", {0.5f, -0.25f}},
         {"PLY/1,5.,1e-50", {5.0f, 0.0f}},
         {"PLY/1,1e38,00x5", {1e38f, 0.0f}},
+        {"PLY/1,54.5,0x", {54.5f, 0.0f}},  // "0x" with no digit after it: 0, as %f reads it
+        {"PLY/1,54.5,-0xz", {54.5f, -0.0f}},
     };
     for (const Case& c : cases) {
         HeaderParser parser;
         parser.ParseRecord(c.line);
         EXPECT_EQ(Bits(parser.Header().ply_points), Bits(c.ply)) << c.line;
+    }
+}
+
+// A record whose unused index is no number, or whose latitude has text
+// after it, is no point: skipped with a line naming it. Numbers that are no
+// finite number, or a longitude missing at the end, still give a point that
+// the open refuses.
+TEST(PositionalRecords, RecordsThatDoNotReadAsTheirFormatAreSkippedAndNamed) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* line;
+        bool skipped;
+        std::vector<float> ply;  // lat, lon of a PLY line; x, y, lat, lon of a REF line
+    };
+    const Case cases[] = {
+        {"PLY/x,50.0,-1.0", true, {}},
+        {"PLY/0x1,54.5,10", true, {}},
+        {"PLY/,54.5,10", true, {}},
+        {"PLY/1,54.5nan,10", true, {}},
+        {"PLY/1,50.0 ,-1.0", true, {}},
+        {"PLY/1,50.0N,1.0W", true, {}},
+        {"PLY/1,50.0,-1.0W", false, {50.0f, -1.0f}},
+        {"PLY/1,50.0,nan", false, {50.0f, none}},
+        {"PLY/1,50.0", false, {50.0f, none}},
+        {"PLY/1,nan,1", false, {none, none}},
+        {"REF/0x1,10,20,54.5,10.0", true, {}},
+        {"REF/a,10,20,54.5,10.0", true, {}},
+        {"REF/1,10,20,54.5 ,10.0", true, {}},
+        {"REF/1,10,20,54.5,10.0", false, {10, 20, 54.5f, 10.0f}},
+        {"REF/1,10,20,54.5,", false, {10, 20, 54.5f, none}},
+        {"REF/1,10,20x,54.5,10", false, {10, 20, none, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LogRecorder log;
+        HeaderParser parser(wxS("/charts/a.CAP"));
+        parser.ParseRecord(c.line);
+        std::vector<float> got = parser.Header().ply_points;
+        for (const ReferencePoint& r : parser.Header().ref_points) got.insert(got.end(), {r.x, r.y, r.lat, r.lon});
+        EXPECT_EQ(Bits(got), Bits(c.ply));
+        if (c.skipped) {
+            EXPECT_EQ(log.messages, std::vector<std::string>{
+                                        "   Chart File record skipped, it does not read as its format, on chart "
+                                        "/charts/a.CAP: " + std::string(c.line)});
+        } else {
+            EXPECT_TRUE(log.messages.empty());
+        }
     }
 }
 

@@ -518,7 +518,10 @@ void ChartCanvas::OnChar(wxKeyEvent& event) {
         case WXK_RIGHT: PanBy(-kArrowStep, 0); break;
         case WXK_UP: PanBy(0, kArrowStep); break;
         case WXK_DOWN: PanBy(0, -kArrowStep); break;
-        case WXK_ESCAPE: CancelMeasure(); break;
+        case WXK_ESCAPE:
+            CancelMeasure();
+            ClearMark();
+            break;
         default:
             if (!on_key || !on_key(event.GetKeyCode())) event.Skip();
     }

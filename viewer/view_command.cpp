@@ -28,8 +28,9 @@ int RunView(int argc, char** argv, const CommandLine& args) {
         // Said in the user's language all the same.
         wxInitializer base;
         std::unique_ptr<wxLocale> locale;
-        std::string lang, error;
-        if (base.IsOk()) SetUpLanguage(args.Has("--lang") ? &(lang = args.Get("--lang")) : nullptr, locale, &error);
+        const std::string lang = args.Get("--lang");
+        std::string error;
+        if (base.IsOk()) SetUpLanguage(args.Has("--lang") ? &lang : nullptr, locale, &error);
         return Fail(kExitFailed, UiUtf8("orvik view needs a display (run it under xvfb-run -a for scripts)"));
     }
     int result = 1;

@@ -36,7 +36,7 @@ openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null' EXIT
 
-steps=17
+steps=18
 {
     echo "size 640 480"
     for i in $(seq $steps); do
@@ -92,13 +92,15 @@ wait_state 14 && { xdotool key Escape; sleep 0.3; xdotool key v; done_step 14; }
 # 16: V shows the pane again; Ctrl+G, a position beside the chart, Return.
 wait_state 15 && { xdotool key v; sleep 0.2; xdotool key ctrl+g; sleep 0.2
                    xdotool type --delay 20 "59 30 N 11 30 E"; xdotool key Return; done_step 15; }
-# 17: File > Open (Ctrl+O): the chooser lists the ISO-8859-1 name first;
+# 17: Escape removes the go-to's mark.
+wait_state 16 && { xdotool key Escape; done_step 16; }
+# 18: File > Open (Ctrl+O): the chooser lists the ISO-8859-1 name first;
 # Home, Return opens it.
-wait_state 16 && { xdotool key ctrl+o
+wait_state 17 && { xdotool key ctrl+o
                    xdotool search --sync --onlyvisible --name '^Open chart' >/dev/null; sleep 0.8
-                   xdotool key Home; sleep 0.5; xdotool key Return; sleep 0.5; done_step 16; }
-wait_state 17 && { xdotool key Escape; done_step 17; }
-wait_state 18
+                   xdotool key Home; sleep 0.5; xdotool key Return; sleep 0.5; done_step 17; }
+wait_state 18 && { done_step 18; }
+wait_state 19
 wait $viewer
 status=$?
 cat view.err
@@ -124,7 +126,7 @@ failures = []
 def check(ok, what):
     if not ok:
         failures.append(what)
-wanted = 18
+wanted = 19
 check(status == 0, "orvik view exited with %d" % status)
 check(len(states) == wanted, "%d states, not %d" % (len(states), wanted))
 if len(states) == wanted:
@@ -200,8 +202,10 @@ if len(states) == wanted:
     check(abs(s[16]["lat"] - 59.5) < 1e-9 and abs(s[16]["lon"] - 11.5) < 1e-9 and s[16]["mark"] == (59.5, 11.5),
           "the go-to beside the chart was not centred and marked: %r" % ((s[16]["lat"], s[16]["lon"], s[16]["mark"]),))
     check("outside the chart" in s[16]["status"][3], "a go-to beside the chart was not said to be: %r" % s[16]["status"])
-    check(s[17]["file"].endswith("/charts/K\\xF8benhavn.CAP") and s[16]["file"] == "charts/first.CAP",
-          "File > Open did not open the ISO-8859-1 name: %r" % ((s[16]["file"], s[17]["file"]),))
+    check(s[17]["mark"] is None and s[17]["file"] == "charts/first.CAP", "Escape did not remove the mark: %r" % s[17]["mark"])
+    check(s[18]["file"].endswith("/charts/K\\xF8benhavn.CAP") and s[17]["file"] == "charts/first.CAP",
+          "File > Open did not open the ISO-8859-1 name: %r" % ((s[17]["file"], s[18]["file"]),))
+    check(abs(s[18]["ppm"] * 2.5 / s[18]["native"] - 1) < 1e-9, "the chart opened by File > Open is not shown whole")
 for f in failures:
     print("FAIL: " + f)
 if failures:

@@ -36,7 +36,7 @@ class PluginTileChart : public TileChart {
 public:
     PluginTileChart(ChartHandle chart, std::unique_ptr<ChartLocator> locator)
         : m_chart(std::move(chart)), m_locator(std::move(locator)), m_rows(*m_chart) {
-        name = PrintableName(m_chart->GetFullPath());
+        name = PathToBytes(m_chart->GetFullPath());  // escaped where it is shown
         width = m_locator->width();
         height = m_locator->height();
         scale = m_chart->GetNativeScale();
@@ -202,9 +202,9 @@ int OpenTileCharts(CommandContext& c, const std::vector<std::string>& paths, int
         ChartHandle chart = OpenChart(c, path, 0);
         if (!chart) return kExitFailed;
         std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
-        if (!locator) return Fail(kExitFailed, PrintableName(path) + ": " + error);
+        if (!locator) return Fail(kExitFailed, path + ": " + error);
         if (!locator->warning().empty() && !c.args.Has("--quiet"))
-            std::fputs((PrintableName(path) + ": " + locator->warning() + "\n").c_str(), stderr);
+            std::fputs((PrintableName(path + ": " + locator->warning()) + "\n").c_str(), stderr);
         chart->SetColorScheme(scheme, true);
         charts->push_back(std::make_unique<PluginTileChart>(std::move(chart), std::move(locator)));
     }
@@ -232,7 +232,7 @@ bool AcceptDamage(CommandContext& c, const std::vector<PluginTileChart*>& charts
         const std::vector<int>& rows = result.unreadable_rows[n];
         if (rows.empty()) continue;
         damaged = true;
-        const std::string lines = DamagedLinesText(charts[n]->name, rows, charts[n]->height);
+        const std::string lines = PrintableName(DamagedLinesText(charts[n]->name, rows, charts[n]->height));
         if (c.args.Has("--allow-damaged"))
             std::fputs((lines + ": " + UiUtf8("left transparent") + "\n").c_str(), stderr);
         else
@@ -267,9 +267,9 @@ int RunTilesUpdate(CommandContext& c) {
     if (!file.Open(target, true, &error)) return Fail(kExitFailed, error);
     std::map<std::string, std::string> metadata;
     std::vector<ChartRecord> records;
-    if (!file.ReadMetadata(&metadata, &error)) return Fail(kExitFailed, PrintableName(target) + ": " + error);
+    if (!file.ReadMetadata(&metadata, &error)) return Fail(kExitFailed, target + ": " + error);
     if (!file.ReadCharts(&records, &error))
-        return Fail(kExitFailed, PrintableName(target) + ": " +
+        return Fail(kExitFailed, target + ": " +
                                      (error.empty() ? UiUtf8("no charts table: the file was not made by orvik tiles") : error));
     orvik_export::TileSetOptions options;
     options.min_zoom = MetadataNumber(metadata, "minzoom");
@@ -280,7 +280,7 @@ int RunTilesUpdate(CommandContext& c) {
         if (metadata["scheme"] == kSchemeNames[s]) scheme = s;
     if (options.min_zoom < 0 || options.max_zoom > 24 || options.min_zoom > options.max_zoom || scheme < 0 ||
         (format != "png" && format != "webp"))
-        return Fail(kExitFailed, PrintableName(target) + ": " + UiUtf8("its metadata give no zooms, format or scheme "
+        return Fail(kExitFailed, target + ": " + UiUtf8("its metadata give no zooms, format or scheme "
                                                                        "orvik tiles writes"));
     options.format = format == "webp" ? orvik_export::TileFormat::kWebp : orvik_export::TileFormat::kPng;
 
@@ -296,8 +296,9 @@ int RunTilesUpdate(CommandContext& c) {
         ChartRecord r = RecordOf(*added[n], c.args.values[n]);
         const auto it = in_file.find(r.number);
         if (it != in_file.end() && orvik_export::CompareEditions(r, it->second) <= 0) {
-            std::fputs(UiFormat("{}: chart {} of edition {} is not newer than the file's ({}): skipped\n", added[n]->name,
-                                r.number, r.edition, it->second.edition)
+            std::fputs((PrintableName(UiFormat("{}: chart {} of edition {} is not newer than the file's ({}): skipped",
+                                               added[n]->name, r.number, r.edition, it->second.edition)) +
+                        "\n")
                            .c_str(),
                        stdout);
             continue;
@@ -326,9 +327,11 @@ int RunTilesUpdate(CommandContext& c) {
     }
     std::vector<std::unique_ptr<PluginTileChart>> neighbours;
     if (const int status = OpenTileCharts(c, needed_paths, scheme, &neighbours)) {
-        std::fputs(UiFormat("orvik: the tiles {} shares with the charts beside it are drawn again from them: nothing "
-                            "changed\n",
-                            PrintableName(target))
+        std::fputs(("orvik: " +
+                    PrintableName(UiFormat("the tiles {} shares with the charts beside it are drawn again from them: "
+                                           "nothing changed",
+                                           target)) +
+                    "\n")
                        .c_str(),
                    stderr);
         return status;
@@ -377,8 +380,9 @@ int RunTilesUpdate(CommandContext& c) {
                            &error) ||
             !file.Commit(&error))
             return Fail(kExitFailed, error);
-        std::fputs(UiFormat("{}: chart {} {}; {} tiles drawn, revision {}\n", chart->name, record.number, what,
-                            result.tiles_written, version)
+        std::fputs((PrintableName(UiFormat("{}: chart {} {}; {} tiles drawn, revision {}", chart->name, record.number,
+                                           what, result.tiles_written, version)) +
+                    "\n")
                        .c_str(),
                    stdout);
         std::fflush(stdout);
@@ -400,7 +404,9 @@ int RunTilesMerge(CommandContext& c) {
     long tiles = 0;
     if (!orvik_export::MergeTileSets(c.args.values, out.path(), &tiles, &error) || !out.Commit(&error))
         return Fail(kExitFailed, error);
-    std::fputs(UiFormat("{}: {} tiles from {} files\n", PrintableName(out.target()), tiles, c.args.values.size()).c_str(),
+    std::fputs((PrintableName(out.target()) + ": " + UiFormat("{} tiles from {} files", tiles, c.args.values.size()) +
+                "\n")
+                   .c_str(),
                stdout);
     return kExitOk;
 }
@@ -449,9 +455,10 @@ int RunTiles(CommandContext& c) {
     std::string worst_chart;
     for (const auto& t : charts) {
         ChartLocator& l = t->locator();
-        const std::string name = PrintableName(t->chart().GetFullPath());
-        report += UiFormat("{}: bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", name, l.west(), l.south(),
-                           l.east(), l.north());
+        const std::string name = PathToBytes(t->chart().GetFullPath());
+        report += PrintableName(name) + ": " +
+                  UiFormat("bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", l.west(), l.south(), l.east(),
+                           l.north());
         const double pixels = LargestTileDifference(*t, options.max_zoom);
         if (pixels >= 0)
             report += UiFormat("  largest difference from the chart's own conversion at its {} reference points: {:.4f} m\n",
@@ -480,10 +487,11 @@ int RunTiles(CommandContext& c) {
                                           kMaxTilesWithoutForce));
 
     orvik_export::MbtilesFile file;
-    if (!file.Create(out.path(), &error)) return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
+    const std::string cannot_write = UiUtf8("cannot write") + " " + out.target() + ": ";
+    if (!file.Create(out.path(), &error)) return Fail(kExitFailed, cannot_write + error);
     WorkerThreads threads(WorkerThreads::ForCommand());
     options.threads = &threads;
-    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, "tiles");
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, UiUtf8("tiles").c_str());
     options.progress = [&progress](long done, long total) {
         progress.set_total(total);
         progress.Show(done, done, "");
@@ -497,7 +505,7 @@ int RunTiles(CommandContext& c) {
     orvik_export::TileSetResult result;
     const bool written = orvik_export::WriteTileSet(pointers, options, file, &result, &error);
     progress.Clear();
-    if (!written) return Fail(kExitFailed, error);
+    if (!written) return Fail(kExitFailed, cannot_write + error);
     // Unreadable lines are transparent, never another row's pixels; without
     // --allow-damaged nothing is written.
     std::vector<PluginTileChart*> drawn;
@@ -510,15 +518,18 @@ int RunTiles(CommandContext& c) {
     std::vector<ChartRecord> records;
     for (size_t n = 0; n < charts.size(); n++) {
         records.push_back(RecordOf(*charts[n], c.args.values[n]));
-        if (!file.PutChart(records.back(), &error)) return Fail(kExitFailed, error);
+        if (!file.PutChart(records.back(), &error)) return Fail(kExitFailed, cannot_write + error);
     }
     std::map<std::string, std::string> metadata;
     if (!WriteMetadata(file, records, orvik_export::TileFormatName(options.format), kSchemeNames[scheme],
                        options.min_zoom, options.max_zoom, 1, &error) ||
-        !file.ReadMetadata(&metadata, &error) || !file.Commit(&error) || !file.Close(&error) || !out.Commit(&error))
-        return Fail(kExitFailed, error);
-    std::fputs(UiFormat("{}: {} tiles ({}), bounds {}\n", PrintableName(out.target()), result.tiles_written, format,
-                        metadata["bounds"])
+        !file.ReadMetadata(&metadata, &error) || !file.Commit(&error) || !file.Close(&error))
+        return Fail(kExitFailed, cannot_write + error);
+    if (!out.Commit(&error)) return Fail(kExitFailed, error);
+    std::fputs((PrintableName(out.target()) + ": " +
+                UiPlural("{} tile ({}), bounds {}", "{} tiles ({}), bounds {}", static_cast<unsigned long>(result.tiles_written),
+                         result.tiles_written, format, metadata["bounds"]) +
+                "\n")
                    .c_str(),
                stdout);
     return kExitOk;

@@ -164,12 +164,16 @@ bool WriteMetadata(MbtilesFile& file, const std::vector<ChartRecord>& charts, co
     double south = 90, north = -90, west = 1e9, east = -1e9;
     bool across_180 = false;
     std::string names;
+    std::vector<std::string> seen;
     for (const ChartRecord& r : charts) {
         south = std::min(south, r.south);
         north = std::max(north, r.north);
         west = std::min(west, r.west);
         east = std::max(east, r.east);
         across_180 = across_180 || r.east > 180;
+        // Each name once, as a merge joins them.
+        if (std::find(seen.begin(), seen.end(), r.name) != seen.end()) continue;
+        seen.push_back(r.name);
         names += (names.empty() ? "" : ", ") + r.name;
     }
     const double lat_limit = orvik_export::kWebMercatorMaxLat;
@@ -257,6 +261,8 @@ int MetadataNumber(const std::map<std::string, std::string>& m, const std::strin
 // each tile as a run over all the charts would draw it.
 int RunTilesUpdate(CommandContext& c) {
     const std::string target = c.args.Get("--update");
+    if (c.args.values.empty())
+        return Fail(kExitMistake, UiUtf8("usage: orvik tiles --update FILE.mbtiles CHART..."));
     for (const char* fixed : {"--zoom", "--format", "--scheme", "--shard", "-o"})
         if (c.args.Has(fixed))
             return Fail(kExitMistake, UiFormat("--update keeps the file's zooms, format and scheme, and writes the file "
@@ -291,18 +297,22 @@ int RunTilesUpdate(CommandContext& c) {
     // the file's is said and skipped.
     std::map<std::string, ChartRecord> in_file;
     for (const ChartRecord& r : records) in_file[r.number] = r;
+    // Against the newest edition so far, the file's or one given before it:
+    // an older edition given after a newer one does not undo it.
+    std::map<std::string, ChartRecord> newest = in_file;
     std::vector<std::pair<PluginTileChart*, ChartRecord>> apply;
     for (size_t n = 0; n < added.size(); n++) {
         ChartRecord r = RecordOf(*added[n], c.args.values[n]);
-        const auto it = in_file.find(r.number);
-        if (it != in_file.end() && orvik_export::CompareEditions(r, it->second) <= 0) {
-            std::fputs((PrintableName(UiFormat("{}: chart {} of edition {} is not newer than the file's ({}): skipped",
+        const auto it = newest.find(r.number);
+        if (it != newest.end() && orvik_export::CompareEditions(r, it->second) <= 0) {
+            std::fputs((PrintableName(UiFormat("{}: chart {} of edition {} is not newer than edition {}: skipped",
                                                added[n]->name, r.number, r.edition, it->second.edition)) +
                         "\n")
                            .c_str(),
                        stdout);
             continue;
         }
+        newest[r.number] = r;
         apply.push_back({added[n].get(), std::move(r)});
     }
     if (apply.empty()) return kExitOk;

@@ -80,7 +80,7 @@ class UpdateTest(unittest.TestCase):
         shutil.copy(base, target)
         report = run("tiles", "--update", target, chart("detail-2021"), chart("detail"), chart("detail-2025"),
                      chart("harbour"))
-        self.assertIn("4711 of edition 2021-01-10 is not newer than the file's (2024-03-01): skipped", report)
+        self.assertIn("4711 of edition 2021-01-10 is not newer than edition 2024-03-01: skipped", report)
         self.assertIn("4711 of edition 2024-03-01 is not newer", report)
         self.assertIn("edition 2025-09-15 replaces 2024-03-01", report)
         self.assertIn("4712 added (edition 2022-05-05)", report)
@@ -101,6 +101,17 @@ class UpdateTest(unittest.TestCase):
         before = file_bytes(target)
         run("tiles", "--update", target, chart("detail"))
         self.assertEqual(file_bytes(target), before)
+
+    def test_an_older_edition_given_after_a_newer_one_is_skipped(self):
+        target = os.path.join(WORK, "order.mbtiles")
+        shutil.copy(fresh("order-base", "detail-2021"), target)
+        report = run("tiles", "--update", target, chart("detail-2025"), chart("detail"))
+        self.assertIn("edition 2025-09-15 replaces 2021-01-10", report)
+        self.assertIn("4711 of edition 2024-03-01 is not newer than edition 2025-09-15: skipped", report)
+        self.assertEqual(tiles(target), tiles(fresh("order-expected", "detail-2025")))
+        self.assertEqual(charts_table(target), [("4711", "2025-09-15", 20000)])
+        self.assertEqual(metadata(target)["version"], "2")
+        self.assertIn("usage", run("tiles", "--update", target, status=2))
 
     def test_centre_lies_on_a_tile_that_exists(self):
         # Two charts far apart: the middle of their bounds has no tile.

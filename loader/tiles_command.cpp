@@ -275,8 +275,9 @@ int RunTilesUpdate(CommandContext& c) {
     std::vector<ChartRecord> records;
     if (!file.ReadMetadata(&metadata, &error)) return Fail(kExitFailed, target + ": " + error);
     if (!file.ReadCharts(&records, &error))
-        return Fail(kExitFailed, target + ": " +
-                                     (error.empty() ? UiUtf8("no charts table: the file was not made by orvik tiles") : error));
+        return Fail(kExitFailed,
+                    target + ": " +
+                        (error.empty() ? UiUtf8("no charts table: the file was not made by orvik tiles") : error));
     orvik_export::TileSetOptions options;
     options.min_zoom = MetadataNumber(metadata, "minzoom");
     options.max_zoom = MetadataNumber(metadata, "maxzoom");
@@ -286,8 +287,8 @@ int RunTilesUpdate(CommandContext& c) {
         if (metadata["scheme"] == kSchemeNames[s]) scheme = s;
     if (options.min_zoom < 0 || options.max_zoom > 24 || options.min_zoom > options.max_zoom || scheme < 0 ||
         (format != "png" && format != "webp"))
-        return Fail(kExitFailed, target + ": " + UiUtf8("its metadata give no zooms, format or scheme "
-                                                                       "orvik tiles writes"));
+        return Fail(kExitFailed,
+                    target + ": " + UiUtf8("its metadata give no zooms, format or scheme orvik tiles writes"));
     options.format = format == "webp" ? orvik_export::TileFormat::kWebp : orvik_export::TileFormat::kPng;
 
     std::vector<std::unique_ptr<PluginTileChart>> added;

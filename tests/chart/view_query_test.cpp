@@ -172,6 +172,31 @@ TEST(ViewQuery, GivesTheChartsOwnViewConversionsOfTheSameView) {
     }
 }
 
+// The viewer converts views it has not drawn yet (the zoomed view of a
+// zoom about the pointer, the second step of centring on a chart pixel):
+// their centre pixel is their centre, whatever view is on the screen.
+TEST(ViewQuery, AViewNotYetDrawnConvertsAsItsOwn) {
+    for (const ChartCase& c : kCharts) {
+        SCOPED_TRACE(c.name);
+        synthetic::OpenedChart opened = synthetic::OpenBytes(ChartBytes(c));
+        ASSERT_EQ(opened.result, 0);
+        ChartOrvik& chart = *opened.chart;
+        const double native = chart.GetNearestPreferredScalePPM(1e300) / 64;
+        const PlugIn_ViewPort shown = ViewOf(c, kViews[0], native);
+        chart.RenderRegionView(shown, wxRegion(0, 0, shown.pix_width, shown.pix_height));
+        for (double zoom : {2.0, 0.5}) {
+            PlugIn_ViewPort proposed = ViewOf(c, ViewCase{"proposed", 350, 180, 1 / zoom, 640, 480, 0, 0}, native);
+            double lat = NAN, lon = NAN;
+            ASSERT_TRUE(orvik_chart_view_pixel_to_position(&chart, &proposed, 320, 240, &lat, &lon));
+            double x = NAN, y = NAN, cx = NAN, cy = NAN;
+            ASSERT_TRUE(chart.PositionToPixel(lat, lon, &x, &y));
+            ASSERT_TRUE(chart.PositionToPixel(proposed.clat, proposed.clon, &cx, &cy));
+            // Within a view pixel of the proposed view.
+            EXPECT_LT(std::hypot(x - cx, y - cy), 1.5 / zoom) << zoom;
+        }
+    }
+}
+
 TEST(ViewQuery, RefusesWhatItCannotConvertAndLeavesTheOutputs) {
     const ChartCase& c = kCharts[0];
     const std::vector<uint8_t> bytes = ChartBytes(c);

@@ -1,7 +1,8 @@
 // What the programs around the plug-in may ask of a fully opened chart,
 // without knowing the chart's layout: its georeference as a plain struct,
-// and conversions between positions and chart pixels that depend on no
-// view set up before.
+// conversions between positions and chart pixels, and between positions and
+// the pixels of a view the caller names, none depending on a view set up
+// before.
 //
 // The plug-in exports these functions with C linkage beside create_pi and
 // destroy_pi; a program that loaded the plug-in with dlopen finds them with
@@ -34,7 +35,8 @@
 // are the chart's own view conversions, which its drawing of that view
 // uses, with the datum offsets of the view's centre and the view's own
 // source rectangle, as drawing the view sets them up; they give the same
-// numbers whatever view was drawn last.
+// numbers whatever view was drawn last. They are not exact inverses of each
+// other: a view pixel's position may come back one view pixel off.
 //
 // C++ programs include this header; the struct is plain data.
 #pragma once

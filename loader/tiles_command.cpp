@@ -348,7 +348,17 @@ int RunTilesUpdate(CommandContext& c) {
         return status;
     }
     std::map<std::string, PluginTileChart*> drawn;  // by number: the charts of the file as it grows
-    for (size_t n = 0; n < neighbours.size(); n++) drawn[needed_numbers[n]] = neighbours[n].get();
+    for (size_t n = 0; n < neighbours.size(); n++) {
+        // A chart file replaced by another edition since: its tiles beside
+        // the changed chart would show that edition, the rest the old one.
+        const ChartRecord now = RecordOf(*neighbours[n], needed_paths[n]);
+        const ChartRecord& kept = in_file[needed_numbers[n]];
+        if (now.number != kept.number || orvik_export::CompareEditions(now, kept) != 0)
+            return Fail(kExitFailed, UiFormat("{}: the file holds chart {} of edition {} from there, the file there now "
+                                              "is chart {} of edition {}: nothing changed (give it to --update too)",
+                                              needed_paths[n], kept.number, kept.edition, now.number, now.edition));
+        drawn[needed_numbers[n]] = neighbours[n].get();
+    }
 
     int version = std::max(1, MetadataNumber(metadata, "version"));
     WorkerThreads threads(WorkerThreads::ForCommand());

@@ -182,7 +182,16 @@ class UpdateTest(unittest.TestCase):
         with_moved = os.path.join(WORK, "with-moved.mbtiles")
         run("tiles", moved, "-o", with_moved, "--zoom", ZOOMS, "--force")
         os.remove(moved)
+        # A chart of the file replaced on disk by another edition since.
+        swapped = os.path.join(WORK, "swapped.CAP")
+        shutil.copy(chart("detail"), swapped)
+        with_swapped = os.path.join(WORK, "with-swapped.mbtiles")
+        run("tiles", swapped, "-o", with_swapped, "--zoom", ZOOMS, "--force")
+        shutil.copy(chart("detail-2025"), swapped)
+        swapped_before = file_bytes(with_swapped)
         for words, status, text in (
+                (["--update", with_swapped, chart("harbour")], 1, "of edition 2024-03-01 from there, the file there now "
+                                                               "is chart 4711 of edition 2025-09-15"),
                 (["--update", target, chart("harbour"), "--zoom", "3-4"], 2, "--update keeps"),
                 (["--update", target, chart("harbour"), "--shard", "1/2"], 2, "--update keeps"),
                 (["--update", plain, chart("harbour")], 1, "no charts table"),
@@ -193,6 +202,7 @@ class UpdateTest(unittest.TestCase):
             with self.subTest(words=words):
                 self.assertIn(text, run("tiles", *words, status=status))
         self.assertEqual(file_bytes(target), before)
+        self.assertEqual(file_bytes(with_swapped), swapped_before)
         self.assertEqual(charts_table(with_moved), [("4700", "2023-06-01", 80000)])
 
 

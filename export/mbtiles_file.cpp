@@ -13,6 +13,7 @@ namespace orvik_export {
 
 MbtilesFile::~MbtilesFile() {
     if (m_insert) sqlite3_finalize(m_insert);
+    if (m_add_stored) sqlite3_finalize(m_add_stored);
     if (m_db) {
         if (m_open_transaction) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(m_db);
@@ -129,17 +130,19 @@ bool MbtilesFile::DeleteTiles(int zoom, int x_first, int x_last, int y_first, in
 
 bool MbtilesFile::AddStoredTile(int zoom, int x, int tms_row, const std::vector<uint8_t>& data, bool* added,
                                 bool* same, std::string* error) {
-    sqlite3_stmt* raw = nullptr;
-    if (!Prepare("INSERT INTO tiles (zoom_level, tile_column, tile_row, tile_data) VALUES (?, ?, ?, ?) "
-                 "ON CONFLICT (zoom_level, tile_column, tile_row) DO NOTHING",
-                 &raw, error))
+    if (!m_add_stored && !Prepare("INSERT INTO tiles (zoom_level, tile_column, tile_row, tile_data) VALUES (?, ?, ?, ?) "
+                                  "ON CONFLICT (zoom_level, tile_column, tile_row) DO NOTHING",
+                                  &m_add_stored, error))
         return false;
-    Statement insert(raw);
+    sqlite3_stmt* raw = m_add_stored;
+    sqlite3_reset(raw);
     sqlite3_bind_int(raw, 1, zoom);
     sqlite3_bind_int(raw, 2, x);
     sqlite3_bind_int(raw, 3, tms_row);
     sqlite3_bind_blob(raw, 4, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
-    if (sqlite3_step(raw) != SQLITE_DONE) return Fail(error);
+    const int step = sqlite3_step(raw);
+    sqlite3_reset(raw);  // lets go of the blob it was bound to
+    if (step != SQLITE_DONE) return Fail(error);
     *added = sqlite3_changes(m_db) == 1;
     *same = false;
     if (*added) return true;
@@ -307,7 +310,8 @@ bool MbtilesFile::Commit(std::string* error) {
 
 bool MbtilesFile::Close(std::string* error) {
     if (m_insert) sqlite3_finalize(m_insert);
-    m_insert = nullptr;
+    if (m_add_stored) sqlite3_finalize(m_add_stored);
+    m_insert = m_add_stored = nullptr;
     if (!m_db) return true;
     const int result = sqlite3_close(m_db);
     m_db = nullptr;

@@ -70,6 +70,7 @@ private:
     bool Fail(std::string* error);
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_add_stored = nullptr;  // AddStoredTile's, kept for the run
     bool m_open_transaction = false;
 };
 

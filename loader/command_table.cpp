@@ -66,13 +66,19 @@ const std::vector<CommandSpec>& CommandTable() {
           {"--step", OptionKind::kPositiveInteger, UI_TEXT("--step takes a positive integer")}, Flag("--raw"), Output(),
           Force()}},
         {"export", "exports",
-         UI_TEXT("usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb] [--allow-damaged]\n"
-         "                    [--force]\n"
+         UI_TEXT("usage: orvik export CHART|DIR ... [-o chart.tif|FOLDER/] [--cog] [--scheme day|dusk|night]\n"
+         "                    [--rgb] [--allow-damaged] [--skip-bad] [--force]\n"
          "The whole chart as a tiled, deflated GeoTIFF, georeferenced through the chart's\n"
          "own conversions: palette indices with the scheme's colours, or R,G,B with --rgb.\n"
+         "--cog writes a cloud optimized GeoTIFF: overviews by the chart's box average\n"
+         "down to one tile, the tiles compressed on all CPUs (ORVIK_THREADS sets another\n"
+         "count). Several charts or a folder (searched for *.CAP in any letter case) are\n"
+         "written into the folder -o names, each as its chart's name with .tif; every\n"
+         "chart and output is checked first, and one that fails stops the run with\n"
+         "nothing written; --skip-bad names it and goes on. A summary ends the run.\n"
          "Lines that do not decode are named and nothing is written (exit 1); with\n"
          "--allow-damaged they are written as no data (the file's mask).\n"),
-         {Output(), Scheme(), Flag("--rgb"), Flag("--allow-damaged"), Force()}},
+         {Output(), Scheme(), Flag("--rgb"), Flag("--cog"), Flag("--allow-damaged"), Flag("--skip-bad"), Force()}},
         {"tiles", "exports",
          UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
          "                   [--allow-damaged] [--force]\n"

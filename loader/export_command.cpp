@@ -320,10 +320,10 @@ int RunExport(CommandContext& c) {
     };
     for (const ChartFailure& f : scan_failures) report_failure(f);
     // Without --skip-bad every chart is opened and checked, and its output
-    // too, before the first file is written: one that fails stops the run
-    // with nothing written.
+    // too, before the first file is written: any that fails (all are named)
+    // stops the run with nothing written.
     if (!skip_bad && (failed > 0 || charts.size() > 1)) {
-        for (size_t i = 0; i < charts.size() && failed == 0; i++) {
+        for (size_t i = 0; i < charts.size(); i++) {
             PreparedChart p;
             ChartFailure f;
             OutputFile probe;

@@ -28,3 +28,9 @@ bool AnyFolder(const std::vector<std::string>& values) {
         if (IsDirectory(value)) return true;
     return false;
 }
+
+std::vector<std::string> ChartPaths(const std::vector<FoundFile>& files) {
+    std::vector<std::string> paths;
+    for (const FoundFile& f : files) paths.push_back(f.path);
+    return paths;
+}

@@ -18,5 +18,9 @@ std::string ChartSearchMask(CommandContext& context);
 // failure (FoundFile::failure not empty).
 std::vector<FoundFile> ExpandChartInputs(CommandContext& context, const std::vector<std::string>& values);
 
+// The paths of the files, failures too (for an output's check against its
+// inputs).
+std::vector<std::string> ChartPaths(const std::vector<FoundFile>& files);
+
 // Whether any value is a folder.
 bool AnyFolder(const std::vector<std::string>& values);

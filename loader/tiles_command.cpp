@@ -99,12 +99,14 @@ double LargestTileDifference(PluginTileChart& t, int max_zoom) {
 // (--skip-bad), for the summary.
 struct TilesRun {
     bool skip_bad = false;
-    size_t given = 0;  // charts and scan failures
+    bool many = false;  // several charts or a folder: a summary at the end
+    size_t given = 0;   // charts and scan failures
     int failed = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
 void PrintTilesSummary(const TilesRun& run, long tiles, int min_zoom, int max_zoom) {
+    if (!run.many) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
     std::fputs(UiFormat("Summary: {} charts, {} failed, {} tiles at zooms {} to {}, {:.1f} s\n", run.given, run.failed,
                         tiles, min_zoom, max_zoom, seconds)
@@ -122,6 +124,7 @@ void ChartFailed(TilesRun* run, const std::string& line) {
 // written (every chart named first).
 int EndUnlessSkipping(const TilesRun& run) {
     if (run.failed == 0 || run.skip_bad) return kExitOk;
+    if (!run.many) return kExitFailed;
     Fail(kExitFailed, UiUtf8("nothing written (--skip-bad tiles the other charts)"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
     std::fputs(UiFormat("Summary: {} charts, {} failed, nothing written, {:.1f} s\n", run.given, run.failed, seconds)
@@ -135,6 +138,7 @@ int EndUnlessSkipping(const TilesRun& run) {
 int OpenTileCharts(CommandContext& c, const std::vector<FoundFile>& files, int scheme, TilesRun* run,
                    std::vector<std::unique_ptr<PluginTileChart>>* charts) {
     run->given = files.size();
+    run->many = files.size() > 1 || AnyFolder(c.args.values);
     for (const FoundFile& f : files) {
         const std::string name = PrintableName(f.path);
         std::string error;

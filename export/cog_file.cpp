@@ -135,6 +135,7 @@ struct CogFile::Level {
     int summed = 0;              // rows of the level above in sums
     int next_row = 0;            // rows made
     std::shared_ptr<std::vector<uint8_t>> band;
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> spare_bands;  // this one among them once queued
     int band_rows = 0;
     std::vector<std::pair<uint64_t, uint32_t>> tiles;  // spool offset and size, by tile index
 };
@@ -152,6 +153,7 @@ struct CogFile::Spool {
     int fd = -1;
     uint64_t size = 0;
     std::vector<libdeflate_compressor*> compressors;  // one a worker thread
+    std::vector<std::vector<uint8_t>> scratch;        // a tile's pixels, one a worker thread
     ~Spool() {
         if (fd >= 0) close(fd);
         for (libdeflate_compressor* c : compressors)
@@ -198,13 +200,15 @@ bool CogFile::Open(const std::string& path, int width, int height, int samples, 
         l->tiles_down = (l->height + kTileSize - 1) / kTileSize;
         if (k > 0) l->sums.assign(static_cast<size_t>(l->width) * 3, 0);
         l->band = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(kTileSize) * l->width * samples);
+        l->spare_bands.push_back(l->band);
         l->tiles.resize(static_cast<size_t>(l->tiles_across) * l->tiles_down);
         m_levels.push_back(std::move(l));
     }
-    m_row_sums.assign(static_cast<size_t>(width) * 3, 0);
-    m_nearest_cache.assign(size_t{1} << 16, 0);
+    m_strips.clear();
+    if (levels > 0) MakeStrips(threads ? threads->threads() : 1);
     m_spool = std::make_unique<Spool>();
     m_spool->compressors.assign(static_cast<size_t>(threads ? threads->threads() : 1), nullptr);
+    m_spool->scratch.resize(m_spool->compressors.size());
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
     if (folder.empty()) folder = ".";
     m_spool->fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -235,11 +239,27 @@ bool CogFile::WriteBand(const uint8_t* bgr, int rows, const uint8_t* without_dat
     const size_t pixels = static_cast<size_t>(m_width) * rows;
     uint8_t* out = full.band->data();
     if (m_samples == 1) {
-        if (!m_colours.Map(bgr, pixels, out)) {
-            m_colours_exceeded = true;
-            *error = "the chart has more than 256 colours";
-            return false;
-        }
+        // The known colours on the worker threads, a few rows an item; the
+        // rows with a new colour then in order, as one pass over the band
+        // would give them their indices.
+        constexpr int kRowsAnItem = 8;
+        std::vector<uint8_t> has_new(static_cast<size_t>(rows), 0);
+        const size_t row_pixels = static_cast<size_t>(m_width);
+        auto known = [&](int, int item) {
+            for (int r = item * kRowsAnItem; r < std::min(rows, (item + 1) * kRowsAnItem); r++)
+                if (!m_colours.MapKnown(bgr + 3 * row_pixels * r, row_pixels, out + row_pixels * r))
+                    has_new[static_cast<size_t>(r)] = 1;
+        };
+        const int items = (rows + kRowsAnItem - 1) / kRowsAnItem;
+        if (m_threads) m_threads->ForEachOnThread(items, known);
+        else
+            for (int i = 0; i < items; i++) known(0, i);
+        for (int r = 0; r < rows; r++)
+            if (has_new[static_cast<size_t>(r)] && !m_colours.Map(bgr + 3 * row_pixels * r, row_pixels, out + row_pixels * r)) {
+                m_colours_exceeded = true;
+                *error = "the chart has more than 256 colours";
+                return false;
+            }
     } else {
         for (size_t i = 0; i < pixels; i++) {
             out[3 * i] = bgr[3 * i + 2];
@@ -270,91 +290,189 @@ void CogFile::QueueBand(size_t level) {
         job.band = l.band;
         m_next_jobs.push_back(std::move(job));
     }
-    l.band = std::make_shared<std::vector<uint8_t>>(l.band->size());
+    // A band no job holds any more is written again (every row of it is,
+    // before its tiles are cut): no new pages for each band.
+    const size_t bytes = l.band->size();
+    l.band.reset();
+    for (std::shared_ptr<std::vector<uint8_t>>& spare : l.spare_bands)
+        if (spare.use_count() == 1) {
+            l.band = spare;
+            break;
+        }
+    if (!l.band) {
+        l.band = std::make_shared<std::vector<uint8_t>>(bytes);
+        l.spare_bands.push_back(l.band);
+    }
     l.band_rows = 0;
 }
 
-void CogFile::SumBand(const uint8_t* bgr, int rows) {
-    for (int r = 0; r < rows; r++) {
-        const uint8_t* row = bgr + static_cast<size_t>(r) * m_width * 3;
-        for (size_t i = 0, n = static_cast<size_t>(m_width) * 3; i < n; i++) m_row_sums[i] = row[i];
-        SumRow(1, m_row_sums.data(), m_width, m_next_row + r == m_height - 1);
-    }
-}
+// The overview sums of a range of chart columns, a whole number of the
+// deepest level's blocks wide, so that the strips of a band share no pixel
+// of any level and are summed on the worker threads at once. Each strip
+// counts the rows of every level as the others do; the file takes the
+// counts over when the band is done.
+struct CogFile::Strip {
+    struct Counters {
+        int summed = 0, next_row = 0, band_rows = 0;
+    };
+    CogFile* file = nullptr;
+    int64_t x0 = 0, x1 = 0;  // chart columns
+    std::vector<Counters> counters;
+    std::vector<uint64_t> cache;  // nearest palette entries: 1 << 40 | R,G,B << 8 | index
+    size_t cache_palette_size = 0;
 
-void CogFile::SumRow(size_t level, const uint64_t* sums, int source_width, bool last) {
-    Level& l = *m_levels[level];
-    uint64_t* acc = l.sums.data();
-    for (int j = 0; j < l.width; j++) {
-        const uint64_t* a = sums + 6 * static_cast<size_t>(j);
-        uint64_t* s = acc + 3 * static_cast<size_t>(j);
-        if (2 * j + 1 < source_width) {
-            s[0] += a[0] + a[3];
-            s[1] += a[1] + a[4];
-            s[2] += a[2] + a[5];
-        } else {
-            s[0] += a[0];
-            s[1] += a[1];
-            s[2] += a[2];
+    int64_t First(size_t k) const { return x0 >> k; }
+    int64_t End(size_t k) const {
+        return std::min<int64_t>(file->m_levels[k]->width, (x1 + (int64_t{1} << k) - 1) >> k);
+    }
+
+    void Band(const uint8_t* bgr, int y0, int rows) {
+        for (size_t k = 1; k < file->m_levels.size(); k++) {
+            const Level& l = *file->m_levels[k];
+            counters[k] = {l.summed, l.next_row, l.band_rows};
         }
+        for (int r = 0; r < rows; r++)
+            SumChartRow(bgr + (static_cast<size_t>(r) * file->m_width + static_cast<size_t>(x0)) * 3,
+                        y0 + r == file->m_height - 1);
     }
-    if (++l.summed == 2 || last) EmitRow(level);
-}
 
-void CogFile::EmitRow(size_t level) {
-    Level& l = *m_levels[level];
-    const int64_t block = int64_t{1} << level;
-    const int64_t rows = std::min<int64_t>(block, m_height - l.next_row * block);
-    uint8_t* out = l.band->data() + static_cast<size_t>(l.band_rows) * l.width * m_samples;
-    const uint64_t* acc = l.sums.data();
-    for (int j = 0; j < l.width; j++) {
-        const uint64_t count = static_cast<uint64_t>(rows * std::min<int64_t>(block, m_width - j * block));
-        const uint64_t* s = acc + 3 * static_cast<size_t>(j);
-        // Sums of B,G,R; the file holds R,G,B.
-        const uint8_t rgb[3] = {static_cast<uint8_t>(s[2] / count), static_cast<uint8_t>(s[1] / count),
-                                static_cast<uint8_t>(s[0] / count)};
-        if (m_samples == 3) std::memcpy(out + 3 * static_cast<size_t>(j), rgb, 3);
-        else out[j] = NearestColour(rgb);
-    }
-    l.next_row++;
-    l.band_rows++;
-    if (level + 1 < m_levels.size()) SumRow(level + 1, acc, l.width, l.next_row == l.height);
-    std::fill(l.sums.begin(), l.sums.end(), 0);
-    l.summed = 0;
-    if (l.band_rows == kTileSize || l.next_row == l.height) QueueBand(level);
-}
-
-uint8_t CogFile::NearestColour(const uint8_t* rgb) {
-    const std::vector<std::array<uint8_t, 3>>& palette = m_colours.colours();
-    // A colour that came after an answer was kept may be nearer.
-    if (palette.size() != m_cache_palette_size) {
-        std::fill(m_nearest_cache.begin(), m_nearest_cache.end(), 0);
-        m_cache_palette_size = palette.size();
-    }
-    const uint32_t key = static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
-    uint32_t& slot = m_nearest_cache[(key * 2654435761u) >> 16];
-    if (slot != 0 && (slot >> 8) == key) return static_cast<uint8_t>(slot & 0xFF);
-    int best = 0;
-    int best_distance = 1 << 30;
-    for (size_t i = 0; i < palette.size(); i++) {
-        const int dr = palette[i][0] - rgb[0], dg = palette[i][1] - rgb[1], db = palette[i][2] - rgb[2];
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < best_distance) {
-            best_distance = d;
-            best = static_cast<int>(i);
+    // Level 1 from a chart row's bytes from column x0.
+    void SumChartRow(const uint8_t* src, bool last) {
+        Level& l = *file->m_levels[1];
+        const int64_t j0 = First(1), j1 = End(1);
+        uint64_t* s = l.sums.data() + 3 * j0;
+        const int64_t pairs = std::min<int64_t>(j1, file->m_width / 2);
+        for (int64_t j = j0; j < pairs; j++, src += 6, s += 3) {
+            s[0] += static_cast<uint64_t>(src[0]) + src[3];
+            s[1] += static_cast<uint64_t>(src[1]) + src[4];
+            s[2] += static_cast<uint64_t>(src[2]) + src[5];
         }
+        // An odd width: the last column alone.
+        if (pairs < j1) {
+            s[0] += src[0];
+            s[1] += src[1];
+            s[2] += src[2];
+        }
+        if (++counters[1].summed == 2 || last) EmitRow(1);
     }
-    // Black at index 0 reads as an empty slot: it is just looked up again.
-    slot = key << 8 | static_cast<uint32_t>(best);
-    return static_cast<uint8_t>(best);
+
+    // src: the level above's sums from its column 2 * First(level).
+    void SumRow(size_t level, const uint64_t* src, int64_t source_width, bool last) {
+        Level& l = *file->m_levels[level];
+        const int64_t j0 = First(level), j1 = End(level);
+        uint64_t* acc = l.sums.data();
+        for (int64_t j = j0; j < j1; j++) {
+            const uint64_t* a = src + 6 * (j - j0);
+            uint64_t* s = acc + 3 * j;
+            if (2 * j + 1 < source_width) {
+                s[0] += a[0] + a[3];
+                s[1] += a[1] + a[4];
+                s[2] += a[2] + a[5];
+            } else {
+                s[0] += a[0];
+                s[1] += a[1];
+                s[2] += a[2];
+            }
+        }
+        if (++counters[level].summed == 2 || last) EmitRow(level);
+    }
+
+    void EmitRow(size_t level) {
+        Level& l = *file->m_levels[level];
+        Counters& c = counters[level];
+        const int samples = file->m_samples;
+        const int64_t block = int64_t{1} << level;
+        const int64_t rows = std::min<int64_t>(block, file->m_height - c.next_row * block);
+        uint8_t* out = l.band->data() + static_cast<size_t>(c.band_rows) * l.width * samples;
+        uint64_t* acc = l.sums.data();
+        const int64_t j0 = First(level), j1 = End(level);
+        // A whole block divides by a power of two: a shift.
+        const int shift = rows == block ? 2 * static_cast<int>(level) : -1;
+        for (int64_t j = j0; j < j1; j++) {
+            const uint64_t* s = acc + 3 * j;
+            uint8_t rgb[3];  // the sums are B,G,R; the file holds R,G,B
+            if (shift >= 0 && (j + 1) * block <= file->m_width) {
+                rgb[0] = static_cast<uint8_t>(s[2] >> shift);
+                rgb[1] = static_cast<uint8_t>(s[1] >> shift);
+                rgb[2] = static_cast<uint8_t>(s[0] >> shift);
+            } else {
+                const uint64_t count = static_cast<uint64_t>(rows * std::min<int64_t>(block, file->m_width - j * block));
+                rgb[0] = static_cast<uint8_t>(s[2] / count);
+                rgb[1] = static_cast<uint8_t>(s[1] / count);
+                rgb[2] = static_cast<uint8_t>(s[0] / count);
+            }
+            if (samples == 3) std::memcpy(out + 3 * j, rgb, 3);
+            else out[j] = Nearest(rgb);
+        }
+        c.next_row++;
+        c.band_rows++;
+        if (level + 1 < file->m_levels.size()) SumRow(level + 1, acc + 3 * j0, l.width, c.next_row == l.height);
+        std::fill(acc + 3 * j0, acc + 3 * j1, 0);
+        c.summed = 0;
+    }
+
+    // The palette entry nearest to a colour (squared distance, the first of
+    // equals): the colour itself where the chart has it.
+    uint8_t Nearest(const uint8_t* rgb) {
+        const std::vector<std::array<uint8_t, 3>>& palette = file->m_colours.colours();
+        // A colour that came after an answer was kept may be nearer.
+        if (palette.size() != cache_palette_size) {
+            cache.assign(size_t{1} << 12, 0);
+            cache_palette_size = palette.size();
+        }
+        const uint64_t key = static_cast<uint64_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
+        uint64_t& slot = cache[(static_cast<uint32_t>(key) * 2654435761u) >> 20];
+        if ((slot >> 8) == (uint64_t{1} << 32 | key)) return static_cast<uint8_t>(slot & 0xFF);
+        int best = 0, best_distance = 1 << 30;
+        for (size_t i = 0; i < palette.size(); i++) {
+            const int dr = palette[i][0] - rgb[0], dg = palette[i][1] - rgb[1], db = palette[i][2] - rgb[2];
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < best_distance) {
+                best_distance = d;
+                best = static_cast<int>(i);
+            }
+        }
+        slot = (uint64_t{1} << 32 | key) << 8 | static_cast<uint64_t>(best);
+        return static_cast<uint8_t>(best);
+    }
+};
+
+void CogFile::MakeStrips(int threads) {
+    const size_t levels = m_levels.size();
+    const int64_t unit = int64_t{1} << (levels - 1);
+    // Two strips a thread, each a whole number of the deepest blocks.
+    const int64_t wanted = (m_width + 2 * threads - 1) / (2 * threads);
+    const int64_t width = std::max<int64_t>(unit, (wanted + unit - 1) / unit * unit);
+    for (int64_t x = 0; x < m_width; x += width) {
+        auto strip = std::make_unique<Strip>();
+        strip->file = this;
+        strip->x0 = x;
+        strip->x1 = std::min<int64_t>(m_width, x + width);
+        strip->counters.resize(levels);
+        m_strips.push_back(std::move(strip));
+    }
+}
+
+void CogFile::EndOfSums() {
+    // Every strip counted the same rows; a level's band is full only at the
+    // end of a chart band (its rows are a power of two of the chart's).
+    const Strip& first = *m_strips.front();
+    for (size_t k = 1; k < m_levels.size(); k++) {
+        Level& l = *m_levels[k];
+        l.summed = first.counters[k].summed;
+        l.next_row = first.counters[k].next_row;
+        l.band_rows = first.counters[k].band_rows;
+        if (l.band_rows == kTileSize || (l.next_row == l.height && l.band_rows > 0)) QueueBand(k);
+    }
 }
 
 bool CogFile::RunJobs(bool with_sums, const uint8_t* bgr, int rows, std::string* error) {
-    const int extra = with_sums ? 1 : 0;
+    const int extra = with_sums ? static_cast<int>(m_strips.size()) : 0;
     auto compress = [this](int thread, TileJob& job) {
         const Level& l = *m_levels[job.level];
         const size_t tile_row = static_cast<size_t>(kTileSize) * m_samples;
-        std::vector<uint8_t> tile(tile_row * kTileSize, 0);
+        std::vector<uint8_t>& tile = m_spool->scratch[static_cast<size_t>(thread)];
+        tile.assign(tile_row * kTileSize, 0);
         const int x0 = job.tile_x * kTileSize;
         const int w = std::min(kTileSize, l.width - x0);
         for (int r = 0; r < job.rows; r++) {
@@ -374,12 +492,13 @@ bool CogFile::RunJobs(bool with_sums, const uint8_t* bgr, int rows, std::string*
     };
     const int count = static_cast<int>(m_jobs.size()) + extra;
     auto work = [&](int thread, int i) {
-        if (i < extra) SumBand(bgr, rows);
+        if (i < extra) m_strips[static_cast<size_t>(i)]->Band(bgr, m_next_row, rows);
         else compress(thread, m_jobs[static_cast<size_t>(i - extra)]);
     };
     if (m_threads) m_threads->ForEachOnThread(count, work);
     else
         for (int i = 0; i < count; i++) work(0, i);
+    if (with_sums) EndOfSums();
     for (TileJob& job : m_jobs) {
         if (job.out.empty()) {
             *error = "cannot compress a tile";

@@ -11,7 +11,8 @@
 //
 // The chart comes in bands of kTileSize rows, whole width. Tiles are
 // compressed on the worker threads (libdeflate, one compressor a thread)
-// while the next overview rows are summed, into an unnamed spool file in
+// while the next overview rows are summed (in column strips, also on the
+// worker threads), into an unnamed spool file in
 // the output's folder; Finish lays out the directories, then copies the
 // tiles from the spool in the file's order. Memory: a band of each level
 // (about 2 x 256 rows of the chart's width) and the compressed tiles'
@@ -76,12 +77,12 @@ private:
     struct TileJob;
     struct Spool;
 
-    void SumRow(size_t level, const uint64_t* sums, int source_width, bool last);
-    void EmitRow(size_t level);
+    struct Strip;
+
+    void MakeStrips(int threads);
+    void EndOfSums();
     void QueueBand(size_t level);
     bool RunJobs(bool with_sums, const uint8_t* bgr, int rows, std::string* error);
-    void SumBand(const uint8_t* bgr, int rows);
-    uint8_t NearestColour(const uint8_t* rgb);
     bool WriteFile(const GeoTiffGeoreference& georef, std::string* error);
 
     std::string m_path;
@@ -92,10 +93,8 @@ private:
     std::unique_ptr<Spool> m_spool;
     ColourIndex m_colours;
     bool m_colours_exceeded = false;
-    std::vector<uint64_t> m_row_sums;       // a chart row as sums, for level 1
-    std::vector<int> m_without_data;        // chart rows, in order
-    std::vector<uint32_t> m_nearest_cache;  // R,G,B << 8 | index, 0: empty
-    size_t m_cache_palette_size = 0;
+    std::vector<std::unique_ptr<Strip>> m_strips;  // the overview sums' column ranges
+    std::vector<int> m_without_data;               // chart rows, in order
 };
 
 }  // namespace orvik_export

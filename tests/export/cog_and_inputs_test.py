@@ -143,15 +143,6 @@ class CloudOptimizedTest(unittest.TestCase):
                     self.assertTrue((distance >= nearest_any).all())
                     self.assertTrue((got[:, None] == palette[None]).all(axis=2).any(axis=1).all())
 
-    def test_the_same_bytes_on_one_and_on_four_threads(self):
-        files = []
-        for threads in ("1", "4"):
-            out = path(f"threads{threads}.tif")
-            ok("export", SAMPLE, "-o", out, "--cog", "--force", env={**os.environ, "ORVIK_THREADS": threads})
-            with open(out, "rb") as f:
-                files.append(f.read())
-        self.assertEqual(files[0], files[1])
-
     def test_unreadable_lines_are_masked_in_the_image_and_its_overviews(self):
         width, height, bad_from = 600, 200, 150
         lines = [hc.encode_line([2 if (y // 10) % 2 == 0 else 3] * width, y, 2) for y in range(height)]

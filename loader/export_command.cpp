@@ -4,8 +4,10 @@
 // Several charts, or a folder of them, go into a folder of outputs, one a
 // chart under the chart's base name.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -57,6 +59,9 @@ struct ExportSettings {
     int scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
     bool rgb = false, cog = false, force = false, allow_damaged = false, quiet = false;
     bool many = false;  // several charts: each failure names its chart
+
+    // "CHART: " before a line of several charts' run (one chart: nothing).
+    std::string Named(const std::string& path) const { return many ? path + ": " : std::string(); }
     WorkerThreads* threads = nullptr;
 };
 
@@ -86,7 +91,7 @@ bool Prepare(CommandContext& c, const std::string& path, const ExportSettings& s
     }
     p->locator = ChartLocator::Make(*p->chart, c.loader.query(), &error);
     if (!p->locator) {
-        failure->line = PrintableName(path) + ": " + error;
+        failure->line = path + ": " + error;
         return false;
     }
     // The georeference and its check come first: a file that would put the
@@ -96,14 +101,14 @@ bool Prepare(CommandContext& c, const std::string& path, const ExportSettings& s
     p->difference = LargestReferenceDifference(*p->locator, p->georef);
     if (p->difference > p->locator->pixel_metres() && !s.force) {
         std::fputs(PlacementText(*p->locator, p->difference, p->locator->reference_pixels().size()).c_str(), stdout);
-        failure->line = (s.many ? PrintableName(path) + ": " : std::string()) +
+        failure->line = s.Named(path) +
                         UiFormat("the written georeference would be {:.1f} chart pixels from the chart's own at a "
                                  "reference point: nothing written (--force writes it anyway)",
                                  p->difference / p->locator->pixel_metres());
         return false;
     }
     if (s.cog && CogFile::BandBytes(p->locator->width(), p->locator->height(), s.rgb ? 3 : 1) > CogFile::kMaxBandBytes) {
-        failure->line = PrintableName(path) + ": " +
+        failure->line = path + ": " +
                         UiFormat("the chart claims {} pixels a row: a cloud optimized GeoTIFF of it would hold more "
                                  "than {} MiB of bands (export it without --cog)",
                                  p->locator->width(), static_cast<int>(CogFile::kMaxBandBytes / (1 << 20)));
@@ -123,19 +128,21 @@ bool CheckDamage(const std::string& name, const ChartRows& rows, int height, con
         failure->line = lines + ": " + UiUtf8("nothing written (--allow-damaged writes them as no data)");
         return false;
     }
-    std::fputs((lines + ": " + UiUtf8("written as no data (the file's mask)") + "\n").c_str(), stderr);
+    std::fputs((PrintableName(lines + ": " + UiUtf8("written as no data (the file's mask)")) + "\n").c_str(), stderr);
     return true;
 }
 
 // The chart into the temporary file of out: a tiled GeoTIFF with the
 // unreadable lines in its mask.
-bool WriteTiled(PreparedChart& p, const std::string& name, const std::string& path, const ExportSettings& s,
+bool WriteTiled(PreparedChart& p, const std::string& name, const OutputFile& out, const ExportSettings& s,
                 ChartFailure* failure) {
     std::string error;
+    const std::string& path = out.path();
+    const std::string cannot_write = UiUtf8("cannot write") + " " + out.target() + ": ";
     const int width = p.locator->width(), height = p.locator->height();
     GeoTiffFile tiff;
     if (!tiff.Open(path, width, height, s.rgb ? 3 : 1, &error)) {
-        failure->line = error;
+        failure->line = cannot_write + error;
         return false;
     }
     // A band is a row of the file's tiles, read in parts of whole tiles that
@@ -160,11 +167,11 @@ bool WriteTiled(PreparedChart& p, const std::string& name, const std::string& pa
                     pixels[3 * i + 2] = bgr[3 * i];
                 }
             } else if (!colours.Map(bgr.data(), n, pixels.data())) {
-                failure->line = name + ": " + UiUtf8("the chart has more than 256 colours: use --rgb");
+                failure->line = s.Named(name) + UiUtf8("the chart has more than 256 colours: use --rgb");
                 return false;
             }
             if (!tiff.WriteBandPart(pixels.data(), x, columns, rows, &error)) {
-                failure->line = error;
+                failure->line = cannot_write + error;
                 return false;
             }
         }
@@ -174,7 +181,7 @@ bool WriteTiled(PreparedChart& p, const std::string& name, const std::string& pa
     tiff.SetRowsWithoutData(rows_of_chart.UnreadableRows());
     if (!s.rgb) tiff.SetPalette(colours.colours());
     if (!tiff.Finish(p.georef, &error)) {
-        failure->line = error;
+        failure->line = cannot_write + error;
         return false;
     }
     return true;
@@ -182,13 +189,14 @@ bool WriteTiled(PreparedChart& p, const std::string& name, const std::string& pa
 
 // The same as a cloud optimized GeoTIFF: whole-width bands, the overviews
 // summed and the tiles compressed on the worker threads.
-bool WriteCloudOptimized(PreparedChart& p, const std::string& name, const std::string& path,
+bool WriteCloudOptimized(PreparedChart& p, const std::string& name, const OutputFile& out,
                          const ExportSettings& s, int* overviews, ChartFailure* failure) {
     std::string error;
+    const std::string cannot_write = UiUtf8("cannot write") + " " + out.target() + ": ";
     const int width = p.locator->width(), height = p.locator->height();
     CogFile cog;
-    if (!cog.Open(path, width, height, s.rgb ? 3 : 1, s.threads, &error)) {
-        failure->line = error;
+    if (!cog.Open(out.path(), width, height, s.rgb ? 3 : 1, s.threads, &error)) {
+        failure->line = cannot_write + error;
         return false;
     }
     const int band = CogFile::kTileSize;
@@ -200,14 +208,14 @@ bool WriteCloudOptimized(PreparedChart& p, const std::string& name, const std::s
         rows_of_chart.Read(0, y, width, rows, bgr.data());
         for (int r = 0; r < rows; r++) without[static_cast<size_t>(r)] = rows_of_chart.Unreadable(y + r) ? 1 : 0;
         if (!cog.WriteBand(bgr.data(), rows, without.data(), &error)) {
-            failure->line = cog.colours_exceeded() ? name + ": " + UiUtf8("the chart has more than 256 colours: use --rgb")
-                                                   : error;
+            failure->line = cog.colours_exceeded() ? s.Named(name) + UiUtf8("the chart has more than 256 colours: use --rgb")
+                                                   : cannot_write + error;
             return false;
         }
     }
     if (!CheckDamage(name, rows_of_chart, height, s, failure)) return false;
     if (!cog.Finish(p.georef, &error)) {
-        failure->line = error;
+        failure->line = cannot_write + error;
         return false;
     }
     *overviews = cog.overview_levels();
@@ -217,19 +225,19 @@ bool WriteCloudOptimized(PreparedChart& p, const std::string& name, const std::s
 // One chart into out, which is open; the report of what was written.
 bool ExportChart(PreparedChart& p, const std::string& path, OutputFile& out, const ExportSettings& s,
                  std::string* report, ChartFailure* failure) {
-    const std::string name = PrintableName(path);
+    const std::string& name = path;  // escaped where it is shown
     // What the chart tells a host about itself, the tools tell too (not
     // with --quiet, which shows the results alone).
     if (!p.locator->warning().empty() && !s.quiet)
-        std::fputs((name + ": " + p.locator->warning() + "\n").c_str(), stderr);
+        std::fputs((PrintableName(name + ": " + p.locator->warning()) + "\n").c_str(), stderr);
     p.chart->SetColorScheme(s.scheme, true);
     int overviews = 0;
-    const bool written = s.cog ? WriteCloudOptimized(p, name, out.path(), s, &overviews, failure)
-                               : WriteTiled(p, name, out.path(), s, failure);
+    const bool written = s.cog ? WriteCloudOptimized(p, name, out, s, &overviews, failure)
+                               : WriteTiled(p, name, out, s, failure);
     if (!written) return false;
     const int width = p.locator->width(), height = p.locator->height();
-    *report = UiFormat("{}: {} x {} pixels, {}\n", PrintableName(out.target()), width, height,
-                       s.rgb ? UiUtf8("R,G,B") : UiUtf8("palette of the chart's colours"));
+    *report = PrintableName(out.target()) + ": " + UiFormat("{} x {} pixels, {}\n", width, height,
+                                                           s.rgb ? UiUtf8("R,G,B") : UiUtf8("palette of the chart's colours"));
     if (s.cog) *report += UiFormat("Cloud optimized: {} overviews by box average, tiles deflated\n", overviews);
     *report += UiFormat("Georeference: {}\n", DescribeGeoreference(p.georef));
     *report += PlacementText(*p.locator, p.difference, p.locator->reference_pixels().size());
@@ -250,8 +258,7 @@ std::vector<std::string> OutputNames(const std::string& folder, const std::vecto
         const std::string name = prefix + base + ".tif";
         auto [it, fresh] = seen.emplace(name, chart);
         if (!fresh) {
-            *clash = UiFormat("{} and {} would both be written as {}: export them apart", PrintableName(it->second),
-                              PrintableName(chart), PrintableName(name));
+            *clash = UiFormat("{} and {} would both be written as {}: export them apart", it->second, chart, name);
             return {};
         }
         names.push_back(name);
@@ -281,7 +288,7 @@ int RunExport(CommandContext& c) {
     std::vector<ChartFailure> scan_failures;
     for (const FoundFile& f : ExpandChartInputs(c, c.args.values)) {
         if (f.failure.empty()) charts.push_back(f.path);
-        else scan_failures.push_back({kExitFailed, PrintableName(f.path) + ": " + f.failure});
+        else scan_failures.push_back({kExitFailed, f.path + ": " + f.failure});
     }
     const std::string target = c.args.Get("-o", "chart.tif");
     struct stat st;
@@ -296,7 +303,7 @@ int RunExport(CommandContext& c) {
         outputs = OutputNames(target, charts, &clash);
         if (!clash.empty()) return Mistake(clash, "export");
         if (stat(target.c_str(), &st) != 0 && mkdir(target.c_str(), 0777) != 0)
-            return Fail(kExitFailed, UiFormat("cannot make the folder {}", PrintableName(target)));
+            return Fail(kExitFailed, UiFormat("cannot make the folder {}", target) + ": " + std::strerror(errno));
     } else {
         outputs.assign(charts.size(), target);
     }

@@ -30,7 +30,7 @@ class PluginTileChart : public TileChart {
 public:
     PluginTileChart(ChartHandle chart, std::unique_ptr<ChartLocator> locator)
         : m_chart(std::move(chart)), m_locator(std::move(locator)), m_rows(*m_chart) {
-        name = PrintableName(m_chart->GetFullPath());
+        name = PathToBytes(m_chart->GetFullPath());  // escaped where it is shown
         width = m_locator->width();
         height = m_locator->height();
         scale = m_chart->GetNativeScale();
@@ -140,7 +140,7 @@ int OpenTileCharts(CommandContext& c, const std::vector<FoundFile>& files, int s
     run->given = files.size();
     run->many = files.size() > 1 || AnyFolder(c.args.values);
     for (const FoundFile& f : files) {
-        const std::string name = PrintableName(f.path);
+        const std::string& name = f.path;  // escaped where it is shown
         std::string error;
         ChartHandle chart = f.failure.empty() ? TryOpenChart(c, f.path, 0, &error) : nullptr;
         std::unique_ptr<ChartLocator> locator = chart ? ChartLocator::Make(*chart, c.loader.query(), &error) : nullptr;
@@ -150,7 +150,7 @@ int OpenTileCharts(CommandContext& c, const std::vector<FoundFile>& files, int s
             continue;
         }
         if (!locator->warning().empty() && !c.args.Has("--quiet"))
-            std::fputs((name + ": " + locator->warning() + "\n").c_str(), stderr);
+            std::fputs((PrintableName(name + ": " + locator->warning()) + "\n").c_str(), stderr);
         chart->SetColorScheme(scheme, true);
         charts->push_back(std::make_unique<PluginTileChart>(std::move(chart), std::move(locator)));
     }
@@ -242,9 +242,10 @@ int RunTiles(CommandContext& c) {
     std::string worst_chart;
     for (const auto& t : charts) {
         ChartLocator& l = t->locator();
-        const std::string name = PrintableName(t->chart().GetFullPath());
-        report += UiFormat("{}: bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", name, l.west(), l.south(),
-                           l.east(), l.north());
+        const std::string name = PathToBytes(t->chart().GetFullPath());
+        report += PrintableName(name) + ": " +
+                  UiFormat("bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", l.west(), l.south(), l.east(),
+                           l.north());
         const double pixels = LargestTileDifference(*t, options.max_zoom);
         if (pixels >= 0)
             report += UiFormat("  largest difference from the chart's own conversion at its {} reference points: {:.4f} m\n",
@@ -281,10 +282,11 @@ int RunTiles(CommandContext& c) {
                                           kMaxTilesWithoutForce));
 
     orvik_export::MbtilesFile file;
-    if (!file.Create(out.path(), &error)) return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
+    const std::string cannot_write = UiUtf8("cannot write") + " " + out.target() + ": ";
+    if (!file.Create(out.path(), &error)) return Fail(kExitFailed, cannot_write + error);
     WorkerThreads threads(WorkerThreads::ForCommand());
     options.threads = &threads;
-    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, "tiles");
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, UiUtf8("tiles").c_str());
     options.progress = [&progress](long done, long total) {
         progress.set_total(total);
         progress.Show(done, done, "");
@@ -292,7 +294,7 @@ int RunTiles(CommandContext& c) {
     orvik_export::TileSetResult result;
     const bool written = orvik_export::WriteTileSet(pointers, options, file, &result, &error);
     progress.Clear();
-    if (!written) return Fail(kExitFailed, error);
+    if (!written) return Fail(kExitFailed, cannot_write + error);
     // Unreadable lines are transparent, never another row's pixels; without
     // --allow-damaged nothing is written.
     bool damaged = false;
@@ -300,7 +302,7 @@ int RunTiles(CommandContext& c) {
         const std::vector<int>& rows = result.unreadable_rows[n];
         if (rows.empty()) continue;
         damaged = true;
-        const std::string lines = DamagedLinesText(charts[n]->name, rows, charts[n]->height);
+        const std::string lines = PrintableName(DamagedLinesText(charts[n]->name, rows, charts[n]->height));
         if (c.args.Has("--allow-damaged"))
             std::fputs((lines + ": " + UiUtf8("left transparent") + "\n").c_str(), stderr);
         else
@@ -327,10 +329,13 @@ int RunTiles(CommandContext& c) {
         {"version", "1.3"},
         {"description", "Raster charts drawn by orvik through their own georeference"},
     };
-    if (!file.SetMetadata(metadata, &error) || !file.Commit(&error) || !file.Close(&error) || !out.Commit(&error))
-        return Fail(kExitFailed, error);
-    std::fputs(UiFormat("{}: {} tiles ({}), bounds {}\n", PrintableName(out.target()), result.tiles_written, format,
-                        metadata[2].second)
+    if (!file.SetMetadata(metadata, &error) || !file.Commit(&error) || !file.Close(&error))
+        return Fail(kExitFailed, cannot_write + error);
+    if (!out.Commit(&error)) return Fail(kExitFailed, error);
+    std::fputs((PrintableName(out.target()) + ": " +
+                UiPlural("{} tile ({}), bounds {}", "{} tiles ({}), bounds {}", static_cast<unsigned long>(result.tiles_written),
+                         result.tiles_written, format, metadata[2].second) +
+                "\n")
                    .c_str(),
                stdout);
     PrintTilesSummary(run, static_cast<long>(result.tiles_written), options.min_zoom, options.max_zoom);

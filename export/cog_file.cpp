@@ -12,6 +12,7 @@
 #include <libdeflate.h>
 
 #include "export/geotiff_keys.h"
+#include "toolkit/ui_text.h"
 #include "toolkit/worker_threads.h"
 
 namespace orvik_export {
@@ -187,7 +188,7 @@ bool CogFile::Open(const std::string& path, int width, int height, int samples, 
     m_threads = threads;
     m_next_row = 0;
     if (width <= 0 || height <= 0 || BandBytes(width, height, samples) > kMaxBandBytes) {
-        *error = "internal error: a cloud optimized GeoTIFF of this size";
+        *error = UiUtf8("internal error: a cloud optimized GeoTIFF of this size");
         return false;
     }
     m_levels.clear();
@@ -219,7 +220,7 @@ bool CogFile::Open(const std::string& path, int width, int height, int samples, 
         if (m_spool->fd >= 0) unlink(name.c_str());
     }
     if (m_spool->fd < 0) {
-        *error = std::string("cannot make a spool file beside the output: ") + std::strerror(errno);
+        *error = UiUtf8("cannot make a spool file beside the output") + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -230,7 +231,7 @@ bool CogFile::has_rows_without_data() const { return !m_without_data.empty(); }
 bool CogFile::WriteBand(const uint8_t* bgr, int rows, const uint8_t* without_data, std::string* error) {
     const bool fits = rows > 0 && m_next_row + rows <= m_height && (rows == kTileSize || m_next_row + rows == m_height);
     if (!m_spool || !fits) {
-        *error = "internal error: a band of the wrong size";
+        *error = UiUtf8("internal error: a band of the wrong size");
         return false;
     }
     for (int r = 0; r < rows; r++)
@@ -257,7 +258,7 @@ bool CogFile::WriteBand(const uint8_t* bgr, int rows, const uint8_t* without_dat
         for (int r = 0; r < rows; r++)
             if (has_new[static_cast<size_t>(r)] && !m_colours.Map(bgr + 3 * row_pixels * r, row_pixels, out + row_pixels * r)) {
                 m_colours_exceeded = true;
-                *error = "the chart has more than 256 colours";
+                *error = UiUtf8("the chart has more than 256 colours");
                 return false;
             }
     } else {
@@ -501,7 +502,7 @@ bool CogFile::RunJobs(bool with_sums, const uint8_t* bgr, int rows, std::string*
     if (with_sums) EndOfSums();
     for (TileJob& job : m_jobs) {
         if (job.out.empty()) {
-            *error = "cannot compress a tile";
+            *error = UiUtf8("cannot compress a tile");
             return false;
         }
         Level& l = *m_levels[job.level];
@@ -512,7 +513,7 @@ bool CogFile::RunJobs(bool with_sums, const uint8_t* bgr, int rows, std::string*
                                      static_cast<off_t>(m_spool->size + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                *error = std::string("cannot write the spool file: ") + std::strerror(errno);
+                *error = UiUtf8("cannot write the spool file") + ": " + std::strerror(errno);
                 return false;
             }
             done += static_cast<size_t>(n);
@@ -528,7 +529,7 @@ bool CogFile::RunJobs(bool with_sums, const uint8_t* bgr, int rows, std::string*
 
 bool CogFile::Finish(const GeoTiffGeoreference& georef, std::string* error) {
     if (!m_spool || m_next_row != m_height) {
-        *error = "internal error: the GeoTIFF is not complete";
+        *error = UiUtf8("internal error: the GeoTIFF is not complete");
         return false;
     }
     if (!m_jobs.empty() && !RunJobs(false, nullptr, 0, error)) return false;
@@ -547,7 +548,7 @@ bool CogFile::WriteFile(const GeoTiffGeoreference& georef, std::string* error) {
         for (int r : m_without_data) without[static_cast<size_t>(r)] = 1;
         libdeflate_compressor* c = libdeflate_alloc_compressor(kDeflateLevel);
         if (!c) {
-            *error = "cannot compress the mask";
+            *error = UiUtf8("cannot compress the mask");
             return false;
         }
         const size_t row_bytes = kTileSize / 8;
@@ -579,7 +580,7 @@ bool CogFile::WriteFile(const GeoTiffGeoreference& georef, std::string* error) {
         GTIF* gtif = GTIFNewSimpleTags(st);
         if (!gtif) {
             ST_Destroy(st);
-            *error = "cannot write the GeoTIFF keys";
+            *error = UiUtf8("cannot write the GeoTIFF keys");
             return false;
         }
         SetGeoreferenceKeys(gtif, georef, m_width, m_height, [st](int tag, int count, const double* values) {
@@ -601,7 +602,7 @@ bool CogFile::WriteFile(const GeoTiffGeoreference& georef, std::string* error) {
         }
         ST_Destroy(st);
         if (!keys) {
-            *error = "cannot write the GeoTIFF keys";
+            *error = UiUtf8("cannot write the GeoTIFF keys");
             return false;
         }
     }
@@ -723,13 +724,13 @@ bool CogFile::WriteFile(const GeoTiffGeoreference& georef, std::string* error) {
         ifd_at += size;
     }
     if (head.size() != data_start) {
-        *error = "internal error: the GeoTIFF's directories do not add up";
+        *error = UiUtf8("internal error: the GeoTIFF's directories do not add up");
         return false;
     }
 
     std::FILE* f = std::fopen(m_path.c_str(), "wb");
     if (!f) {
-        *error = std::string("cannot write the GeoTIFF: ") + std::strerror(errno);
+        *error = UiUtf8("cannot write the GeoTIFF") + ": " + std::strerror(errno);
         return false;
     }
     std::vector<char> buffer(size_t{1} << 20);
@@ -763,7 +764,7 @@ bool CogFile::WriteFile(const GeoTiffGeoreference& georef, std::string* error) {
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok) {
-        *error = std::string("cannot write the GeoTIFF: ") + std::strerror(write_errno ? write_errno : errno);
+        *error = UiUtf8("cannot write the GeoTIFF") + ": " + std::strerror(write_errno ? write_errno : errno);
         return false;
     }
     return true;

@@ -291,8 +291,10 @@ int RunExport(CommandContext& c) {
         else scan_failures.push_back({kExitFailed, f.path + ": " + f.failure});
     }
     const std::string target = c.args.Get("-o", "chart.tif");
+    // Only a name ending in "/" is a folder of outputs: "-o NAME" that
+    // happens to be a folder stays a refused output, as for every command.
     struct stat st;
-    const bool to_folder = !target.empty() && (target.back() == '/' || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+    const bool to_folder = !target.empty() && target.back() == '/';
     const bool many = charts.size() + scan_failures.size() > 1 || AnyFolder(c.args.values);
     s.many = many;
     if (many && !to_folder)

@@ -269,6 +269,28 @@ class FoldersTest(unittest.TestCase):
         self.assertEqual(len(names.split(", ")), 4, names)
         db.close()
 
+    def test_tiles_skip_a_chart_they_would_place_off_and_bound_the_rest(self):
+        # At zoom 8 the tiles' grid cannot follow the bent chart's
+        # polynomials to a pixel; the detail chart it can.
+        bent = os.path.join(self.folder, "sub", "bent.CAP")
+        detail = os.path.join(self.folder, "sub", "detail.CAP")
+        out = path("placed.mbtiles")
+        done = orvik("tiles", bent, detail, "-o", out, "--zoom", "8-8")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("the tiles would be", done.stderr)
+        self.assertFalse(os.path.exists(out))
+        done = orvik("tiles", bent, detail, "-o", out, "--zoom", "8-8", "--skip-bad")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertRegex(done.stderr, r"bent\.CAP: the tiles would be .*\(skipped\)")
+        self.assertRegex(done.stderr, r"Summary: 2 charts, 1 failed, 1 tiles at zooms 8 to 8")
+        db = sqlite3.connect(out)
+        metadata = dict(db.execute("SELECT name, value FROM metadata"))
+        db.close()
+        west, south, east, north = (float(v) for v in metadata["bounds"].split(","))
+        # The detail chart's box alone (the bent chart reaches 5.2622 E).
+        self.assertGreater(west, 5.3)
+        self.assertLess(east, 5.35)
+
 
 if __name__ == "__main__":
     atexit.register(shutil.rmtree, WORK, True)

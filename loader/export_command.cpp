@@ -290,6 +290,7 @@ int RunExport(CommandContext& c) {
         if (f.failure.empty()) charts.push_back(f.path);
         else scan_failures.push_back({kExitFailed, f.path + ": " + f.failure});
     }
+    if (charts.empty() && scan_failures.empty()) return Fail(kExitFailed, UiUtf8("no chart to export: nothing written"));
     const std::string target = c.args.Get("-o", "chart.tif");
     // Only a name ending in "/" is a folder of outputs: "-o NAME" that
     // happens to be a folder stays a refused output, as for every command.

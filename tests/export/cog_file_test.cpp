@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ const Case kCases[] = {
     {"odd_sizes_palette", 613, 300, 1, {}},
     {"tall_with_bad_rows", 260, 1100, 3, {5, 6, 700}},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // B,G,R of a chart-like raster: few colours, in blocks and stripes, with
 // rows of gradient so that averages of many values occur too.

@@ -1,5 +1,6 @@
 // orvik tiles: Web Mercator tiles of one or more charts in an MBTiles file.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "export/tile_set.h"
 #include "export/tile_shard.h"
 #include "loader/commands.h"
+#include "toolkit/chart_inputs.h"
 #include "toolkit/chart_locator.h"
 #include "toolkit/chart_open.h"
 #include "toolkit/chart_rows.h"
@@ -101,6 +103,92 @@ double LargestTileDifference(PluginTileChart& t, int max_zoom) {
     return largest;
 }
 
+// A run over folders and lists of charts: what failed and was skipped
+// (--skip-bad), for the summary.
+struct TilesRun {
+    bool skip_bad = false;
+    bool many = false;  // several charts or a folder: a summary at the end
+    size_t given = 0;   // charts and scan failures
+    int failed = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+void PrintTilesSummary(const TilesRun& run, long tiles, int min_zoom, int max_zoom) {
+    if (!run.many) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
+    std::fputs(UiFormat("Summary: {} charts, {} failed, {} tiles at zooms {} to {}, {:.1f} s\n", run.given, run.failed,
+                        tiles, min_zoom, max_zoom, seconds)
+                   .c_str(),
+               stderr);
+}
+
+// A chart that cannot be tiled: named, and skipped with --skip-bad.
+void ChartFailed(TilesRun* run, const std::string& line) {
+    run->failed++;
+    Fail(kExitFailed, run->skip_bad ? line + " (" + UiUtf8("skipped") + ")" : line);
+}
+
+// Without --skip-bad a chart that failed ends the run with nothing
+// written (every chart named first).
+int EndUnlessSkipping(const TilesRun& run) {
+    if (run.failed == 0 || run.skip_bad) return kExitOk;
+    if (!run.many) return kExitFailed;
+    Fail(kExitFailed, UiUtf8("nothing written (--skip-bad tiles the other charts)"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
+    std::fputs(UiFormat("Summary: {} charts, {} failed, nothing written, {:.1f} s\n", run.given, run.failed, seconds)
+                   .c_str(),
+               stderr);
+    return kExitFailed;
+}
+
+// The charts of the command's values (folders searched below: files), opened in
+// the scheme; 0, or the exit status that ends the run.
+int OpenTileCharts(CommandContext& c, const std::vector<FoundFile>& files, int scheme, TilesRun* run,
+                   std::vector<std::unique_ptr<PluginTileChart>>* charts) {
+    run->given = files.size();
+    run->many = files.size() > 1 || AnyFolder(c.args.values);
+    for (const FoundFile& f : files) {
+        const std::string& name = f.path;  // escaped where it is shown
+        std::string error;
+        ChartHandle chart = f.failure.empty() ? TryOpenChart(c, f.path, 0, &error) : nullptr;
+        std::unique_ptr<ChartLocator> locator = chart ? ChartLocator::Make(*chart, c.loader.query(), &error) : nullptr;
+        if (!locator) {
+            const std::string line = !f.failure.empty() ? name + ": " + f.failure : chart ? name + ": " + error : error;
+            ChartFailed(run, line);
+            continue;
+        }
+        if (!locator->warning().empty() && !c.args.Has("--quiet"))
+            std::fputs((PrintableName(name + ": " + locator->warning()) + "\n").c_str(), stderr);
+        chart->SetColorScheme(scheme, true);
+        charts->push_back(std::make_unique<PluginTileChart>(std::move(chart), std::move(locator)));
+    }
+    if (const int status = EndUnlessSkipping(*run)) return status;
+    if (charts->empty()) return Fail(kExitFailed, UiUtf8("no chart to tile: nothing written"));
+    return kExitOk;
+}
+
+// With --skip-bad, the charts whose tiles would be more than a pixel from
+// their own conversion are left out (and named) rather than ending the run.
+int DropChartsOffTheirPlace(TilesRun* run, std::vector<std::unique_ptr<PluginTileChart>>* charts,
+                            std::vector<TileChart*>* pointers, int max_zoom) {
+    std::vector<std::unique_ptr<PluginTileChart>> kept;
+    for (auto& t : *charts) {
+        const double pixels = LargestTileDifference(*t, max_zoom);
+        if (pixels > 1) {
+            ChartFailed(run, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion at a "
+                                      "reference point: nothing written (--force writes them anyway)",
+                                      t->name, pixels));
+            continue;
+        }
+        kept.push_back(std::move(t));
+    }
+    *charts = std::move(kept);
+    pointers->clear();
+    for (const auto& t : *charts) pointers->push_back(t.get());
+    if (charts->empty()) return Fail(kExitFailed, UiUtf8("no chart to tile: nothing written"));
+    return kExitOk;
+}
+
 // ---- The charts table, the metadata, --update and --merge ----
 
 using orvik_export::ChartRecord;
@@ -127,8 +215,9 @@ std::string CopyrightText(const std::string& path) {
     return text;
 }
 
-ChartRecord RecordOf(PluginTileChart& t, const std::string& path) {
+ChartRecord RecordOf(PluginTileChart& t) {
     PlugInChartBase& chart = t.chart();
+    const std::string path = PathToBytes(chart.GetFullPath());
     ChartLocator& l = t.locator();
     ChartRecord r;
     r.number = std::string(chart.GetID().utf8_str());
@@ -197,18 +286,19 @@ bool WriteMetadata(MbtilesFile& file, const std::vector<ChartRecord>& charts, co
     return file.SetMetadata(metadata, error);
 }
 
-// Opens the charts, in the scheme, with their georeference; 0 or the exit
-// status.
-int OpenTileCharts(CommandContext& c, const std::vector<std::string>& paths, int scheme,
-                   std::vector<std::unique_ptr<PluginTileChart>>* charts) {
-    std::string error;
-    for (const std::string& path : paths) {
-        ChartHandle chart = OpenChart(c, path, 0);
-        if (!chart) return kExitFailed;
-        std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
-        if (!locator) return Fail(kExitFailed, path + ": " + error);
+// Opens the charts of --update and the charts beside them, in the scheme,
+// with their georeference; any that fails ends the run (0 or the exit
+// status).
+int OpenChartsAt(CommandContext& c, const std::vector<FoundFile>& files, int scheme,
+                 std::vector<std::unique_ptr<PluginTileChart>>* charts) {
+    for (const FoundFile& f : files) {
+        if (!f.failure.empty()) return Fail(kExitFailed, f.path + ": " + f.failure);
+        std::string error;
+        ChartHandle chart = TryOpenChart(c, f.path, 0, &error);
+        std::unique_ptr<ChartLocator> locator = chart ? ChartLocator::Make(*chart, c.loader.query(), &error) : nullptr;
+        if (!locator) return Fail(kExitFailed, chart ? f.path + ": " + error : error);
         if (!locator->warning().empty() && !c.args.Has("--quiet"))
-            std::fputs((PrintableName(path + ": " + locator->warning()) + "\n").c_str(), stderr);
+            std::fputs((PrintableName(f.path + ": " + locator->warning()) + "\n").c_str(), stderr);
         chart->SetColorScheme(scheme, true);
         charts->push_back(std::make_unique<PluginTileChart>(std::move(chart), std::move(locator)));
     }
@@ -292,7 +382,7 @@ int RunTilesUpdate(CommandContext& c) {
     options.format = format == "webp" ? orvik_export::TileFormat::kWebp : orvik_export::TileFormat::kPng;
 
     std::vector<std::unique_ptr<PluginTileChart>> added;
-    if (const int status = OpenTileCharts(c, c.args.values, scheme, &added)) return status;
+    if (const int status = OpenChartsAt(c, ExpandChartInputs(c, c.args.values), scheme, &added)) return status;
     if (const int status = CheckPlacement(c, added, options.max_zoom)) return status;
     // The charts to apply, in the order given; an edition not newer than
     // the file's is said and skipped.
@@ -303,7 +393,7 @@ int RunTilesUpdate(CommandContext& c) {
     std::map<std::string, ChartRecord> newest = in_file;
     std::vector<std::pair<PluginTileChart*, ChartRecord>> apply;
     for (size_t n = 0; n < added.size(); n++) {
-        ChartRecord r = RecordOf(*added[n], c.args.values[n]);
+        ChartRecord r = RecordOf(*added[n]);
         const auto it = newest.find(r.number);
         if (it != newest.end() && orvik_export::CompareEditions(r, it->second) <= 0) {
             std::fputs((PrintableName(UiFormat("{}: chart {} of edition {} is not newer than edition {}: skipped",
@@ -337,7 +427,9 @@ int RunTilesUpdate(CommandContext& c) {
         needed_numbers.push_back(r.number);
     }
     std::vector<std::unique_ptr<PluginTileChart>> neighbours;
-    if (const int status = OpenTileCharts(c, needed_paths, scheme, &neighbours)) {
+    std::vector<FoundFile> beside;
+    for (const std::string& path : needed_paths) beside.push_back({path, ""});
+    if (const int status = OpenChartsAt(c, beside, scheme, &neighbours)) {
         std::fputs(("orvik: " +
                     PrintableName(UiFormat("the tiles {} shares with the charts beside it are drawn again from them: "
                                            "nothing changed",
@@ -351,9 +443,10 @@ int RunTilesUpdate(CommandContext& c) {
     for (size_t n = 0; n < neighbours.size(); n++) {
         // A chart file replaced by another edition since: its tiles beside
         // the changed chart would show that edition, the rest the old one.
-        const ChartRecord now = RecordOf(*neighbours[n], needed_paths[n]);
+        const ChartRecord now = RecordOf(*neighbours[n]);
         const ChartRecord& kept = in_file[needed_numbers[n]];
-        if (now.number != kept.number || orvik_export::CompareEditions(now, kept) != 0)
+        const bool same_number = kept.number == now.number || kept.number == now.number + " (" + now.path + ")";
+        if (!same_number || orvik_export::CompareEditions(now, kept) != 0)
             return Fail(kExitFailed, UiFormat("{}: the file holds chart {} of edition {} from there, the file there now "
                                               "is chart {} of edition {}: nothing changed (give it to --update too)",
                                               needed_paths[n], kept.number, kept.edition, now.number, now.edition));
@@ -455,12 +548,16 @@ int RunTiles(CommandContext& c) {
     if (c.args.Has("--shard") && !orvik_export::TileShard::Parse(c.args.Get("--shard"), &shard_k, &shard_n, &error))
         return Fail(kExitMistake, error);
     OutputFile out;
-    if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), c.args.values, force, &error))
+    // The charts of folders are inputs too: the output is never one of them.
+    const std::vector<FoundFile> files = ExpandChartInputs(c, c.args.values);
+    if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), ChartPaths(files), force, &error))
         return Fail(status, error);
 
     std::vector<std::unique_ptr<PluginTileChart>> charts;
     std::vector<TileChart*> pointers;
-    if (const int status = OpenTileCharts(c, c.args.values, scheme, &charts)) return status;
+    TilesRun run;
+    run.skip_bad = c.args.Has("--skip-bad");
+    if (const int status = OpenTileCharts(c, files, scheme, &run, &charts)) return status;
     for (const auto& t : charts) pointers.push_back(t.get());
     int default_min = 0, default_max = 0;
     orvik_export::DefaultZooms(pointers, &default_min, &default_max);
@@ -493,7 +590,9 @@ int RunTiles(CommandContext& c) {
     std::fflush(stdout);
     // Tiles that would put a chart more than a pixel from where the chart
     // itself does are not written at all without --force.
-    if (worst_pixels > 1 && !force)
+    if (worst_pixels > 1 && !force && run.skip_bad) {
+        if (const int status = DropChartsOffTheirPlace(&run, &charts, &pointers, options.max_zoom)) return status;
+    } else if (worst_pixels > 1 && !force)
         return Fail(kExitFailed, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion at a "
                                           "reference point: nothing written (--force writes them anyway)",
                                           worst_chart, worst_pixels));
@@ -537,8 +636,16 @@ int RunTiles(CommandContext& c) {
     // The charts table, so that --update knows each chart's edition and
     // where the charts beside a changed one are.
     std::vector<ChartRecord> records;
-    for (size_t n = 0; n < charts.size(); n++) {
-        records.push_back(RecordOf(*charts[n], c.args.values[n]));
+    for (const auto& t : charts) {
+        records.push_back(RecordOf(*t));
+        // Two charts of one number (copies, editions, or charts numbered
+        // alike) are both drawn; the second keeps its row under its number
+        // and path, which --update never matches.
+        for (size_t n = 0; n + 1 < records.size(); n++)
+            if (records[n].number == records.back().number) {
+                records.back().number += " (" + records.back().path + ")";
+                break;
+            }
         if (!file.PutChart(records.back(), &error)) return Fail(kExitFailed, cannot_write + error);
     }
     std::map<std::string, std::string> metadata;
@@ -553,7 +660,8 @@ int RunTiles(CommandContext& c) {
                 "\n")
                    .c_str(),
                stdout);
-    return kExitOk;
+    PrintTilesSummary(run, static_cast<long>(result.tiles_written), options.min_zoom, options.max_zoom);
+    return run.failed > 0 ? kExitFailed : kExitOk;
 }
 
 ORVIK_COMMAND(tiles, RunTiles)

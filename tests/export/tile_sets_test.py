@@ -113,6 +113,21 @@ class UpdateTest(unittest.TestCase):
         self.assertEqual(metadata(target)["version"], "2")
         self.assertIn("usage", run("tiles", "--update", target, status=2))
 
+    def test_charts_of_one_number_are_all_drawn_and_kept(self):
+        out = os.path.join(WORK, "twins.mbtiles")
+        run("tiles", chart("detail"), chart("overview-numbered"), chart("detail-2025"), "-o", out, "--zoom", ZOOMS,
+            "--force")
+        rows = charts_table(out)
+        self.assertEqual(len(rows), 3)
+        self.assertIn(("4711", "2024-03-01", 20000), rows)
+        self.assertTrue(any(r[0].startswith("4711 (") and r[0].endswith("detail-2025.CAP)") for r in rows), rows)
+        # An update draws the shared tiles from every row, as the run did.
+        target = os.path.join(WORK, "twins-updated.mbtiles")
+        shutil.copy(out, target)
+        run("tiles", "--update", target, chart("harbour"))
+        self.assertEqual(tiles(target), tiles(fresh("twins-expected", "detail", "overview-numbered", "detail-2025",
+                                                    "harbour")))
+
     def test_centre_lies_on_a_tile_that_exists(self):
         # Two charts far apart: the middle of their bounds has no tile.
         for name, charts in (("one", ["detail"]), ("apart", ["detail", "cross180"])):

@@ -329,7 +329,14 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
         std::vector<int> levels(nc);
         for (size_t n = 0; n < nc; n++) levels[n] = std::min(ReductionLevel(*charts[n], z), states[n].pyramid.max_level());
         for (int ty = tiles.y_first; ty <= tiles.y_last; ty++) {
-            const std::vector<int> columns = ColumnsInRow(tiles.charts, ty);
+            std::vector<int> columns = ColumnsInRow(tiles.charts, ty);
+            if (options.tile_filter) {
+                const size_t visited = columns.size();
+                columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                             [&](int x) { return !options.tile_filter(z, x, ty); }),
+                              columns.end());
+                done += static_cast<long>(visited - columns.size());
+            }
             // 2. Batches of the row's tiles.
             for (size_t next = 0; next < columns.size();) {
                 const size_t count = std::min(columns.size() - next, static_cast<size_t>(kBatchTiles));

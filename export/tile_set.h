@@ -43,6 +43,10 @@ struct TileSetOptions {
     WorkerThreads* threads = nullptr;
     // Called on the calling thread after each row of tiles.
     std::function<void(long done, long total)> progress;
+    // Which tiles to make (y counted from the north): a tile it rejects is
+    // neither drawn nor written. Null: every tile. Called on the calling
+    // thread.
+    std::function<bool(int zoom, int x, int y)> tile_filter;
 };
 
 struct TileSetResult {

@@ -86,7 +86,9 @@ const std::vector<CommandSpec>& CommandTable() {
          {Output(), Scheme(), Flag("--rgb"), Flag("--cog"), Flag("--allow-damaged"), Flag("--skip-bad"), Force()}},
         {"tiles", "exports",
          UI_TEXT("usage: orvik tiles CHART|DIR ... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S]\n"
-         "                   [--format png|webp] [--allow-damaged] [--skip-bad] [--force]\n"
+         "                   [--format png|webp] [--shard K/N] [--allow-damaged] [--skip-bad] [--force]\n"
+         "       orvik tiles --update FILE.mbtiles CHART|DIR ... [--allow-damaged] [--force]\n"
+         "       orvik tiles --merge A.mbtiles B.mbtiles ... -o all.mbtiles [--force]\n"
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
          "one with the smaller scale number draws. The zoom levels and the number of tiles\n"
          "are printed before the tiles are made; more than 1,000,000 tiles need --force.\n"
@@ -94,9 +96,17 @@ const std::vector<CommandSpec>& CommandTable() {
          "--allow-damaged they are left transparent. A folder is searched for *.CAP in any\n"
          "letter case; all charts go into one tile set. A chart that does not open or is\n"
          "refused ends the run with nothing written; --skip-bad names it and goes on\n"
-         "(exit 1 when any was skipped). A summary ends the run.\n"),
+         "(exit 1 when any was skipped). A summary ends the run. The file keeps its\n"
+         "charts, numbers and editions (table orvik_charts). --update adds charts to FILE\n"
+         "in place, one transaction a chart, and replaces a chart of the same number only\n"
+         "by a newer edition; the tiles it meets are drawn again from every chart there\n"
+         "(at the paths the table keeps). --shard K/N makes part K of N disjoint parts\n"
+         "(column ranges of the highest zoom; same charts and zooms for every part);\n"
+         "--merge joins them.\n"),
          {Output(), {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")}, Scheme(),
           {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"},
+          {"--shard", OptionKind::kText, UI_TEXT("--shard takes K/N")},
+          {"--update", OptionKind::kText, UI_TEXT("--update takes the MBTiles file to change")}, Flag("--merge"),
           Flag("--allow-damaged"), Flag("--skip-bad"), Force()}},
         {"make", "make",
          UI_TEXT("usage: orvik make INPUT -o CHART.CAP [--name N] [--number N] [--scale 1:N] [--colours K]\n"

@@ -3,10 +3,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <vector>
 
+#include "chart/header_line_count.h"
+#include "chart/header_stream.h"
+#include "export/chart_editions.h"
 #include "export/mbtiles_file.h"
+#include "export/tile_merge.h"
+#include "export/tile_metadata.h"
 #include "export/tile_set.h"
+#include "export/tile_shard.h"
 #include "loader/commands.h"
 #include "toolkit/chart_inputs.h"
 #include "toolkit/chart_locator.h"
@@ -181,24 +189,347 @@ int DropChartsOffTheirPlace(TilesRun* run, std::vector<std::unique_ptr<PluginTil
     return kExitOk;
 }
 
-// The box of the charts kept, as the report's loop finds it for all.
-void ChartsBounds(const std::vector<std::unique_ptr<PluginTileChart>>& charts, double* south, double* north,
-                  double* west, double* east, bool* across_180) {
-    *south = 90, *north = -90, *west = 1e9, *east = -1e9;
-    *across_180 = false;
-    for (const auto& t : charts) {
-        ChartLocator& l = t->locator();
-        *south = std::min(*south, l.south());
-        *north = std::max(*north, l.north());
-        *west = std::min(*west, l.west());
-        *east = std::max(*east, l.east());
-        *across_180 = *across_180 || l.east() > 180;
+// ---- The charts table, the metadata, --update and --merge ----
+
+using orvik_export::ChartRecord;
+using orvik_export::MbtilesFile;
+using orvik_export::TileBounds;
+using orvik_export::TileRect;
+
+const char* const kSchemeNames[] = {"rgb", "day", "dusk", "night"};
+
+// The CRR records' text (the chart's copyright line), through the header
+// library; empty when the chart has none.
+std::string CopyrightText(const std::string& path) {
+    HeaderStream stream(wxString::FromUTF8(path));
+    if (!stream.IsOk()) return "";
+    LineCountingSource<HeaderStream> source(stream);
+    HeaderParser parser(wxString::FromUTF8(path));
+    ReadNumberedHeaderRecords(source, parser);
+    std::string text;
+    for (const HeaderRecordLine& line : parser.TakeHeader().lines) {
+        if (line.Tag() != "CRR" || line.text.size() < 4) continue;
+        if (!text.empty()) text += " ";
+        text += line.text.substr(4);
     }
+    return text;
+}
+
+ChartRecord RecordOf(PluginTileChart& t) {
+    PlugInChartBase& chart = t.chart();
+    const std::string path = PathToBytes(chart.GetFullPath());
+    ChartLocator& l = t.locator();
+    ChartRecord r;
+    r.number = std::string(chart.GetID().utf8_str());
+    if (r.number.empty()) r.number = std::filesystem::path(path).filename().string();
+    r.name = std::string(chart.GetName().utf8_str());
+    const wxDateTime edition = chart.GetEditionDate();
+    r.edition = edition.IsValid() ? std::string(edition.FormatISODate().utf8_str()) : std::string();
+    r.source_edition = std::string(chart.GetSE().utf8_str());
+    r.scale = chart.GetNativeScale();
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    r.path = failed ? path : absolute.lexically_normal().string();
+    r.west = l.west();
+    r.south = l.south();
+    r.east = l.east();
+    r.north = l.north();
+    for (const auto& p : l.CoveragePixels()) {
+        const ChartLocator::Sample s = l.PixelToLatLon(p.first, p.second);
+        r.coverage += fmt::format("{}{:.7f},{:.7f}", r.coverage.empty() ? "" : " ", s.lat, s.lon);
+    }
+    r.copyright = CopyrightText(path);
+    return r;
+}
+
+TileBounds BoxOf(const ChartRecord& r) { return {r.west, r.south, r.east, r.north}; }
+
+// The metadata of the charts in the file: bounds over their boxes (the
+// whole width of the world for a set across 180 degrees: MBTiles has no
+// form for a box whose left exceeds its right), the centre on a tile that
+// exists, the copyright texts, the revision.
+bool WriteMetadata(MbtilesFile& file, const std::vector<ChartRecord>& charts, const std::string& format,
+                   const std::string& scheme, int min_zoom, int max_zoom, int version, std::string* error) {
+    double south = 90, north = -90, west = 1e9, east = -1e9;
+    bool across_180 = false;
+    std::string names;
+    std::vector<std::string> seen;
+    for (const ChartRecord& r : charts) {
+        south = std::min(south, r.south);
+        north = std::max(north, r.north);
+        west = std::min(west, r.west);
+        east = std::max(east, r.east);
+        across_180 = across_180 || r.east > 180;
+        // Each name once, as a merge joins them.
+        if (std::find(seen.begin(), seen.end(), r.name) != seen.end()) continue;
+        seen.push_back(r.name);
+        names += (names.empty() ? "" : ", ") + r.name;
+    }
+    const double lat_limit = orvik_export::kWebMercatorMaxLat;
+    const TileBounds bounds{across_180 ? -180.0 : west, std::max(south, -lat_limit), across_180 ? 180.0 : east,
+                            std::min(north, lat_limit)};
+    std::vector<std::pair<std::string, std::string>> metadata = {
+        {"name", names},
+        {"format", format},
+        {"bounds", orvik_export::BoundsText(bounds)},
+        {"center", orvik_export::CentreOnTile(file, bounds, orvik_geodesy::WrapLongitude((west + east) / 2),
+                                              (bounds.south + bounds.north) / 2, min_zoom)},
+        {"minzoom", std::to_string(min_zoom)},
+        {"maxzoom", std::to_string(max_zoom)},
+        {"type", "overlay"},
+        {"version", std::to_string(version)},
+        {"description", "Raster charts drawn by orvik through their own georeference"},
+        {"scheme", scheme},
+    };
+    const std::string attribution = orvik_export::JoinedCopyright(charts);
+    if (!attribution.empty()) metadata.push_back({"attribution", attribution});
+    return file.SetMetadata(metadata, error);
+}
+
+// Opens the charts of --update and the charts beside them, in the scheme,
+// with their georeference; any that fails ends the run (0 or the exit
+// status).
+int OpenChartsAt(CommandContext& c, const std::vector<FoundFile>& files, int scheme,
+                 std::vector<std::unique_ptr<PluginTileChart>>* charts) {
+    for (const FoundFile& f : files) {
+        if (!f.failure.empty()) return Fail(kExitFailed, f.path + ": " + f.failure);
+        std::string error;
+        ChartHandle chart = TryOpenChart(c, f.path, 0, &error);
+        std::unique_ptr<ChartLocator> locator = chart ? ChartLocator::Make(*chart, c.loader.query(), &error) : nullptr;
+        if (!locator) return Fail(kExitFailed, chart ? f.path + ": " + error : error);
+        if (!locator->warning().empty() && !c.args.Has("--quiet"))
+            std::fputs((PrintableName(f.path + ": " + locator->warning()) + "\n").c_str(), stderr);
+        chart->SetColorScheme(scheme, true);
+        charts->push_back(std::make_unique<PluginTileChart>(std::move(chart), std::move(locator)));
+    }
+    return 0;
+}
+
+// A chart placed more than a pixel from its own conversion by the tiles is
+// not tiled without --force; 0 or the exit status.
+int CheckPlacement(CommandContext& c, const std::vector<std::unique_ptr<PluginTileChart>>& charts, int max_zoom) {
+    for (const auto& t : charts) {
+        const double pixels = LargestTileDifference(*t, max_zoom);
+        if (pixels > 1 && !c.args.Has("--force"))
+            return Fail(kExitFailed, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion "
+                                              "at a reference point: nothing written (--force writes them anyway)",
+                                              t->name, pixels));
+    }
+    return 0;
+}
+
+// Names the charts' unreadable lines; true when the tiles may be kept.
+bool AcceptDamage(CommandContext& c, const std::vector<PluginTileChart*>& charts,
+                  const orvik_export::TileSetResult& result) {
+    bool damaged = false;
+    for (size_t n = 0; n < charts.size(); n++) {
+        const std::vector<int>& rows = result.unreadable_rows[n];
+        if (rows.empty()) continue;
+        damaged = true;
+        const std::string lines = PrintableName(DamagedLinesText(charts[n]->name, rows, charts[n]->height));
+        if (c.args.Has("--allow-damaged"))
+            std::fputs((lines + ": " + UiUtf8("left transparent") + "\n").c_str(), stderr);
+        else
+            std::fputs(("orvik: " + lines + "\n").c_str(), stderr);
+    }
+    return !damaged || c.args.Has("--allow-damaged");
+}
+
+int MetadataNumber(const std::map<std::string, std::string>& m, const std::string& key) {
+    const auto it = m.find(key);
+    if (it == m.end() || it->second.empty() || it->second.size() > 9 ||
+        it->second.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(it->second);
+}
+
+// orvik tiles --update FILE CHART...: each chart in a transaction of its
+// own, so that an interruption leaves the file as it was before that chart
+// or with it in whole. The tiles a chart's box meets (of the new edition
+// and of the one it replaces) are removed and drawn again from every chart
+// of the file that meets them, opened at the path the charts table keeps:
+// each tile as a run over all the charts would draw it.
+int RunTilesUpdate(CommandContext& c) {
+    const std::string target = c.args.Get("--update");
+    if (c.args.values.empty())
+        return Fail(kExitMistake, UiUtf8("usage: orvik tiles --update FILE.mbtiles CHART..."));
+    for (const char* fixed : {"--zoom", "--format", "--scheme", "--shard", "-o"})
+        if (c.args.Has(fixed))
+            return Fail(kExitMistake, UiFormat("--update keeps the file's zooms, format and scheme, and writes the file "
+                                               "in place: {} is not taken with it",
+                                               fixed));
+    MbtilesFile file;
+    std::string error;
+    if (!file.Open(target, true, &error)) return Fail(kExitFailed, error);
+    std::map<std::string, std::string> metadata;
+    std::vector<ChartRecord> records;
+    if (!file.ReadMetadata(&metadata, &error)) return Fail(kExitFailed, target + ": " + error);
+    if (!file.ReadCharts(&records, &error))
+        return Fail(kExitFailed,
+                    target + ": " +
+                        (error.empty() ? UiUtf8("no charts table: the file was not made by orvik tiles") : error));
+    orvik_export::TileSetOptions options;
+    options.min_zoom = MetadataNumber(metadata, "minzoom");
+    options.max_zoom = MetadataNumber(metadata, "maxzoom");
+    const std::string format = metadata["format"];
+    int scheme = -1;
+    for (int s = 0; s < 4; s++)
+        if (metadata["scheme"] == kSchemeNames[s]) scheme = s;
+    if (options.min_zoom < 0 || options.max_zoom > 24 || options.min_zoom > options.max_zoom || scheme < 0 ||
+        (format != "png" && format != "webp"))
+        return Fail(kExitFailed,
+                    target + ": " + UiUtf8("its metadata give no zooms, format or scheme orvik tiles writes"));
+    options.format = format == "webp" ? orvik_export::TileFormat::kWebp : orvik_export::TileFormat::kPng;
+
+    std::vector<std::unique_ptr<PluginTileChart>> added;
+    if (const int status = OpenChartsAt(c, ExpandChartInputs(c, c.args.values), scheme, &added)) return status;
+    if (const int status = CheckPlacement(c, added, options.max_zoom)) return status;
+    // The charts to apply, in the order given; an edition not newer than
+    // the file's is said and skipped.
+    std::map<std::string, ChartRecord> in_file;
+    for (const ChartRecord& r : records) in_file[r.number] = r;
+    // Against the newest edition so far, the file's or one given before it:
+    // an older edition given after a newer one does not undo it.
+    std::map<std::string, ChartRecord> newest = in_file;
+    std::vector<std::pair<PluginTileChart*, ChartRecord>> apply;
+    for (size_t n = 0; n < added.size(); n++) {
+        ChartRecord r = RecordOf(*added[n]);
+        const auto it = newest.find(r.number);
+        if (it != newest.end() && orvik_export::CompareEditions(r, it->second) <= 0) {
+            std::fputs((PrintableName(UiFormat("{}: chart {} of edition {} is not newer than edition {}: skipped",
+                                               added[n]->name, r.number, r.edition, it->second.edition)) +
+                        "\n")
+                           .c_str(),
+                       stdout);
+            continue;
+        }
+        newest[r.number] = r;
+        apply.push_back({added[n].get(), std::move(r)});
+    }
+    if (apply.empty()) return kExitOk;
+
+    // The charts of the file whose tiles meet a changed chart's, opened
+    // before anything changes: one that cannot be opened stops the update.
+    const auto at_min = [&](const ChartRecord& r) { return orvik_export::TileRectsOf(BoxOf(r), options.min_zoom); };
+    std::vector<std::string> needed_paths;
+    std::vector<std::string> needed_numbers;
+    for (const ChartRecord& r : records) {
+        // Charts being replaced are not drawn again.
+        bool meets = false, replaced = false;
+        for (const auto& a : apply) {
+            replaced = replaced || a.second.number == r.number;
+            const auto it = in_file.find(a.second.number);
+            meets = meets || orvik_export::RectsMeet(at_min(r), at_min(a.second)) ||
+                    (it != in_file.end() && orvik_export::RectsMeet(at_min(r), at_min(it->second)));
+        }
+        if (!meets || replaced) continue;
+        needed_paths.push_back(r.path);
+        needed_numbers.push_back(r.number);
+    }
+    std::vector<std::unique_ptr<PluginTileChart>> neighbours;
+    std::vector<FoundFile> beside;
+    for (const std::string& path : needed_paths) beside.push_back({path, ""});
+    if (const int status = OpenChartsAt(c, beside, scheme, &neighbours)) {
+        std::fputs(("orvik: " +
+                    PrintableName(UiFormat("the tiles {} shares with the charts beside it are drawn again from them: "
+                                           "nothing changed",
+                                           target)) +
+                    "\n")
+                       .c_str(),
+                   stderr);
+        return status;
+    }
+    std::map<std::string, PluginTileChart*> drawn;  // by number: the charts of the file as it grows
+    for (size_t n = 0; n < neighbours.size(); n++) {
+        // A chart file replaced by another edition since: its tiles beside
+        // the changed chart would show that edition, the rest the old one.
+        const ChartRecord now = RecordOf(*neighbours[n]);
+        const ChartRecord& kept = in_file[needed_numbers[n]];
+        const bool same_number = kept.number == now.number || kept.number == now.number + " (" + now.path + ")";
+        if (!same_number || orvik_export::CompareEditions(now, kept) != 0)
+            return Fail(kExitFailed, UiFormat("{}: the file holds chart {} of edition {} from there, the file there now "
+                                              "is chart {} of edition {}: nothing changed (give it to --update too)",
+                                              needed_paths[n], kept.number, kept.edition, now.number, now.edition));
+        drawn[needed_numbers[n]] = neighbours[n].get();
+    }
+
+    int version = std::max(1, MetadataNumber(metadata, "version"));
+    WorkerThreads threads(WorkerThreads::ForCommand());
+    options.threads = &threads;
+    for (auto& [chart, record] : apply) {
+        const auto old = in_file.find(record.number);
+        std::vector<TileBounds> boxes = {BoxOf(record)};
+        if (old != in_file.end()) boxes.push_back(BoxOf(old->second));
+        drawn[record.number] = chart;
+        if (!file.Begin(&error)) return Fail(kExitFailed, error);
+        std::vector<std::vector<TileRect>> footprint(static_cast<size_t>(options.max_zoom) + 1);
+        for (int z = options.min_zoom; z <= options.max_zoom; z++)
+            for (const TileBounds& box : boxes)
+                for (const TileRect& r : orvik_export::TileRectsOf(box, z)) {
+                    footprint[static_cast<size_t>(z)].push_back(r);
+                    if (!file.DeleteTiles(z, r.x_first, r.x_last, r.y_first, r.y_last, &error))
+                        return Fail(kExitFailed, error);
+                }
+        options.tile_filter = [&footprint](int zoom, int x, int y) {
+            return orvik_export::RectsHold(footprint[static_cast<size_t>(zoom)], x, y);
+        };
+        std::vector<PluginTileChart*> set;
+        std::vector<TileChart*> pointers;
+        for (const auto& entry : drawn) {
+            set.push_back(entry.second);
+            pointers.push_back(entry.second);
+        }
+        orvik_export::TileSetResult result;
+        if (!orvik_export::WriteTileSet(pointers, options, file, &result, &error)) return Fail(kExitFailed, error);
+        if (!AcceptDamage(c, set, result))
+            return Fail(kExitFailed, UiUtf8("nothing written (--allow-damaged writes the tiles with those lines transparent)"));
+        const std::string what = old == in_file.end()
+                                     ? UiFormat("added (edition {})", record.edition)
+                                     : UiFormat("edition {} replaces {}", record.edition, old->second.edition);
+        in_file[record.number] = record;
+        std::vector<ChartRecord> all;
+        for (const auto& entry : in_file) all.push_back(entry.second);
+        if (!file.PutChart(record, &error) ||
+            !WriteMetadata(file, all, format, kSchemeNames[scheme], options.min_zoom, options.max_zoom, ++version,
+                           &error) ||
+            !file.Commit(&error))
+            return Fail(kExitFailed, error);
+        std::fputs((PrintableName(UiFormat("{}: chart {} {}; {} tiles drawn, revision {}", chart->name, record.number,
+                                           what, result.tiles_written, version)) +
+                    "\n")
+                       .c_str(),
+                   stdout);
+        std::fflush(stdout);
+    }
+    if (!file.Close(&error)) return Fail(kExitFailed, error);
+    return kExitOk;
+}
+
+// orvik tiles --merge A B ... -o ALL: the parts joined into a new file.
+int RunTilesMerge(CommandContext& c) {
+    if (c.args.values.empty()) return Fail(kExitMistake, UiUtf8("usage: orvik tiles --merge A.mbtiles B.mbtiles ... -o all.mbtiles"));
+    for (const char* drawing : {"--zoom", "--format", "--scheme", "--shard", "--update"})
+        if (c.args.Has(drawing))
+            return Fail(kExitMistake, UiFormat("--merge joins tiles as they are: {} is not taken with it", drawing));
+    OutputFile out;
+    std::string error;
+    if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), c.args.values, c.args.Has("--force"), &error))
+        return Fail(status, error);
+    long tiles = 0;
+    if (!orvik_export::MergeTileSets(c.args.values, out.path(), &tiles, &error) || !out.Commit(&error))
+        return Fail(kExitFailed, error);
+    std::fputs((PrintableName(out.target()) + ": " + UiFormat("{} tiles from {} files", tiles, c.args.values.size()) +
+                "\n")
+                   .c_str(),
+               stdout);
+    return kExitOk;
 }
 
 }  // namespace
 
 int RunTiles(CommandContext& c) {
+    if (c.args.Has("--merge")) return RunTilesMerge(c);
+    if (c.args.Has("--update")) return RunTilesUpdate(c);
     if (c.args.values.empty())
         return Fail(kExitMistake, UiUtf8("usage: orvik tiles CHART... -o charts.mbtiles [--zoom MIN-MAX] "
                                          "[--scheme day|dusk|night] [--format png|webp]"));
@@ -212,8 +543,11 @@ int RunTiles(CommandContext& c) {
         options.max_zoom = c.args.Second("--zoom");
     }
     const bool force = c.args.Has("--force");
-    OutputFile out;
+    int shard_k = 1, shard_n = 1;
     std::string error;
+    if (c.args.Has("--shard") && !orvik_export::TileShard::Parse(c.args.Get("--shard"), &shard_k, &shard_n, &error))
+        return Fail(kExitMistake, error);
+    OutputFile out;
     // The charts of folders are inputs too: the output is never one of them.
     const std::vector<FoundFile> files = ExpandChartInputs(c, c.args.values);
     if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), ChartPaths(files), force, &error))
@@ -221,7 +555,6 @@ int RunTiles(CommandContext& c) {
 
     std::vector<std::unique_ptr<PluginTileChart>> charts;
     std::vector<TileChart*> pointers;
-    std::string names;
     TilesRun run;
     run.skip_bad = c.args.Has("--skip-bad");
     if (const int status = OpenTileCharts(c, files, scheme, &run, &charts)) return status;
@@ -236,8 +569,6 @@ int RunTiles(CommandContext& c) {
                                   "its centre)\n",
                                   options.min_zoom, options.max_zoom, default_min, default_max);
 
-    double south = 90, north = -90, west = 1e9, east = -1e9;
-    bool across_180 = false;
     double worst_pixels = 0;
     std::string worst_chart;
     for (const auto& t : charts) {
@@ -254,11 +585,6 @@ int RunTiles(CommandContext& c) {
             worst_pixels = pixels;
             worst_chart = name;
         }
-        south = std::min(south, l.south());
-        north = std::max(north, l.north());
-        west = std::min(west, l.west());
-        east = std::max(east, l.east());
-        across_180 = across_180 || l.east() > 180;
     }
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
@@ -266,7 +592,6 @@ int RunTiles(CommandContext& c) {
     // itself does are not written at all without --force.
     if (worst_pixels > 1 && !force && run.skip_bad) {
         if (const int status = DropChartsOffTheirPlace(&run, &charts, &pointers, options.max_zoom)) return status;
-        ChartsBounds(charts, &south, &north, &west, &east, &across_180);
     } else if (worst_pixels > 1 && !force)
         return Fail(kExitFailed, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion at a "
                                           "reference point: nothing written (--force writes them anyway)",
@@ -291,50 +616,47 @@ int RunTiles(CommandContext& c) {
         progress.set_total(total);
         progress.Show(done, done, "");
     };
+    std::unique_ptr<orvik_export::TileShard> shard;
+    if (shard_n > 1) {
+        shard = std::make_unique<orvik_export::TileShard>(pointers, options.max_zoom, shard_k, shard_n);
+        const orvik_export::TileShard* part = shard.get();
+        options.tile_filter = [part](int zoom, int x, int y) { return part->Contains(zoom, x, y); };
+    }
     orvik_export::TileSetResult result;
     const bool written = orvik_export::WriteTileSet(pointers, options, file, &result, &error);
     progress.Clear();
     if (!written) return Fail(kExitFailed, cannot_write + error);
     // Unreadable lines are transparent, never another row's pixels; without
     // --allow-damaged nothing is written.
-    bool damaged = false;
-    for (size_t n = 0; n < charts.size(); n++) {
-        const std::vector<int>& rows = result.unreadable_rows[n];
-        if (rows.empty()) continue;
-        damaged = true;
-        const std::string lines = PrintableName(DamagedLinesText(charts[n]->name, rows, charts[n]->height));
-        if (c.args.Has("--allow-damaged"))
-            std::fputs((lines + ": " + UiUtf8("left transparent") + "\n").c_str(), stderr);
-        else
-            std::fputs(("orvik: " + lines + "\n").c_str(), stderr);
-    }
-    if (damaged && !c.args.Has("--allow-damaged"))
+    std::vector<PluginTileChart*> drawn;
+    for (const auto& t : charts) drawn.push_back(t.get());
+    if (!AcceptDamage(c, drawn, result))
         return Fail(kExitFailed, UiUtf8("nothing written (--allow-damaged writes the tiles with those lines transparent)"));
 
-    // The bounds of a set that crosses 180 degrees take the whole width of
-    // the world: MBTiles has no form for a box whose left exceeds its right.
-    const double lat_limit = orvik_export::kWebMercatorMaxLat;
-    const double left = across_180 ? -180.0 : west, right = across_180 ? 180.0 : east;
-    const double bottom = std::max(south, -lat_limit), top = std::min(north, lat_limit);
-    const double centre_lon = orvik_geodesy::WrapLongitude((west + east) / 2);
-    for (const auto& t : charts) names += (names.empty() ? "" : ", ") + std::string(t->chart().GetName().utf8_str());
-    const std::vector<std::pair<std::string, std::string>> metadata = {
-        {"name", names},
-        {"format", orvik_export::TileFormatName(options.format)},
-        {"bounds", fmt::format("{:.7f},{:.7f},{:.7f},{:.7f}", left, bottom, right, top)},
-        {"center", fmt::format("{:.7f},{:.7f},{}", centre_lon, (bottom + top) / 2, options.min_zoom)},
-        {"minzoom", std::to_string(options.min_zoom)},
-        {"maxzoom", std::to_string(options.max_zoom)},
-        {"type", "overlay"},
-        {"version", "1.3"},
-        {"description", "Raster charts drawn by orvik through their own georeference"},
-    };
-    if (!file.SetMetadata(metadata, &error) || !file.Commit(&error) || !file.Close(&error))
+    // The charts table, so that --update knows each chart's edition and
+    // where the charts beside a changed one are.
+    std::vector<ChartRecord> records;
+    for (const auto& t : charts) {
+        records.push_back(RecordOf(*t));
+        // Two charts of one number (copies, editions, or charts numbered
+        // alike) are both drawn; the second keeps its row under its number
+        // and path, which --update never matches.
+        for (size_t n = 0; n + 1 < records.size(); n++)
+            if (records[n].number == records.back().number) {
+                records.back().number += " (" + records.back().path + ")";
+                break;
+            }
+        if (!file.PutChart(records.back(), &error)) return Fail(kExitFailed, cannot_write + error);
+    }
+    std::map<std::string, std::string> metadata;
+    if (!WriteMetadata(file, records, orvik_export::TileFormatName(options.format), kSchemeNames[scheme],
+                       options.min_zoom, options.max_zoom, 1, &error) ||
+        !file.ReadMetadata(&metadata, &error) || !file.Commit(&error) || !file.Close(&error))
         return Fail(kExitFailed, cannot_write + error);
     if (!out.Commit(&error)) return Fail(kExitFailed, error);
     std::fputs((PrintableName(out.target()) + ": " +
                 UiPlural("{} tile ({}), bounds {}", "{} tiles ({}), bounds {}", static_cast<unsigned long>(result.tiles_written),
-                         result.tiles_written, format, metadata[2].second) +
+                         result.tiles_written, format, metadata["bounds"]) +
                 "\n")
                    .c_str(),
                stdout);

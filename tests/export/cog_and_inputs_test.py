@@ -264,9 +264,14 @@ class FoldersTest(unittest.TestCase):
         db = sqlite3.connect(out)
         tiles = db.execute("SELECT COUNT(*) FROM tiles").fetchone()[0]
         self.assertEqual(tiles, int(summary.group(1)))
-        # Every chart that opened is in the one set, the broken file not.
+        # Every chart that opened is in the one set, the broken file not
+        # (the charts table has one row a chart; the metadata name gives
+        # each name once).
+        paths = [os.path.basename(p) for (p,) in db.execute("SELECT path FROM orvik_charts")]
+        self.assertEqual(len(paths), 4, paths)
+        self.assertNotIn("broken.cap", paths)
         names = dict(db.execute("SELECT name, value FROM metadata"))["name"]
-        self.assertEqual(len(names.split(", ")), 4, names)
+        self.assertEqual(set(names.split(", ")), set(n for (n,) in db.execute("SELECT name FROM orvik_charts")))
         db.close()
 
     def test_tiles_skip_a_chart_they_would_place_off_and_bound_the_rest(self):

@@ -286,7 +286,7 @@ def tile_pixel(db, zoom, wx, wy):
 class MbtilesTest(unittest.TestCase):
     def check_schema_and_metadata(self, db, min_zoom, max_zoom, fmt):
         tables = {r[0]: r[1] for r in db.execute("SELECT name, sql FROM sqlite_master WHERE type = 'table'")}
-        self.assertEqual(set(tables), {"metadata", "tiles"})
+        self.assertEqual(set(tables), {"metadata", "tiles", "orvik_charts"})
         columns = [r[1] for r in db.execute("PRAGMA table_info(tiles)")]
         self.assertEqual(columns, ["zoom_level", "tile_column", "tile_row", "tile_data"])
         meta = dict(db.execute("SELECT name, value FROM metadata"))

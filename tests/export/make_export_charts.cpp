@@ -171,8 +171,39 @@ int main(int argc, char** argv) {
     detail.centre_lat = 50.21;
     Chart fine(detail);
     fine.description().scale = 20000;
+    fine.description().name = "Detail";
+    fine.description().number = "4711";
+    fine.description().edition_date = "2024-03-01";
+    fine.description().extra_lines.push_back("CRR/Charts of the test office");
     Fill(fine, 3);
     ok = Write(folder, "detail", fine) && ok;
+    coarse.description().name = "Overview";
+    coarse.description().number = "4700";
+    coarse.description().edition_date = "2023-06-01";
+    coarse.description().extra_lines.push_back("CRR/Charts of the test office");
+    ok = Write(folder, "overview-numbered", coarse) && ok;
+
+    // Editions of the detail chart (its number, other colours) and a third
+    // chart beside it, for tile sets changed in place.
+    Chart newer = fine;
+    newer.description().edition_date = "2025-09-15";
+    Fill(newer, 5);
+    ok = Write(folder, "detail-2025", newer) && ok;
+    Chart older = fine;
+    older.description().edition_date = "2021-01-10";
+    Fill(older, 6);
+    ok = Write(folder, "detail-2021", older) && ok;
+    Layout east = detail;
+    east.centre_lon = 5.37;
+    east.centre_lat = 50.19;
+    Chart beside(east);
+    beside.description().scale = 25000;
+    beside.description().name = "Harbour";
+    beside.description().number = "4712";
+    beside.description().edition_date = "2022-05-05";
+    beside.description().extra_lines.push_back("CRR/Harbour board");
+    Fill(beside, 2);
+    ok = Write(folder, "harbour", beside) && ok;
 
     return ok ? 0 : 1;
 }

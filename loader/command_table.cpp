@@ -75,15 +75,18 @@ const std::vector<CommandSpec>& CommandTable() {
          {Output(), Scheme(), Flag("--rgb"), Flag("--allow-damaged"), Force()}},
         {"tiles", "exports",
          UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
-         "                   [--allow-damaged] [--force]\n"
+         "                   [--memory SIZE] [--allow-damaged] [--force]\n"
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
-         "one with the smaller scale number draws. The zoom levels and the number of tiles\n"
-         "are printed before the tiles are made; more than 1,000,000 tiles need --force.\n"
+         "one with the smaller scale number draws. Each chart is tiled from the lowest zoom\n"
+         "up to its own native zoom (the finest charts up to the highest). The zoom levels\n"
+         "and the number of tiles are printed before the tiles are made; more than 1,000,000\n"
+         "tiles need --force. --memory bounds the memory the tiles take (1G; 512M, 2G), on\n"
+         "all CPUs the process may use (ORVIK_THREADS sets another count).\n"
          "Lines that do not decode are named and nothing is written (exit 1); with\n"
          "--allow-damaged they are left transparent.\n"),
          {Output(), {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")}, Scheme(),
           {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"},
-          Flag("--allow-damaged"), Force()}},
+          {"--memory", OptionKind::kText, ""}, Flag("--allow-damaged"), Force()}},
         {"make", "make",
          UI_TEXT("usage: orvik make INPUT -o CHART.CAP [--name N] [--number N] [--scale 1:N] [--colours K]\n"
          "                  [--projection mercator|transverse-mercator|auto] [--edition YYYY-MM-DD]\n"

@@ -1,7 +1,9 @@
 // orvik tiles: Web Mercator tiles of one or more charts in an MBTiles file.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "export/mbtiles_file.h"
@@ -64,33 +66,81 @@ private:
 // 10^9 tiles).
 constexpr long kMaxTilesWithoutForce = 1000000;
 
-// How far the tiles put each reference point from where the chart's own
-// conversion puts it: the reference pixel's position from the chart, then
-// back to a chart pixel through the tiles' interpolated grid at max_zoom; in
-// chart pixels.
-double LargestTileDifference(PluginTileChart& t, int max_zoom) {
-    double largest = -1;
+// How far the tiles put a chart's pixels from where the chart's own
+// conversion puts them, at the reference points: each point's position from
+// the chart, then back to a chart pixel through the tiles' interpolated grid
+// at every zoom the chart is tiled at. The difference counts in the pixels
+// the tile draws there: chart pixels where a tile pixel is finer than the
+// chart's, tile pixels where it is coarser (a tile pixel of zoom 0 spans
+// thousands of chart pixels, and the grid's interpolation over 16 of them
+// is many chart pixels off while the picture is not off at all).
+struct Placement {
+    double drawn_pixels = -1;   // the largest, in drawn pixels
+    double chart_pixels = 0;    // the same difference in chart pixels
+    int zoom = 0;               // where it is
+    double top_zoom_pixels = -1;  // the largest at the chart's top zoom, in chart pixels
+};
+
+Placement TilePlacement(PluginTileChart& t, int min_zoom, int top_zoom) {
+    Placement p;
     ChartLocator& l = t.locator();
-    for (const auto& ref : l.reference_pixels()) {
-        const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
-        // No tile shows a place beyond the square world's edge: nothing to
-        // check there.
-        if (!std::isfinite(s.lat) || !std::isfinite(s.lon) || std::fabs(s.lat) > orvik_export::kWebMercatorMaxLat)
-            continue;
-        const double lon = orvik_geodesy::WrapLongitude(s.lon);
-        const double wx = orvik_export::LonToWorldX(lon, max_zoom), wy = orvik_export::LatToWorldY(s.lat, max_zoom);
-        // World pixels at zoom 24 pass 2^31: tile origins in double.
-        const int last = (1 << max_zoom) - 1;
-        const int tx = std::clamp(static_cast<int>(std::floor(wx / orvik_export::kTileSize)), 0, last);
-        const int ty = std::clamp(static_cast<int>(std::floor(wy / orvik_export::kTileSize)), 0, last);
-        orvik_export::TileGrid grid;
-        orvik_export::ComputeTileGrid(t, max_zoom, tx, ty, &grid);
-        double x = 0, y = 0;
-        orvik_export::InterpolateTileGrid(grid, wx - static_cast<double>(tx) * orvik_export::kTileSize,
-                                          wy - static_cast<double>(ty) * orvik_export::kTileSize, &x, &y);
-        largest = std::max(largest, std::hypot(x - s.x, y - s.y));
+    for (int z = top_zoom; z >= min_zoom; z--) {
+        const double tile_pixel = orvik_export::TilePixelMetres(t.centre_lat, z) / t.pixel_metres;
+        const double drawn = std::max(1.0, tile_pixel);
+        for (const auto& ref : l.reference_pixels()) {
+            const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
+            // No tile shows a place beyond the square world's edge: nothing
+            // to check there.
+            if (!std::isfinite(s.lat) || !std::isfinite(s.lon) || std::fabs(s.lat) > orvik_export::kWebMercatorMaxLat)
+                continue;
+            const double lon = orvik_geodesy::WrapLongitude(s.lon);
+            const double wx = orvik_export::LonToWorldX(lon, z), wy = orvik_export::LatToWorldY(s.lat, z);
+            // World pixels at zoom 24 pass 2^31: tile origins in double.
+            const int last = (1 << z) - 1;
+            const int tx = std::clamp(static_cast<int>(std::floor(wx / orvik_export::kTileSize)), 0, last);
+            const int ty = std::clamp(static_cast<int>(std::floor(wy / orvik_export::kTileSize)), 0, last);
+            orvik_export::TileGrid grid;
+            orvik_export::ComputeTileGrid(t, z, tx, ty, &grid);
+            double x = 0, y = 0;
+            orvik_export::InterpolateTileGrid(grid, wx - static_cast<double>(tx) * orvik_export::kTileSize,
+                                              wy - static_cast<double>(ty) * orvik_export::kTileSize, &x, &y);
+            const double off = std::hypot(x - s.x, y - s.y);
+            if (z == top_zoom) p.top_zoom_pixels = std::max(p.top_zoom_pixels, off);
+            if (off / drawn > p.drawn_pixels) {
+                p.drawn_pixels = off / drawn;
+                p.chart_pixels = off;
+                p.zoom = z;
+            }
+        }
     }
-    return largest;
+    return p;
+}
+
+// --memory: a whole number with an optional unit (K, M, G; M when none),
+// from 16 MiB to 1 TiB.
+bool ParseMemory(const std::string& text, size_t* bytes) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || text[0] == '-') return false;
+    std::string unit(end);
+    if (!unit.empty() && (unit.back() == 'B' || unit.back() == 'b')) unit.pop_back();
+    if (unit.size() == 2 && (unit[1] == 'i' || unit[1] == 'I')) unit.pop_back();
+    int shift = 20;
+    if (unit == "K" || unit == "k") shift = 10;
+    else if (unit == "G" || unit == "g") shift = 30;
+    else if (!(unit.empty() || unit == "M" || unit == "m")) return false;
+    if (n > (1ULL << (40 - shift))) return false;
+    *bytes = static_cast<size_t>(n) << shift;
+    return *bytes >= (size_t{16} << 20);
+}
+
+// Each open chart keeps a cache of decoded lines; within the bound the
+// charts share a quarter of it (unless ORVIK_LINE_CACHE_MB says otherwise).
+void ShareLineCaches(size_t memory_bytes, size_t charts) {
+    if (std::getenv("ORVIK_LINE_CACHE_MB")) return;
+    const size_t each = memory_bytes / 4 / std::max<size_t>(1, charts) >> 20;
+    setenv("ORVIK_LINE_CACHE_MB", std::to_string(each).c_str(), 1);
 }
 
 }  // namespace
@@ -109,6 +159,9 @@ int RunTiles(CommandContext& c) {
         options.max_zoom = c.args.Second("--zoom");
     }
     const bool force = c.args.Has("--force");
+    if (c.args.Has("--memory") && !ParseMemory(c.args.Get("--memory"), &options.memory_bytes))
+        return Fail(kExitMistake, UiUtf8("--memory takes a size from 16M to 1024G (512M, 2G)"));
+    ShareLineCaches(options.memory_bytes, c.args.values.size());
     OutputFile out;
     std::string error;
     if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), c.args.values, force, &error))
@@ -142,19 +195,23 @@ int RunTiles(CommandContext& c) {
 
     double south = 90, north = -90, west = 1e9, east = -1e9;
     bool across_180 = false;
-    double worst_pixels = 0;
+    Placement worst;
+    worst.drawn_pixels = 0;
     std::string worst_chart;
-    for (const auto& t : charts) {
+    const std::vector<int> top_zooms = orvik_export::TopZooms(pointers, options.min_zoom, options.max_zoom);
+    for (size_t n = 0; n < charts.size(); n++) {
+        const auto& t = charts[n];
         ChartLocator& l = t->locator();
         const std::string name = PrintableName(t->chart().GetFullPath());
         report += UiFormat("{}: bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", name, l.west(), l.south(),
                            l.east(), l.north());
-        const double pixels = LargestTileDifference(*t, options.max_zoom);
-        if (pixels >= 0)
+        report += UiFormat("  tiled at zooms {} to {}\n", options.min_zoom, top_zooms[n]);
+        const Placement p = TilePlacement(*t, options.min_zoom, top_zooms[n]);
+        if (p.top_zoom_pixels >= 0)
             report += UiFormat("  largest difference from the chart's own conversion at its {} reference points: {:.4f} m\n",
-                               l.reference_pixels().size(), pixels * l.pixel_metres());
-        if (pixels > worst_pixels) {
-            worst_pixels = pixels;
+                               l.reference_pixels().size(), p.top_zoom_pixels * l.pixel_metres());
+        if (p.drawn_pixels > worst.drawn_pixels) {
+            worst = p;
             worst_chart = name;
         }
         south = std::min(south, l.south());
@@ -165,12 +222,13 @@ int RunTiles(CommandContext& c) {
     }
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
-    // Tiles that would put a chart more than a pixel from where the chart
-    // itself does are not written at all without --force.
-    if (worst_pixels > 1 && !force)
-        return Fail(kExitFailed, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion at a "
-                                          "reference point: nothing written (--force writes them anyway)",
-                                          worst_chart, worst_pixels));
+    // Tiles that would put a chart's pixels more than a drawn pixel from
+    // where the chart itself does are not written at all without --force.
+    if (worst.drawn_pixels > 1 && !force)
+        return Fail(kExitFailed, UiFormat("{}: the tiles of zoom {} would be {:.1f} chart pixels ({:.1f} of their own "
+                                          "pixels) from the chart's own conversion at a reference point: nothing written "
+                                          "(--force writes them anyway)",
+                                          worst_chart, worst.zoom, worst.chart_pixels, worst.drawn_pixels));
 
     // The count first: a zoom range that would take hours says so before
     // anything is made.
@@ -184,6 +242,7 @@ int RunTiles(CommandContext& c) {
     orvik_export::MbtilesFile file;
     if (!file.Create(out.path(), &error)) return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
     WorkerThreads threads(WorkerThreads::ForCommand());
+    std::fputs(UiFormat("{} threads, memory bound {} MiB\n", threads.threads(), options.memory_bytes >> 20).c_str(), stdout);
     options.threads = &threads;
     ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, "tiles");
     options.progress = [&progress](long done, long total) {

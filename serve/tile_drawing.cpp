@@ -48,6 +48,7 @@ DrawnTile DrawTile(const std::vector<TileSource>& sources, int z, long x, long y
         grid_of[i] = &grids[i];
         layers[i].chart = &c;
         layers[i].coverage = sources[i].coverage;
+        if (z > sources[i].top_zoom) grids[i].touches = false;
         if (!grids[i].touches) continue;
         any = true;
         const int level = orvik_export::ReductionLevel(c, z);

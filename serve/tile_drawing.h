@@ -33,6 +33,9 @@ struct TileSource {
     const orvik_export::CoverageIndex* coverage = nullptr;  // null: the whole raster
     ReadRows read_rows;
     Reductions reductions;
+    // The highest zoom the chart is drawn at (orvik_export::TopZoom, as
+    // `orvik tiles` chooses it for the same charts and zooms).
+    int top_zoom = 1 << 30;
 };
 
 // The deepest reduction a chart needs for tiles from min_zoom on, as

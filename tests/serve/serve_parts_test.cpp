@@ -314,11 +314,14 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
 
         std::shared_ptr<const orvik_export::RasterPyramid> reductions[2];
         GridChart* charts[2] = {fine.get(), coarse.get()};  // drawing order: the larger scale first
+        // Each chart up to its own native zoom, as the tile set tiles it.
+        const std::vector<int> top = orvik_export::TopZooms({charts[0], charts[1]}, min_zoom, max_zoom);
         std::vector<TileSource> sources;
         for (int i = 0; i < 2; i++) {
             GridChart* c = charts[i];
             TileSource s;
             s.chart = c;
+            s.top_zoom = top[static_cast<size_t>(i)];
             s.read_rows = [c](int left, int first, int columns, int rows, uint8_t* rgb) {
                 return c->ReadSchemeRows(Scheme::kDay, left, first, columns, rows, rgb);
             };

@@ -49,7 +49,7 @@ std::shared_ptr<const ReductionBand> BuildReductionBand(int width, int height, i
     return b;
 }
 
-std::shared_ptr<const ReductionBand> ReductionCache::Get(uint64_t key, const Build& build) {
+std::shared_ptr<const ReductionBand> ReductionCache::Get(const Key& key, const Build& build) {
     std::shared_ptr<Entry> e;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -55,10 +55,16 @@ public:
     // The band under key, built by build on first use; threads asking for
     // the same band at once wait for one build. A band in use stays alive
     // while its holder keeps it, whatever the cache lets go.
-    std::shared_ptr<const ReductionBand> Get(uint64_t key, const Build& build);
+    struct Key {
+        uint64_t chart;  // the caller's name for the chart (and its colours)
+        uint64_t band;   // level and band
+        bool operator==(const Key& o) const { return chart == o.chart && band == o.band; }
+        bool operator<(const Key& o) const { return chart != o.chart ? chart < o.chart : band < o.band; }
+    };
+    std::shared_ptr<const ReductionBand> Get(const Key& key, const Build& build);
 
-    static uint64_t Key(size_t chart, int level, int band) {
-        return (static_cast<uint64_t>(chart) << 36) | (static_cast<uint64_t>(level) << 31) | static_cast<uint64_t>(band);
+    static Key KeyOf(uint64_t chart, int level, int band) {
+        return {chart, (static_cast<uint64_t>(level) << 32) | static_cast<uint32_t>(band)};
     }
     size_t bytes() const;
     size_t peak_bytes() const;
@@ -69,14 +75,17 @@ private:
         std::mutex building;
         std::shared_ptr<const ReductionBand> band;
         size_t bytes = 0;
-        std::list<uint64_t>::iterator place;
+        std::list<Key>::iterator place;
     };
     void EvictLocked(const Entry* keep);
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return std::hash<uint64_t>()(k.chart * 0x9E3779B97F4A7C15ULL ^ k.band); }
+    };
 
     size_t m_budget;
     mutable std::mutex m_mutex;
-    std::unordered_map<uint64_t, std::shared_ptr<Entry>> m_entries;
-    std::list<uint64_t> m_order;  // most recent first
+    std::unordered_map<Key, std::shared_ptr<Entry>, KeyHash> m_entries;
+    std::list<Key> m_order;  // most recent first
     size_t m_bytes = 0, m_peak = 0;
     long m_builds = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -366,6 +367,11 @@ int TopZoom(int native, int finest, int min_zoom, int max_zoom) {
     return std::max(min_zoom, std::min(native, max_zoom));
 }
 
+bool TileMeetsChart(const TileChart& chart, int z, int x, int y) {
+    const ChartTiles t = TilesOf(chart, z);
+    return y >= t.y_first && y <= t.y_last && InColumns(t, x);
+}
+
 bool BandsForGrid(const TileChart& c, int level, const TileGrid& g, int* first, int* count) {
     if (!g.touches || level <= 0) return false;
     const int n = 1 << level;
@@ -501,8 +507,8 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                     states[n].Read(g.x0, g.y0, w, h, windows[n].data(), window_flags[n].data());
                 });
                 // The bands of reductions the batch needs, each built once.
-                std::set<uint64_t> wanted_set;
-                std::vector<std::tuple<uint64_t, size_t, int>> wanted;
+                std::set<ReductionCache::Key> wanted_set;
+                std::vector<std::tuple<ReductionCache::Key, size_t, int>> wanted;
                 for (size_t i = 0; i < used; i++) {
                     const BatchTile& t = batch[i];
                     for (size_t k = 0; k < t.charts.size(); k++) {
@@ -510,7 +516,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                         int first = 0, bands = 0;
                         if (!BandsForGrid(*charts[n], levels[n], t.grids[k], &first, &bands)) continue;
                         for (int b = first; b < first + bands; b++) {
-                            const uint64_t key = ReductionCache::Key(n, levels[n], b);
+                            const ReductionCache::Key key = ReductionCache::KeyOf(n, levels[n], b);
                             if (wanted_set.insert(key).second) wanted.emplace_back(key, n, b);
                         }
                     }
@@ -527,7 +533,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                             shares.band_read);
                     });
                 });
-                std::unordered_map<uint64_t, const ReductionBand*> band_of;
+                std::map<ReductionCache::Key, const ReductionBand*> band_of;
                 for (size_t i = 0; i < wanted.size(); i++) band_of[std::get<0>(wanted[i])] = got[i].get();
                 for (size_t i = 0; i < used; i++) {
                     BatchTile& t = batch[i];
@@ -543,7 +549,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                             int first = 0, bands = 0;
                             if (!BandsForGrid(*charts[n], l.level, t.grids[k], &first, &bands)) continue;
                             for (int b = first; b < first + bands; b++)
-                                t.bands[k].push_back(band_of[ReductionCache::Key(n, l.level, b)]);
+                                t.bands[k].push_back(band_of[ReductionCache::KeyOf(n, l.level, b)]);
                             l.bands = t.bands[k].data();
                             l.first_band = first;
                             l.band_count = bands;

@@ -170,6 +170,10 @@ inline void InterpolateTileGrid(const TileGrid& g, double u, double v, double* x
 // none.
 bool TileWindow(const TileChart& chart, const TileGrid& grid, int* x, int* y, int* columns, int* rows);
 
+// Whether tile (z, x, y) is among the chart's tiles at zoom z (those that
+// meet its box).
+bool TileMeetsChart(const TileChart& chart, int z, int x, int y);
+
 // The bands of reductions (first, count) that level `level` (1 ..) of a
 // chart needs for a tile of this grid; false when none.
 bool BandsForGrid(const TileChart& chart, int level, const TileGrid& grid, int* first, int* count);

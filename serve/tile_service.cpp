@@ -122,12 +122,15 @@ void TileService::Draw(const TileAddress& tile, uint64_t key, std::shared_ptr<co
             return chart->chart().ReadSchemeRows(scheme, left, first, columns, rows, rgb);
         };
         s.reductions = [chart, scheme, deepest](std::string* error) { return chart->Reductions(scheme, deepest, error); };
+        // The catalogue's generation too: a chart replaced under the same
+        // path never meets the old one's reductions.
+        s.id = (state->generation << 32) | (static_cast<uint64_t>(c->id()) * kSchemes + static_cast<uint64_t>(scheme));
         s.top_zoom = orvik_export::TopZoom(NativeZoom(c->info()), finest, m_settings.min_zoom, m_settings.max_zoom);
         sources.push_back(std::move(s));
     }
     std::vector<uint8_t> encoded;
     std::string error;
-    const DrawnTile drawn = DrawTile(sources, tile.z, tile.x, tile.y, tile.format, &encoded, &error);
+    const DrawnTile drawn = DrawTile(m_drawer, sources, tile.z, tile.x, tile.y, tile.format, &encoded, &error);
     HttpResponse failed;
     std::shared_ptr<const CachedTile> result;
     if (drawn == DrawnTile::kFailed) {

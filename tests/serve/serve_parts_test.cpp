@@ -322,6 +322,7 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
             TileSource s;
             s.chart = c;
             s.top_zoom = top[static_cast<size_t>(i)];
+            s.id = static_cast<uint64_t>(i) + 1;
             s.read_rows = [c](int left, int first, int columns, int rows, uint8_t* rgb) {
                 return c->ReadSchemeRows(Scheme::kDay, left, first, columns, rows, rgb);
             };
@@ -331,6 +332,8 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
             };
             sources.push_back(s);
         }
+        // Room for a few bands only: bands are let go and built again.
+        orvik_export::TileDrawer drawer(size_t{64} << 10, size_t{1} << 20);
         int empty = 0;
         for (int z = min_zoom; z <= max_zoom; z++) {
             const auto range = orvik_export::TilesCovering(coarse->south, coarse->west, coarse->north, coarse->east, z);
@@ -338,7 +341,7 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
                 for (int x = range.x_first - 1; x <= range.x_last + 1; x++) {
                     std::vector<uint8_t> encoded;
                     std::string error;
-                    const DrawnTile drawn = DrawTile(sources, z, x, y, format, &encoded, &error);
+                    const DrawnTile drawn = DrawTile(drawer, sources, z, x, y, format, &encoded, &error);
                     auto it = expected.find({z, x, y});
                     SCOPED_TRACE(std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y));
                     if (it == expected.end()) {

@@ -345,6 +345,38 @@ bool RenderTile(const std::vector<ChartLevel>& layers, const std::vector<const T
     return any;
 }
 
+TilePlacement MeasureTilePlacement(const TileChart& t, const std::vector<ReferencePoint>& points, int min_zoom,
+                                   int top_zoom) {
+    TilePlacement p;
+    for (int z = top_zoom; z >= min_zoom; z--) {
+        const double drawn = std::max(1.0, TilePixelMetres(t.centre_lat, z) / t.pixel_metres);
+        for (const ReferencePoint& r : points) {
+            // No tile shows a place beyond the square world's edge: nothing
+            // to check there.
+            if (!std::isfinite(r.lat) || !std::isfinite(r.lon) || std::fabs(r.lat) > kWebMercatorMaxLat) continue;
+            const double lon = orvik_geodesy::WrapLongitude(r.lon);
+            const double wx = LonToWorldX(lon, z), wy = LatToWorldY(r.lat, z);
+            // World pixels at zoom 24 pass 2^31: tile origins in double.
+            const int last = (1 << z) - 1;
+            const int tx = std::clamp(static_cast<int>(std::floor(wx / kTileSize)), 0, last);
+            const int ty = std::clamp(static_cast<int>(std::floor(wy / kTileSize)), 0, last);
+            TileGrid grid;
+            ComputeTileGrid(t, z, tx, ty, &grid);
+            double x = 0, y = 0;
+            InterpolateTileGrid(grid, wx - static_cast<double>(tx) * kTileSize, wy - static_cast<double>(ty) * kTileSize,
+                                &x, &y);
+            const double off = std::hypot(x - r.x, y - r.y);
+            if (z == top_zoom) p.top_zoom_pixels = std::max(p.top_zoom_pixels, off);
+            if (off / drawn > p.drawn_pixels) {
+                p.drawn_pixels = off / drawn;
+                p.chart_pixels = off;
+                p.zoom = z;
+            }
+        }
+    }
+    return p;
+}
+
 int FirstZoomWithoutReduction(const TileChart& chart) {
     for (int z = 0; z < 24; z++)
         if (ReductionLevel(chart, z) == 0) return z;

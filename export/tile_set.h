@@ -178,6 +178,28 @@ bool TileMeetsChart(const TileChart& chart, int z, int x, int y);
 // chart needs for a tile of this grid; false when none.
 bool BandsForGrid(const TileChart& chart, int level, const TileGrid& grid, int* first, int* count);
 
+// How far the tiles put a chart's pixels from where the chart's own
+// conversion puts them, at reference points (a chart pixel and the position
+// the chart gives it): each position back to a chart pixel through the
+// tiles' interpolated grid, at every zoom min_zoom .. top_zoom. The
+// difference counts in the pixels the tile draws there: chart pixels where
+// a tile pixel is finer than the chart's, tile pixels where it is coarser
+// (a tile pixel of zoom 0 spans thousands of chart pixels; the grid's
+// interpolation over 16 of them is many chart pixels off while nothing
+// drawn is off by as much as a pixel).
+struct ReferencePoint {
+    double x = 0, y = 0;      // chart pixel
+    double lat = 0, lon = 0;  // where the chart puts it
+};
+struct TilePlacement {
+    double drawn_pixels = -1;     // the largest, in drawn pixels (-1: no point checked)
+    double chart_pixels = 0;      // the same difference in chart pixels
+    int zoom = 0;                 // where it is
+    double top_zoom_pixels = -1;  // the largest at top_zoom, in chart pixels
+};
+TilePlacement MeasureTilePlacement(const TileChart& chart, const std::vector<ReferencePoint>& points, int min_zoom,
+                                   int top_zoom);
+
 // Renders one tile into rgba (R,G,B,A; alpha 0 where no chart covers);
 // false when no pixel is covered. layers are in drawing priority, the first
 // that covers a pixel wins; grids[i] belongs to layers[i].

@@ -66,56 +66,6 @@ private:
 // 10^9 tiles).
 constexpr long kMaxTilesWithoutForce = 1000000;
 
-// How far the tiles put a chart's pixels from where the chart's own
-// conversion puts them, at the reference points: each point's position from
-// the chart, then back to a chart pixel through the tiles' interpolated grid
-// at every zoom the chart is tiled at. The difference counts in the pixels
-// the tile draws there: chart pixels where a tile pixel is finer than the
-// chart's, tile pixels where it is coarser (a tile pixel of zoom 0 spans
-// thousands of chart pixels, and the grid's interpolation over 16 of them
-// is many chart pixels off while the picture is not off at all).
-struct Placement {
-    double drawn_pixels = -1;   // the largest, in drawn pixels
-    double chart_pixels = 0;    // the same difference in chart pixels
-    int zoom = 0;               // where it is
-    double top_zoom_pixels = -1;  // the largest at the chart's top zoom, in chart pixels
-};
-
-Placement TilePlacement(PluginTileChart& t, int min_zoom, int top_zoom) {
-    Placement p;
-    ChartLocator& l = t.locator();
-    for (int z = top_zoom; z >= min_zoom; z--) {
-        const double tile_pixel = orvik_export::TilePixelMetres(t.centre_lat, z) / t.pixel_metres;
-        const double drawn = std::max(1.0, tile_pixel);
-        for (const auto& ref : l.reference_pixels()) {
-            const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
-            // No tile shows a place beyond the square world's edge: nothing
-            // to check there.
-            if (!std::isfinite(s.lat) || !std::isfinite(s.lon) || std::fabs(s.lat) > orvik_export::kWebMercatorMaxLat)
-                continue;
-            const double lon = orvik_geodesy::WrapLongitude(s.lon);
-            const double wx = orvik_export::LonToWorldX(lon, z), wy = orvik_export::LatToWorldY(s.lat, z);
-            // World pixels at zoom 24 pass 2^31: tile origins in double.
-            const int last = (1 << z) - 1;
-            const int tx = std::clamp(static_cast<int>(std::floor(wx / orvik_export::kTileSize)), 0, last);
-            const int ty = std::clamp(static_cast<int>(std::floor(wy / orvik_export::kTileSize)), 0, last);
-            orvik_export::TileGrid grid;
-            orvik_export::ComputeTileGrid(t, z, tx, ty, &grid);
-            double x = 0, y = 0;
-            orvik_export::InterpolateTileGrid(grid, wx - static_cast<double>(tx) * orvik_export::kTileSize,
-                                              wy - static_cast<double>(ty) * orvik_export::kTileSize, &x, &y);
-            const double off = std::hypot(x - s.x, y - s.y);
-            if (z == top_zoom) p.top_zoom_pixels = std::max(p.top_zoom_pixels, off);
-            if (off / drawn > p.drawn_pixels) {
-                p.drawn_pixels = off / drawn;
-                p.chart_pixels = off;
-                p.zoom = z;
-            }
-        }
-    }
-    return p;
-}
-
 // --memory: a whole number with an optional unit (K, M, G; M when none),
 // from 16 MiB to 1 TiB.
 bool ParseMemory(const std::string& text, size_t* bytes) {
@@ -195,7 +145,7 @@ int RunTiles(CommandContext& c) {
 
     double south = 90, north = -90, west = 1e9, east = -1e9;
     bool across_180 = false;
-    Placement worst;
+    orvik_export::TilePlacement worst;
     worst.drawn_pixels = 0;
     std::string worst_chart;
     const std::vector<int> top_zooms = orvik_export::TopZooms(pointers, options.min_zoom, options.max_zoom);
@@ -206,7 +156,12 @@ int RunTiles(CommandContext& c) {
         report += UiFormat("{}: bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", name, l.west(), l.south(),
                            l.east(), l.north());
         report += UiFormat("  tiled at zooms {} to {}\n", options.min_zoom, top_zooms[n]);
-        const Placement p = TilePlacement(*t, options.min_zoom, top_zooms[n]);
+        std::vector<orvik_export::ReferencePoint> points;
+        for (const auto& ref : l.reference_pixels()) {
+            const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
+            points.push_back({s.x, s.y, s.lat, s.lon});
+        }
+        const orvik_export::TilePlacement p = orvik_export::MeasureTilePlacement(*t, points, options.min_zoom, top_zooms[n]);
         if (p.top_zoom_pixels >= 0)
             report += UiFormat("  largest difference from the chart's own conversion at its {} reference points: {:.4f} m\n",
                                l.reference_pixels().size(), p.top_zoom_pixels * l.pixel_metres());

@@ -5,7 +5,8 @@
 #                             UndefinedBehaviorSanitizer, leak checks on
 #                             (build-sanitize/); any report fails a test
 #   tools/test.sh --tsan      the tests of the decoding threads, of the
-#                             server's workers and catalogue, and the
+#                             server's workers and catalogue, of the tile
+#                             maker's threads and cache, and the
 #                             characterisation cases on several threads,
 #                             built with ThreadSanitizer (build-tsan/); any
 #                             report fails
@@ -13,13 +14,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = --tsan ]; then
     export ORVIK_BUILD_DIR=${ORVIK_BUILD_DIR:-build-tsan}
-    ORVIK_BUILD_TARGETS="chart_tests raster_tests characterisation_tests serve_tests" tools/setup.sh -DORVIK_TSAN=ON
+    ORVIK_BUILD_TARGETS="chart_tests raster_tests characterisation_tests serve_tests export_tests" tools/setup.sh -DORVIK_TSAN=ON
     # Only the uninstrumented toolkit libraries are suppressed.
     export TSAN_OPTIONS="suppressions=$(pwd)/tests/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1"
     cd "$ORVIK_BUILD_DIR"
     tests/raster_tests --gtest_filter='Decode*:LineReaderAlone*:LineCacheAlone*'
     tests/chart_tests --gtest_filter='ParallelDecoding.*:*FaultsAfterOpen.*'
-    tests/serve/serve_tests --gtest_filter='TileService.*:TileWorkers.*:ChartCatalogue.*:HttpTransport.*'
+    tests/serve/serve_tests --gtest_filter='TileService.*:TileWorkers.*:ChartCatalogue.*:HttpTransport.*:TileDrawing.*'
+    tests/export/export_tests --gtest_filter='TileSet*:ReductionCache*'
     for threads in 2 4; do
         ORVIK_THREADS=$threads tests/characterisation/characterisation_tests
     done

@@ -10,7 +10,7 @@
 #include "check/finding.h"
 
 struct ChartCheck {
-    std::string file;  // as shown to the user
+    std::string file;  // the bytes of its name as given (the printers show it)
     std::vector<Finding> findings;
     int width = 0, height = 0;
     int lines_decoded = 0;
@@ -20,5 +20,5 @@ struct ChartCheck {
     int Count(Severity severity) const;
 };
 
-// path: the chart file; file: its name as printed.
+// path: the chart file; file: its name as given, the bytes.
 ChartCheck CheckChart(const wxString& path, const std::string& file);

@@ -63,7 +63,7 @@ const std::vector<CheckCode>& CheckCodes() {
         {"terminator-bad", S::kError,
          UI_TEXT("the bytes after the header text are neither 1A 00 nor 1A 0D 0A 1A 00")},
         {"depth-bad", S::kError, UI_TEXT("the colour bit depth is not 1 to 7")},
-        {"size-limit", S::kError, UI_TEXT("the raster is wider or taller than 1,000,000 pixels")},
+        {"size-limit", S::kError, UI_TEXT("the raster is wider or taller than 1000000 pixels")},
         {"index-order", S::kError, UI_TEXT("line index entries out of order: a line ends before it starts")},
         {"index-past-end", S::kError, UI_TEXT("line index entries past the end of the file")},
         {"index-in-header", S::kError, UI_TEXT("line index entries inside the header")},

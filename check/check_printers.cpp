@@ -1,9 +1,12 @@
 #include "check/check_printers.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "check/check_text.h"
 #include "toolkit/csv_output.h"
+#include "toolkit/file_names.h"
 #include "toolkit/json_output.h"
 
 namespace {
@@ -41,27 +44,40 @@ std::string Where(const Finding& f) {
 }
 
 std::string Counts(int errors, int warnings, int notes) {
-    return CheckFormat("{} errors, {} warnings, {} notes", errors, warnings, notes);
+    return CheckPlural("{} error", "{} errors", errors, errors) + ", " +
+           CheckPlural("{} warning", "{} warnings", warnings, warnings) + ", " +
+           CheckPlural("{} note", "{} notes", notes, notes);
 }
 
 }  // namespace
 
 std::string ChartText(const ChartCheck& c) {
-    std::string out = c.file + "\n";
+    // Names and header texts as the toolkit shows them: escaped, one line.
+    // The severity's column as wide as its longest word in the user's
+    // language (counted in characters).
+    auto width = [](const std::string& s) { return wxString::FromUTF8(s.c_str()).length(); };
+    size_t column = 8;
+    for (Severity s : {Severity::kError, Severity::kWarning, Severity::kNote})
+        column = std::max(column, width(CheckText(SeverityText(s))));
+    auto padded = [&](const std::string& s) { return s + std::string(column - std::min(column, width(s)), ' '); };
+    std::string out = PrintableName(c.file) + "\n";
     for (const Finding& f : c.findings) {
         const std::string where = Where(f);
-        out += fmt::format("  {:<8} {:<24} {}{}\n", CheckText(SeverityText(f.severity)), f.code,
-                           where.empty() ? std::string() : where + ": ", f.message);
-        if (!f.header_text.empty()) out += fmt::format("  {:<8} {:<24}   > {}\n", "", "", f.header_text);
+        out += "  " + padded(CheckText(SeverityText(f.severity))) +
+               fmt::format(" {:<24} {}{}\n", f.code, where.empty() ? std::string() : where + ": ",
+                           PrintableName(f.message));
+        if (!f.header_text.empty())
+            out += "  " + padded("") + fmt::format(" {:<24}   > {}\n", "", PrintableName(f.header_text));
     }
     out += "  " + Counts(c.Count(Severity::kError), c.Count(Severity::kWarning), c.Count(Severity::kNote)) + "\n";
     return out;
 }
 
 std::string RunSummaryText(const RunSummary& s) {
-    std::string out = CheckFormat("{} charts: {} with errors, {} with warnings, {} clean; ", s.charts, s.with_errors,
-                                  s.with_warnings, s.clean) +
-                      Counts(s.errors, s.warnings, s.notes) + fmt::format(", {:.3f} s", s.seconds);
+    std::string out = CheckPlural("{} chart", "{} charts", s.charts, s.charts) + ": " +
+                      CheckFormat("{} with errors, {} with warnings, {} clean; ", s.with_errors, s.with_warnings,
+                                  s.clean) +
+                      Counts(s.errors, s.warnings, s.notes) + CheckFormat(", {:.3f} s", s.seconds);
     if (s.interrupted) out += CheckText(" (interrupted)");
     return out + "\n";
 }
@@ -70,19 +86,19 @@ std::string ChartJsonLines(const ChartCheck& c) {
     std::string out;
     for (const Finding& f : c.findings) {
         Json j;
-        j["file"] = c.file;
+        SetJsonName(j, "file", c.file);
         j["severity"] = SeverityName(f.severity);
         j["code"] = f.code;
-        j["message"] = f.message;
+        j["message"] = JsonText(f.message);
         j["header_line"] = f.header_line > 0 ? Json(f.header_line) : Json();
-        j["header_text"] = f.header_line > 0 ? Json(f.header_text) : Json();
+        j["header_text"] = f.header_line > 0 ? JsonText(f.header_text) : Json();
         j["raster_line"] = f.raster_line >= 0 ? Json(f.raster_line) : Json();
         j["reference_point"] = f.reference_point > 0 ? Json(f.reference_point) : Json();
         out += Dump(j) + "\n";
     }
     Json s;
     s["summary"] = "chart";
-    s["file"] = c.file;
+    SetJsonName(s, "file", c.file);
     s["errors"] = c.Count(Severity::kError);
     s["warnings"] = c.Count(Severity::kWarning);
     s["notes"] = c.Count(Severity::kNote);
@@ -114,12 +130,12 @@ std::string CsvHeader() { return FindingCsv().Header(); }
 std::string ChartCsvRows(const ChartCheck& c) {
     std::string out;
     for (const Finding& f : c.findings) {
-        out += FindingCsv().Row({{"file", c.file},
+        out += FindingCsv().Row({{"file", PrintableName(c.file)},
                                  {"severity", SeverityName(f.severity)},
                                  {"code", f.code},
-                                 {"message", f.message},
+                                 {"message", PrintableName(f.message)},
                                  {"header_line", f.header_line > 0 ? std::to_string(f.header_line) : ""},
-                                 {"header_text", f.header_line > 0 ? f.header_text : ""},
+                                 {"header_text", f.header_line > 0 ? PrintableName(f.header_text) : ""},
                                  {"raster_line", f.raster_line >= 0 ? std::to_string(f.raster_line) : ""},
                                  {"reference_point", f.reference_point > 0 ? std::to_string(f.reference_point) : ""}});
     }

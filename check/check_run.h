@@ -14,7 +14,7 @@
 
 struct CheckTarget {
     wxString path;
-    std::string file;  // as shown
+    std::string file;  // the file system's bytes of its name, as given
 };
 
 struct RunSummary {

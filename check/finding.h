@@ -12,9 +12,9 @@ const char* SeverityName(Severity severity);
 struct Finding {
     Severity severity = Severity::kNote;
     std::string code;             // one of the catalogue's codes
-    std::string message;          // UTF-8
+    std::string message;          // UTF-8, with header text as its bytes
     int header_line = 0;          // physical line of the header, from 1; 0: none
-    std::string header_text;      // that logical line as read, UTF-8 (other bytes as \xNN)
+    std::string header_text;      // that logical line as read: its bytes
     long long raster_line = -1;   // scan line, from 0; -1: none
     int reference_point = 0;      // "REF" record in file order, from 1; 0: none
 };

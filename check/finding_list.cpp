@@ -17,7 +17,7 @@ Finding& FindingList::Add(const char* code, std::string message) {
 
 void AtHeaderLine(Finding& finding, const HeaderLine& line) {
     finding.header_line = line.number;
-    finding.header_text = PrintableBytes(line.text);
+    finding.header_text = line.text;
 }
 
 std::string LineRanges(const std::vector<int>& lines, size_t max_ranges) {

@@ -30,7 +30,8 @@ class PointFindings {
 public:
     PointFindings(const ChartEvidence& e, FindingList& out, const char* code) : m_e(e), m_out(out), m_code(code) {}
     ~PointFindings() {
-        if (m_more > 0) m_out.Add(m_code, CheckFormat("{} more reference points", m_more));
+        if (m_more > 0)
+            m_out.Add(m_code, CheckPlural("{} more reference point", "{} more reference points", m_more, m_more));
     }
     void Add(size_t i, std::string message) {
         if (m_count == kMaxPointFindings) {

@@ -11,6 +11,7 @@
 #include "chart/number_scan.h"
 #include "check/chart_evidence.h"
 #include "check/check_text.h"
+#include "toolkit/file_names.h"
 #include "check/finding_list.h"
 #include "georef/chart_datum.h"
 #include "georef/wgs84.h"
@@ -140,18 +141,23 @@ void CheckTags(const ChartEvidence& e, FindingList& out) {
         const bool other_case = upper != entry.first && IsOneOf(upper, kKnownTags, std::size(kKnownTags));
         Finding& f = out.Add(
             "record-unknown",
-            other_case ? CheckFormat("record {} ({} lines, first on line {}) is ignored: tags are case-sensitive, {} "
+            other_case ? CheckPlural("record {} ({} line, on line {}) is ignored: tags are case-sensitive, {} was meant",
+                                     "record {} ({} lines, first on line {}) is ignored: tags are case-sensitive, {} "
                                      "was meant",
-                                     PrintableBytes(entry.first), entry.second.size(), entry.second.front()->number,
-                                     upper)
-                       : CheckFormat("record {} ({} lines, first on line {}) is unknown and ignored",
-                                     PrintableBytes(entry.first), entry.second.size(), entry.second.front()->number));
+                                     entry.second.size(), entry.first, entry.second.size(),
+                                     entry.second.front()->number, upper)
+                       : CheckPlural("record {} ({} line, on line {}) is unknown and ignored",
+                                     "record {} ({} lines, first on line {}) is unknown and ignored",
+                                     entry.second.size(), entry.first, entry.second.size(),
+                                     entry.second.front()->number));
         AtHeaderLine(f, *entry.second.front());
     }
     for (const auto& entry : ignored) {
         Finding& f = out.Add("record-ignored",
-                             CheckFormat("record {} ({} lines, first on line {}) is not read by the plug-in",
-                                         entry.first, entry.second.size(), entry.second.front()->number));
+                             CheckPlural("record {} ({} line, on line {}) is not read by the plug-in",
+                                         "record {} ({} lines, first on line {}) is not read by the plug-in",
+                                         entry.second.size(), entry.first, entry.second.size(),
+                                         entry.second.front()->number));
         AtHeaderLine(f, *entry.second.front());
     }
 }
@@ -328,7 +334,7 @@ void CheckEncoding(const ChartEvidence& e, FindingList& out) {
         const bool latin1_record = tag == "BSB" || tag == "KNP";
         std::string message;
         if (!IsUtf8(l.text))
-            message = CheckFormat("line {} is not UTF-8: \"{}\"", l.number, PrintableBytes(l.text));
+            message = CheckFormat("line {} is not UTF-8: \"{}\"", l.number, l.text);
         else if (latin1_record)
             message = CheckFormat("the plug-in reads {} text as ISO-8859-1: \"{}\" shows as \"{}\"", tag, l.text,
                                   Latin1AsUtf8(l.text));
@@ -341,7 +347,8 @@ void CheckEncoding(const ChartEvidence& e, FindingList& out) {
         reported++;
         AtHeaderLine(out.Add("text-encoding", message), l);
     }
-    if (more > 0) out.Add("text-encoding", CheckFormat("{} more lines of such text", more));
+    if (more > 0)
+        out.Add("text-encoding", CheckPlural("{} more line of such text", "{} more lines of such text", more, more));
 }
 
 }  // namespace

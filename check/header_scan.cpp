@@ -30,27 +30,3 @@ HeaderScan ScanHeader(const wxString& path) {
     }
     return scan;
 }
-
-bool IsUtf8(const std::string& bytes) { return wxString::FromUTF8(bytes.data(), bytes.size()).length() > 0 || bytes.empty(); }
-
-std::string PrintableBytes(const std::string& bytes) {
-    std::string out;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        bool valid = length > 0 && i + length <= bytes.size() && (b >= 0x20 || b == '\t') && b != 0x7F;
-        for (size_t k = 1; valid && k < length; k++) valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-        if (valid && length > 1) valid = IsUtf8(bytes.substr(i, length));
-        if (valid) {
-            out.append(bytes, i, length);
-            i += length;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-            i++;
-        }
-    }
-    return out;
-}

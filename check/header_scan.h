@@ -30,8 +30,5 @@ struct HeaderScan {
 
 HeaderScan ScanHeader(const wxString& path);
 
-// Bytes as UTF-8 text for a message: valid UTF-8 unchanged, each other
-// byte as \xNN.
-std::string PrintableBytes(const std::string& bytes);
-// Whether bytes are valid UTF-8 (plain ASCII included).
-bool IsUtf8(const std::string& bytes);
+// Header texts go into findings as the bytes they are; the printers show
+// them (toolkit/file_names.h: PrintableName, IsUtf8).

@@ -9,9 +9,13 @@
 
 namespace {
 
-void AddLines(FindingList& out, const char* code, const LineList& lines, const std::string& what) {
+// A finding of the lines named, "N lines ...: 3-7, 12": the texts take the
+// count first and the lines' ranges last, args between.
+template <class... Args>
+void AddLines(FindingList& out, const char* code, const LineList& lines, const char* singular, const char* plural,
+              const Args&... args) {
     if (lines.empty()) return;
-    Finding& f = out.Add(code, CheckFormat("{} {}: {}", lines.size(), what, LineRanges(lines)));
+    Finding& f = out.Add(code, CheckPlural(singular, plural, lines.size(), lines.size(), args..., LineRanges(lines)));
     f.raster_line = lines.front();
 }
 
@@ -56,16 +60,23 @@ void CheckRaster(const ChartEvidence& e, FindingList& out) {
                                                 header.region3_length, header.size_y,
                                                 12 * static_cast<long long>(header.size_y) + 8));
     AddLines(out, "region3-mismatch", r.head_mismatch,
-             CheckText("lines whose own first bytes differ from their head bytes in the type-3 region (the head "
-                       "bytes are used)"));
+             UI_PLURAL("{} line whose own first bytes differ from its head bytes in the type-3 region (the head "
+                       "bytes are used): {}",
+                       "{} lines whose own first bytes differ from their head bytes in the type-3 region (the head "
+                       "bytes are used): {}"));
 
-    AddLines(out, "index-order", r.out_of_order, CheckText("lines end before they start"));
-    AddLines(out, "index-past-end", r.past_end, CheckText("lines reach past the end of the file"));
-    AddLines(out, "index-in-header", r.in_header, CheckText("lines start inside the header"));
+    AddLines(out, "index-order", r.out_of_order,
+             UI_PLURAL("{} line ends before it starts: {}", "{} lines end before they start: {}"));
+    AddLines(out, "index-past-end", r.past_end,
+             UI_PLURAL("{} line reaches past the end of the file: {}", "{} lines reach past the end of the file: {}"));
+    AddLines(out, "index-in-header", r.in_header,
+             UI_PLURAL("{} line starts inside the header: {}", "{} lines start inside the header: {}"));
     AddLines(out, "line-too-long", r.too_long,
-             CheckFormat("lines hold more than {} bytes, 4 a pixel: the chart does not open",
-                         4 * static_cast<long long>(header.size_x)));
-    AddLines(out, "line-unreadable", r.unreadable, CheckText("lines cannot be read"));
+             UI_PLURAL("{} line holds more than {} bytes, 4 a pixel: the chart does not open: {}",
+                       "{} lines hold more than {} bytes, 4 a pixel: the chart does not open: {}"),
+             4 * static_cast<long long>(header.size_x));
+    AddLines(out, "line-unreadable", r.unreadable,
+             UI_PLURAL("{} line cannot be read: {}", "{} lines cannot be read: {}"));
 
     // Every line decoding to one other width, or numbered as lines further
     // on, is the header's size, not the lines, being wrong.
@@ -79,14 +90,19 @@ void CheckRaster(const ChartEvidence& e, FindingList& out) {
     } else {
         if (!r.fewer_pixels.empty())
             out.Add("line-pixels",
-                    CheckFormat("{} lines hold fewer pixels than the width {} (the fewest {}), the rest drawn in "
+                    CheckPlural("{} line holds fewer pixels than the width {} (the fewest {}), the rest drawn in "
                                 "index 0: {}",
-                                r.fewer_pixels.size(), header.size_x, r.fewest_pixels, LineRanges(r.fewer_pixels)))
+                                "{} lines hold fewer pixels than the width {} (the fewest {}), the rest drawn in "
+                                "index 0: {}",
+                                r.fewer_pixels.size(), r.fewer_pixels.size(), header.size_x, r.fewest_pixels,
+                                LineRanges(r.fewer_pixels)))
                 .raster_line = r.fewer_pixels.front();
         if (!r.more_pixels.empty())
             out.Add("line-pixels",
-                    CheckFormat("{} lines hold more pixels than the width {} (the most {}), cut at the width: {}",
-                                r.more_pixels.size(), header.size_x, r.most_pixels, LineRanges(r.more_pixels)))
+                    CheckPlural("{} line holds more pixels than the width {} (the most {}), cut at the width: {}",
+                                "{} lines hold more pixels than the width {} (the most {}), cut at the width: {}",
+                                r.more_pixels.size(), r.more_pixels.size(), header.size_x, r.most_pixels,
+                                LineRanges(r.more_pixels)))
                 .raster_line = r.more_pixels.front();
     }
     const bool height_wrong = !r.wrong_number.empty() && r.numbers_shifted_alike &&
@@ -101,12 +117,16 @@ void CheckRaster(const ChartEvidence& e, FindingList& out) {
         const bool from_zero = r.numbered_from_zero == r.lines_decoded;
         Finding& f = out.Add("line-number", from_zero
                                                 ? CheckText("the lines are numbered from 0, not 1")
-                                                : CheckFormat("{} lines hold another line's number: {}",
-                                                              r.wrong_number.size(), LineRanges(r.wrong_number)));
+                                                : CheckPlural("{} line holds another line's number: {}",
+                                                              "{} lines hold another line's number: {}",
+                                                              r.wrong_number.size(), r.wrong_number.size(),
+                                                              LineRanges(r.wrong_number)));
         f.raster_line = r.wrong_number.front();
     }
     if (r.trailing_bytes > 0) {
-        out.Add("trailing-bytes", CheckFormat("{} bytes follow the end of the last line", r.trailing_bytes))
+        out.Add("trailing-bytes", CheckPlural("{} byte follows the end of the last line",
+                                              "{} bytes follow the end of the last line", r.trailing_bytes,
+                                              r.trailing_bytes))
             .raster_line = header.size_y - 1;
     }
 }

@@ -24,7 +24,12 @@ endif()
 file(GLOB ORVIK_VIEWER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/viewer/*.cpp)
 list(REMOVE_ITEM ORVIK_VIEWER_SOURCES ${CMAKE_SOURCE_DIR}/viewer/view_command.cpp)
 add_library(orvik_viewer_parts STATIC ${ORVIK_VIEWER_SOURCES})
-target_link_libraries(orvik_viewer_parts PUBLIC orvik_toolkit_charts)
+# The measure on the ellipsoid (GeographicLib, as the chart check uses it);
+# GTK's own calls are found at run time in the library wxWidgets loaded.
+find_library(ORVIK_VIEWER_GEOGRAPHIC_LIBRARY NAMES GeographicLib Geographic REQUIRED)
+find_path(ORVIK_VIEWER_GEOGRAPHIC_INCLUDE GeographicLib/Geodesic.hpp REQUIRED)
+target_include_directories(orvik_viewer_parts PRIVATE ${ORVIK_VIEWER_GEOGRAPHIC_INCLUDE})
+target_link_libraries(orvik_viewer_parts PUBLIC orvik_toolkit_charts ${ORVIK_VIEWER_GEOGRAPHIC_LIBRARY} ${CMAKE_DL_LIBS})
 
 # orvik_command_module(NAME SOURCES...): the target orvik_module_NAME,
 # the file commands/orvik_NAME.so.

@@ -1,5 +1,6 @@
 #include "export/geotiff_file.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,26 +11,33 @@
 #include <geotiff/xtiffio.h>
 #include <tiffio.h>
 
+#include "toolkit/ui_text.h"
+
 namespace orvik_export {
 
 namespace {
 
 // libtiff says what went wrong through a handler, by default on standard
-// error; the writer keeps the first message of a failure for its own
-// line instead.
+// error; the writer keeps the first message of a failure, with the
+// system's reason when a call failed, for its own line instead.
 thread_local std::string g_tiff_error;
+thread_local int g_tiff_errno = 0;
 
 void RecordTiffError(const char*, const char* format, va_list args) {
     if (!g_tiff_error.empty()) return;
+    g_tiff_errno = errno;
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     g_tiff_error = text;
 }
 
+// "what: the system's reason (libtiff: its own words)".
 std::string WithTiffError(const std::string& what) {
     std::string text = what;
-    if (!g_tiff_error.empty()) text += ": " + g_tiff_error;
+    if (g_tiff_errno != 0) text += ": " + std::string(std::strerror(g_tiff_errno));
+    if (!g_tiff_error.empty()) text += " (libtiff: " + g_tiff_error + ")";
     g_tiff_error.clear();
+    g_tiff_errno = 0;
     return text;
 }
 
@@ -59,10 +67,12 @@ bool GeoTiffFile::Open(const std::string& path, int width, int height, int sampl
     TIFFSetErrorHandler(RecordTiffError);
     TIFFSetWarningHandler(nullptr);
     g_tiff_error.clear();
+    g_tiff_errno = 0;
+    errno = 0;  // a reason from before is not this failure's
     m_handle = std::make_unique<Handle>();
     m_handle->tif = XTIFFOpen(path.c_str(), raw > 3.5e9 ? "w8" : "w");
     if (!m_handle->tif) {
-        *error = WithTiffError("cannot write " + path);
+        *error = WithTiffError(UiUtf8("cannot write") + " " + path);
         return false;
     }
     TIFF* tif = m_handle->tif;
@@ -92,7 +102,7 @@ bool GeoTiffFile::WriteBandPart(const uint8_t* pixels, int x0, int columns, int 
     const bool part_fits = x0 == m_next_column && columns > 0 && x0 + columns <= m_width &&
                            (columns % kTileSize == 0 || x0 + columns == m_width) && (x0 == 0 || rows == m_band_rows);
     if (!tif || !band_fits || !part_fits) {
-        *error = "internal error: a band of the wrong size";
+        *error = UiUtf8("internal error: a band of the wrong size");
         return false;
     }
     m_band_rows = rows;
@@ -107,8 +117,9 @@ bool GeoTiffFile::WriteBandPart(const uint8_t* pixels, int x0, int columns, int 
                         static_cast<size_t>(w) * m_samples);
         const uint32_t tile =
             TIFFComputeTile(tif, static_cast<uint32_t>(x0 + x), static_cast<uint32_t>(m_next_row), 0, 0);
+        errno = 0;
         if (TIFFWriteEncodedTile(tif, tile, m_tile.data(), static_cast<tmsize_t>(m_tile.size())) < 0) {
-            *error = WithTiffError("cannot write a tile of the GeoTIFF");
+            *error = WithTiffError(UiUtf8("cannot write a tile of the GeoTIFF"));
             return false;
         }
     }
@@ -126,7 +137,7 @@ bool GeoTiffFile::WriteMask(std::string* error) {
     TIFF* tif = m_handle->tif;
     // The image's directory is complete; the mask is the next one.
     if (!TIFFWriteDirectory(tif)) {
-        *error = WithTiffError("cannot write the GeoTIFF directory");
+        *error = WithTiffError(UiUtf8("cannot write the GeoTIFF directory"));
         return false;
     }
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_MASK);
@@ -154,7 +165,7 @@ bool GeoTiffFile::WriteMask(std::string* error) {
         for (int x0 = 0; x0 < m_width; x0 += kTileSize) {
             const uint32_t t = TIFFComputeTile(tif, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
             if (TIFFWriteEncodedTile(tif, t, tile.data(), static_cast<tmsize_t>(tile.size())) < 0) {
-                *error = WithTiffError("cannot write the GeoTIFF's mask");
+                *error = WithTiffError(UiUtf8("cannot write the GeoTIFF's mask"));
                 return false;
             }
         }
@@ -167,7 +178,7 @@ void GeoTiffFile::SetPalette(const std::vector<std::array<uint8_t, 3>>& colours)
 bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) {
     TIFF* tif = m_handle ? m_handle->tif : nullptr;
     if (!tif || m_next_row != m_height) {
-        *error = "internal error: the GeoTIFF is not complete";
+        *error = UiUtf8("internal error: the GeoTIFF is not complete");
         return false;
     }
     if (m_samples == 1) {
@@ -184,7 +195,7 @@ bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) 
 
     GTIF* gtif = GTIFNew(tif);
     if (!gtif) {
-        *error = "cannot write the GeoTIFF keys";
+        *error = UiUtf8("cannot write the GeoTIFF keys");
         return false;
     }
     GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
@@ -231,6 +242,7 @@ bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) 
         }
         TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, static_cast<uint32_t>(ties.size()), ties.data());
     }
+    errno = 0;
     const bool keys = GTIFWriteKeys(gtif) != 0;
     GTIFFree(gtif);
     if (keys && !m_rows_without_data.empty() && !WriteMask(error)) return false;
@@ -238,7 +250,7 @@ bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) 
     XTIFFClose(tif);
     m_handle->tif = nullptr;
     if (!keys || !written) {
-        *error = WithTiffError("cannot write the GeoTIFF directory");
+        *error = WithTiffError(UiUtf8("cannot write the GeoTIFF directory"));
         return false;
     }
     return true;

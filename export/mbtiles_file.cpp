@@ -1,5 +1,7 @@
 #include "export/mbtiles_file.h"
 
+#include "toolkit/ui_text.h"
+
 #include <sqlite3.h>
 
 #include "export/web_mercator.h"
@@ -29,7 +31,7 @@ bool MbtilesFile::Create(const std::string& path, std::string* error) {
     // temporary file of its output. Without a journal no second file is
     // made beside it; a failed run removes the temporary file whole.
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        *error = "cannot write " + path + ": " + (m_db ? sqlite3_errmsg(m_db) : "SQLite cannot start");
+        *error = m_db ? std::string(sqlite3_errmsg(m_db)) : UiUtf8("SQLite cannot start");
         return false;
     }
     if (!Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
@@ -86,7 +88,7 @@ bool MbtilesFile::SetMetadata(const std::vector<std::pair<std::string, std::stri
 
 bool MbtilesFile::Commit(std::string* error) {
     if (!m_open_transaction) {
-        *error = "internal error: no transaction";
+        *error = UiUtf8("internal error: no transaction");
         return false;
     }
     if (!Exec("COMMIT", error)) return false;
@@ -101,7 +103,7 @@ bool MbtilesFile::Close(std::string* error) {
     const int result = sqlite3_close(m_db);
     m_db = nullptr;
     if (result != SQLITE_OK) {
-        *error = "SQLite: the file could not be closed";
+        *error = "SQLite: " + UiUtf8("the file could not be closed");
         return false;
     }
     return true;

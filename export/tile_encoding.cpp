@@ -1,5 +1,7 @@
 #include "export/tile_encoding.h"
 
+#include "toolkit/ui_text.h"
+
 #include <png.h>
 #include <webp/encode.h>
 
@@ -25,7 +27,7 @@ bool EncodePng(const uint8_t* rgba, int width, int height, std::vector<uint8_t>*
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        *error = "the PNG encoder cannot start";
+        *error = UiUtf8("the PNG encoder cannot start");
         return false;
     }
     const bool opaque = Opaque(rgba, static_cast<size_t>(width) * height);
@@ -47,7 +49,7 @@ bool EncodePng(const uint8_t* rgba, int width, int height, std::vector<uint8_t>*
     // jump would leak (the vectors are destroyed normally after return).
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *error = "the PNG encoder failed";
+        *error = UiUtf8("the PNG encoder failed");
         return false;
     }
     png_set_write_fn(png, out, AppendToVector, nullptr);
@@ -67,7 +69,7 @@ bool EncodeWebp(const uint8_t* rgba, int width, int height, std::vector<uint8_t>
     const size_t size = WebPEncodeLosslessRGBA(rgba, width, height, width * 4, &data);
     if (size == 0 || !data) {
         WebPFree(data);
-        *error = "the WebP encoder failed";
+        *error = UiUtf8("the WebP encoder failed");
         return false;
     }
     out->assign(data, data + size);

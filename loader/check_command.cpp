@@ -64,7 +64,7 @@ int RunCheck(CommandContext& c) {
     if (c.args.Has("--only")) {
         std::string bad;
         options.only = OnlyCodes(c.args.Get("--only"), &bad);
-        if (!bad.empty()) return Mistake(UiUtf8("unknown code") + " " + PrintableName(bad));
+        if (!bad.empty()) return Mistake(UiUtf8("unknown code") + " " + bad);
         if (options.only.empty()) return Mistake(UiUtf8("--only needs codes"));
     }
     options.threads = CheckThreadCount(std::getenv("ORVIK_THREADS"));
@@ -82,15 +82,16 @@ int RunCheck(CommandContext& c) {
             IsDirectory(target) ? FindChartFiles(target, mask) : std::vector<FoundFile>{{target, ""}};
         for (const FoundFile& f : files) {
             if (f.failure.empty()) {
-                targets.push_back({PathFromBytes(f.path), PrintableName(f.path)});
+                targets.push_back({PathFromBytes(f.path), f.path});
             } else {
-                Fail(kExitFailed, PrintableName(f.path) + ": " + f.failure);
+                Fail(kExitFailed, f.path + ": " + f.failure);
                 scan_failed = true;
             }
         }
     }
 
-    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(targets.size()), "charts");
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(targets.size()),
+                          UiUtf8("charts").c_str());
     const bool results_on_terminal = progress.enabled() && ProgressLine::IsTerminal(stdout);
     size_t shown = 0;
     if (csv) std::fputs(CsvHeader().c_str(), stdout);
@@ -102,7 +103,7 @@ int RunCheck(CommandContext& c) {
         if (progress.enabled()) {
             std::fflush(stdout);
             if (++shown < targets.size())
-                progress.Show(static_cast<long>(shown) + 1, static_cast<long>(shown), targets[shown].file);
+                progress.Show(static_cast<long>(shown) + 1, static_cast<long>(shown), PrintableName(targets[shown].file));
         }
     });
     progress.Clear();

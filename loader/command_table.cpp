@@ -57,11 +57,16 @@ const std::vector<CommandSpec>& CommandTable() {
           {"--scale", OptionKind::kScale, UI_TEXT("--scale takes 1:N")}, Size(8192), Scheme(), Output(), Force()}},
         {"thumb", "charts",
          UI_TEXT("usage: orvik thumb [CHART] [--size WxH] [--scheme S] [-o thumb.png] [--force]\n"
-         "The chart's thumbnail (default 200x200, at most 4096x4096).\n"),
+         "The chart's thumbnail (default 200x200, at most 4096x4096). It keeps the chart's shape\n"
+         "and takes whole steps of its pixels: it may be smaller than asked, or up to twice as\n"
+         "large in one direction; the line printed says so.\n"),
          {Size(4096), Scheme(), Output(), Force()}},
         {"bits", "charts",
          UI_TEXT("usage: orvik bits [CHART] --rect x,y,w,h [--step N] [--raw] [-o bits.png] [--force]\n"
-         "The raw pixels the host receives for a chart rectangle (at most 100 million).\n"),
+         "The raw pixels the host receives for a chart rectangle (at most 100 million).\n"
+         "--step N asks for the host's sub-sampling: only every Nth row and column is written\n"
+         "(with the last column of those rows), each at its own place, so the picture keeps\n"
+         "the rectangle's size and the pixels between them stay black.\n"),
          {{"--rect", OptionKind::kIntegers, UI_TEXT("--rect takes x,y,w,h (w and h positive, at most 100 million pixels)"), 4},
           {"--step", OptionKind::kPositiveInteger, UI_TEXT("--step takes a positive integer")}, Flag("--raw"), Output(),
           Force()}},
@@ -133,7 +138,9 @@ const std::vector<CommandSpec>& CommandTable() {
          {}},
         {"view", "viewer",
          UI_TEXT("usage: orvik view [CHART] [--size WxH] [--script FILE]\n"
-         "The chart in a window; with --script, steps from FILE (needs a display).\n"),
+         "The chart in a window (needs a display), opened to show all of it; --size is the\n"
+         "whole window's size (without it the chart gets 800x600); with --script, steps\n"
+         "from FILE. The keys are in the manual page (man orvik).\n"),
          {Size(8192), {"--script", OptionKind::kText, ""}}},
     };
     return table;
@@ -142,6 +149,7 @@ const std::vector<CommandSpec>& CommandTable() {
 const std::vector<OptionSpec>& GlobalOptions() {
     static const std::vector<OptionSpec> options = {
         {"--plugin", OptionKind::kText, ""}, Flag("--quiet"), Flag("--verbose"), {"--lang", OptionKind::kText, ""},
+        {"--file-base64", OptionKind::kFileBase64, UI_TEXT("--file-base64 takes a file name in base64 (as file_bytes gives it)")},
         Flag("--help"), Flag("--version")};
     return options;
 }

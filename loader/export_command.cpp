@@ -111,7 +111,7 @@ int RunExport(CommandContext& c) {
     const int width = locator->width(), height = locator->height();
     GeoTiffFile tiff;
     if (!tiff.Open(out.path(), width, height, rgb ? 3 : 1, &error))
-        return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
+        return Fail(kExitFailed, UiUtf8("cannot write") + " " + out.target() + ": " + error);
     // A band is a row of the file's tiles, read in parts of whole tiles that
     // keep its buffers within kExportBandBytes whatever width the chart
     // claims.
@@ -136,22 +136,24 @@ int RunExport(CommandContext& c) {
             } else if (!colours.Map(bgr.data(), n, pixels.data())) {
                 return Fail(kExitFailed, UiUtf8("the chart has more than 256 colours: use --rgb"));
             }
-            if (!tiff.WriteBandPart(pixels.data(), x, columns, rows, &error)) return Fail(kExitFailed, error);
+            if (!tiff.WriteBandPart(pixels.data(), x, columns, rows, &error))
+                return Fail(kExitFailed, UiUtf8("cannot write") + " " + out.target() + ": " + error);
         }
     }
     // Unreadable lines are no data, never another row's pixels: the mask
     // says so, and without --allow-damaged nothing is written.
     const std::vector<int> unreadable = rows_of_chart.UnreadableRows();
     if (!unreadable.empty()) {
-        const std::string lines = DamagedLinesText(PrintableName(c.args.values[0]), unreadable, height);
+        const std::string lines = DamagedLinesText(c.args.values[0], unreadable, height);
         if (!c.args.Has("--allow-damaged"))
             return Fail(kExitFailed, lines + ": " + UiUtf8("nothing written (--allow-damaged writes them as no data)"));
-        std::fputs((lines + ": " + UiUtf8("written as no data (the file's mask)") + "\n").c_str(), stderr);
+        std::fputs((PrintableName(lines + ": " + UiUtf8("written as no data (the file's mask)")) + "\n").c_str(), stderr);
         tiff.SetRowsWithoutData(unreadable);
     }
     if (!rgb) tiff.SetPalette(colours.colours());
-    if (!tiff.Finish(georef, &error) || !out.Commit(&error)) return Fail(kExitFailed, error);
-    std::string report = UiFormat("{}: {} x {} pixels, {}\n", PrintableName(out.target()), width, height,
+    if (!tiff.Finish(georef, &error)) return Fail(kExitFailed, UiUtf8("cannot write") + " " + out.target() + ": " + error);
+    if (!out.Commit(&error)) return Fail(kExitFailed, error);
+    std::string report = PrintableName(out.target()) + ": " + UiFormat("{} x {} pixels, {}\n", width, height,
                                   rgb ? UiUtf8("R,G,B") : UiUtf8("palette of the chart's colours"));
     report += UiFormat("Georeference: {}\n", DescribeGeoreference(georef));
     std::fputs(report.c_str(), stdout);

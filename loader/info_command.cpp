@@ -79,10 +79,12 @@ const CsvTable& ScanCsv() {
 }
 
 std::string SummaryText(const ScanTotals& t) {
-    std::string out = UiFormat("{} charts: {} opened, {} failed", t.charts, t.opened, t.failed);
+    std::string out = UiPlural("{} chart", "{} charts", t.charts, t.charts) + ": " +
+                      UiPlural("{} opened", "{} opened", t.opened, t.opened) + ", " +
+                      UiPlural("{} failed", "{} failed", t.failed, t.failed);
     if (t.scale_max > 0) out += UiFormat(", scales 1:{} to 1:{}", t.scale_min, t.scale_max);
     if (!t.newest.empty()) out += UiFormat(", editions {} to {}", t.oldest, t.newest);
-    out += fmt::format(", {:.3f} s", t.seconds);
+    out += UiFormat(", {:.3f} s", t.seconds);
     if (t.interrupted) out += UiUtf8(" (interrupted)");
     return out + "\n";
 }
@@ -105,18 +107,22 @@ Json SummaryJson(const ScanTotals& t) {
 // One chart of a scan in the chosen format (without the line's end for
 // JSON and GeoJSON, which the caller joins).
 std::string ScanEntry(Format format, const std::string& file, const ChartReport* r, const std::string& reason) {
+    // file: the bytes of the name as found; text and CSV show it escaped,
+    // JSON and GeoJSON exactly.
     switch (format) {
         case Format::kText: {
-            if (!r) return UiUtf8("failed") + "  " + file + "  " + reason + "\n";
-            const std::string status = r->undecodable_lines > 0 ? UiUtf8("damaged") + " " : std::string("ok      ");
-            return status + file + "  " + r->name + fmt::format("  1:{}  {}x{}", r->scale, r->width, r->height) + "\n";
+            if (!r) return UiUtf8("failed") + "  " + PrintableName(file) + "  " + PrintableName(reason) + "\n";
+            const std::string status = r->undecodable_lines > 0 ? UiUtf8("damaged") : UiUtf8("ok");
+            const size_t blanks = wxString::FromUTF8(status.c_str()).length();
+            return status + std::string(blanks < 8 ? 8 - blanks : 1, ' ') + PrintableName(file) + "  " +
+                   PrintableName(r->name) + fmt::format("  1:{}  {}x{}", r->scale, r->width, r->height) + "\n";
         }
         case Format::kJson: {
             Json j;
-            j["file"] = file;
+            SetJsonName(j, "file", file);
             j["status"] = r ? "ok" : "failed";
             if (!r) {
-                j["reason"] = reason;
+                j["reason"] = JsonText(reason);
             } else {
                 // The report's own members after file and status.
                 const Json report = ReportJson(*r, r->ready_to_render);
@@ -126,12 +132,12 @@ std::string ScanEntry(Format format, const std::string& file, const ChartReport*
         }
         case Format::kGeoJson: {
             Json properties;
-            properties["file"] = file;
+            SetJsonName(properties, "file", file);
             properties["status"] = r ? "ok" : "failed";
             Json feature;
             feature["type"] = "Feature";
             if (!r) {
-                properties["reason"] = reason;
+                properties["reason"] = JsonText(reason);
                 feature["geometry"] = nullptr;
             } else {
                 properties["name"] = r->name;
@@ -146,13 +152,17 @@ std::string ScanEntry(Format format, const std::string& file, const ChartReport*
             return WriteJson(feature, layout);
         }
         case Format::kCsv: {
-            if (!r) return ScanCsv().Row({{"file", file}, {"status", "failed"}, {"reason", reason}});
+            const std::string shown = PrintableName(file);
+            if (!r) return ScanCsv().Row({{"file", shown}, {"status", "failed"}, {"reason", PrintableName(reason)}});
             const bool damaged = r->undecodable_lines > 0;
-            return ScanCsv().Row({{"file", file},
+            const std::string why = damaged ? UiPlural("{} line does not decode", "{} lines do not decode",
+                                                       r->undecodable_lines, r->undecodable_lines)
+                                            : std::string();
+            return ScanCsv().Row({{"file", shown},
                                   {"status", damaged ? "damaged" : "ok"},
-                                  {"reason", damaged ? std::to_string(r->undecodable_lines) + " lines do not decode" : ""},
-                                  {"name", r->name},
-                                  {"number", r->number},
+                                  {"reason", why},
+                                  {"name", PrintableName(r->name)},
+                                  {"number", PrintableName(r->number)},
                                   {"scale", std::to_string(r->scale)},
                                   {"edition_date", r->edition_date},
                                   {"width", std::to_string(r->width)},
@@ -162,7 +172,7 @@ std::string ScanEntry(Format format, const std::string& file, const ChartReport*
                                   {"north", JsonNumber(r->extent.NLAT)},
                                   {"east", JsonNumber(r->extent.ELON)},
                                   {"projection", ProjectionName(r->projection)},
-                                  {"datum", r->datum}});
+                                  {"datum", PrintableName(r->datum)}});
         }
     }
     return "";
@@ -186,7 +196,8 @@ int InfoMany(CommandContext& c, const std::vector<FoundFile>& files, Format form
     // A progress line on standard error when it is a terminal. The
     // plug-in's messages (--verbose) are held back while it is drawn and
     // shown after the line is cleared, so that neither breaks into the other.
-    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(files.size()), "charts");
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), static_cast<long>(files.size()),
+                          UiUtf8("charts").c_str());
     const bool hold = progress.enabled();
     const bool echo = c.args.Has("--verbose");
     const bool results_on_terminal = hold && ProgressLine::IsTerminal(stdout);
@@ -209,8 +220,8 @@ int InfoMany(CommandContext& c, const std::vector<FoundFile>& files, Format form
             break;
         }
         const std::string& path = files[i].path;
-        const std::string file = PrintableName(path);
-        progress.Show(static_cast<long>(i) + 1, static_cast<long>(i), file);
+        const std::string& file = path;
+        progress.Show(static_cast<long>(i) + 1, static_cast<long>(i), PrintableName(file));
         std::string entry;
         if (!files[i].failure.empty()) {
             // What the folder scan could not look into counts as a failed chart.

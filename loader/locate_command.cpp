@@ -30,7 +30,8 @@ int LocatePixel(CommandContext& c, PlugInChartBase& chart) {
         const Json j = {{"x", x}, {"y", y}, {"lat", lat}, {"lon", lon}};
         std::fputs((WriteJson(j) + "\n").c_str(), stdout);
     } else {
-        std::fputs(("pixel " + JsonNumber(x) + " " + JsonNumber(y) + " -> " + BothForms(lat, lon) + "\n").c_str(), stdout);
+        std::fputs((UiFormat("pixel {} {}", JsonNumber(x), JsonNumber(y)) + " -> " + BothForms(lat, lon) + "\n").c_str(),
+                   stdout);
     }
     return kExitOk;
 }
@@ -68,7 +69,7 @@ int RunLocate(CommandContext& c) {
         const Json j = {{"lat", lat}, {"lon", lon}, {"x", x}, {"y", y}, {"inside", inside}};
         std::fputs((WriteJson(j) + "\n").c_str(), stdout);
     } else {
-        std::fputs((BothForms(lat, lon) + fmt::format(" -> pixel {:.3f} {:.3f} (", x, y) +
+        std::fputs((BothForms(lat, lon) + " -> " + UiFormat("pixel {:.3f} {:.3f}", x, y) + " (" +
                     UiUtf8(inside ? UI_TEXT("inside the chart") : UI_TEXT("outside the chart")) + ")\n")
                        .c_str(),
                    stdout);

@@ -22,13 +22,15 @@
 namespace {
 
 const char kUsageHead[] = UI_TEXT(
-    "usage: orvik [--plugin LIB] [--quiet | --verbose] [--lang LANG] COMMAND ...\n"
+    "usage: orvik [--plugin LIB] [--quiet | --verbose] [--lang LANG] COMMAND [--file-base64 B64] ...\n"
     "       orvik COMMAND --help    orvik --version\n"
     "Commands:\n");
 const char kUsageTail[] = UI_TEXT(
     "Without CHART, render, thumb, bits and view use the sample chart made at build time.\n"
     "A failed open prints one line saying why; --verbose shows the plug-in's messages,\n"
-    "--quiet only the results. --lang LANG shows the texts in LANG (de, fr, ...).\n");
+    "--quiet only the results. The texts are in the desktop's language (LANGUAGE, LC_ALL,\n"
+    "LC_MESSAGES, LANG), or in LANG with --lang LANG (de, fr, en, ...).\n"
+    "--file-base64 B64 stands for a file name given as base64, as JSON's file_bytes gives it.\n");
 
 void PrintUsage(std::FILE* out) {
     std::string text = UiUtf8(kUsageHead);
@@ -117,13 +119,14 @@ int main(int argc, char** argv) {
     // Help or a mistake: a text and the end, in the language asked for.
     wxInitializer wx_init(argc, argv);
     if (!wx_init.IsOk()) return Fail(kExitFailed, "wxWidgets could not be initialised");
+    // The language asked for, also when the mistake comes before --lang;
+    // else the environment's.
     std::unique_ptr<wxLocale> locale;
-    if (parsed.line.Has("--lang")) {
-        std::string error;
-        if (!SetUpLocale(parsed.line.Get("--lang"), locale, &error)) return Fail(kExitMistake, error);
-        // Read again, so that the mistakes are in that language too.
-        parsed = ParseCommandLine(argc, argv, CommandTable(), GlobalOptions());
-    }
+    std::string lang, error;
+    const bool lang_given = FindLanguageOption(argc, argv, &lang);
+    if (!SetUpLanguage(lang_given ? &lang : nullptr, locale, &error)) return Fail(kExitMistake, error);
+    // Read again, so that the mistakes are in that language too.
+    parsed = ParseCommandLine(argc, argv, CommandTable(), GlobalOptions());
     const std::string& command = parsed.line.command;
     if (!parsed.mistake.empty() && (parsed.mistake_in_words || !help || !parsed.spec)) {
         if (!parsed.mistake_names_help) return Fail(kExitMistake, parsed.mistake);

@@ -1,9 +1,14 @@
 // orvik plugin: what the plug-in says about itself.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include <wx/arrstr.h>
 
 #include "loader/commands.h"
+#include "toolkit/chart_report.h"
 #include "toolkit/failure.h"
 #include "toolkit/file_names.h"
 #include "toolkit/ui_text.h"
@@ -12,9 +17,24 @@ namespace {
 
 std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
 
-void Line(const char* label, const std::string& value) {
-    std::fputs(fmt::format("{:<20}{}\n", label, value).c_str(), stdout);
-}
+// The lines in the user's language, the values after the longest label.
+class Lines {
+public:
+    void Add(const char* label, const std::string& value) {
+        m_lines.push_back({*label ? UiUtf8(label) : std::string(), value});
+    }
+    void Print() const {
+        const size_t column =
+            LabelColumn({UI_TEXT("Library:"), UI_TEXT("Common name:"), UI_TEXT("Short description:"),
+                         UI_TEXT("Long description:"), UI_TEXT("API version:"), UI_TEXT("Plug-in version:"),
+                         UI_TEXT("Capabilities:"), UI_TEXT("Icon:"), UI_TEXT("Chart class:")});
+        // At least the 20 columns it always had.
+        std::fputs(FormatLines(m_lines, std::max<size_t>(column, 20)).c_str(), stdout);
+    }
+
+private:
+    std::vector<ReportLine> m_lines;
+};
 
 }  // namespace
 
@@ -23,19 +43,25 @@ int RunPluginInfo(CommandContext& c) {
     // The file actually loaded, with links and ".." resolved.
     char resolved[PATH_MAX];
     const std::string library = realpath(c.loader.path().c_str(), resolved) ? resolved : c.loader.path();
-    Line("Library:", PrintableName(library));
-    Line("Common name:", Utf8(p->GetCommonName()));
-    Line("Short description:", Utf8(p->GetShortDescription()));
+    Lines lines;
+    lines.Add(UI_TEXT("Library:"), library);
+    lines.Add(UI_TEXT("Common name:"), Utf8(p->GetCommonName()));
+    lines.Add(UI_TEXT("Short description:"), Utf8(p->GetShortDescription()));
+    // The long description's lines one under another.
     wxString long_description = p->GetLongDescription();
-    long_description.Replace("\n", "\n                    ");
     long_description.Trim(true);
-    Line("Long description:", Utf8(long_description));
-    Line("API version:", fmt::format("{}.{}", p->GetAPIVersionMajor(), p->GetAPIVersionMinor()));
-    Line("Plug-in version:", fmt::format("{}.{}", p->GetPlugInVersionMajor(), p->GetPlugInVersionMinor()));
-    Line("Capabilities:", fmt::format("0x{:x}", c.loader.capabilities()));
+    bool first = true;
+    for (const wxString& part : wxSplit(long_description, '\n')) {
+        lines.Add(first ? UI_TEXT("Long description:") : "", Utf8(part));
+        first = false;
+    }
+    lines.Add(UI_TEXT("API version:"), fmt::format("{}.{}", p->GetAPIVersionMajor(), p->GetAPIVersionMinor()));
+    lines.Add(UI_TEXT("Plug-in version:"), fmt::format("{}.{}", p->GetPlugInVersionMajor(), p->GetPlugInVersionMinor()));
+    lines.Add(UI_TEXT("Capabilities:"), fmt::format("0x{:x}", c.loader.capabilities()));
     wxBitmap* icon = p->GetPlugInBitmap();
-    Line("Icon:", icon && icon->IsOk() ? fmt::format("{} x {}", icon->GetWidth(), icon->GetHeight()) : "none");
-    for (const wxString& name : c.loader.chart_classes()) Line("Chart class:", Utf8(name));
+    lines.Add(UI_TEXT("Icon:"), icon && icon->IsOk() ? UiFormat("{} x {}", icon->GetWidth(), icon->GetHeight()) : UiUtf8("none"));
+    for (const wxString& name : c.loader.chart_classes()) lines.Add(UI_TEXT("Chart class:"), Utf8(name));
+    lines.Print();
     return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 // orvik render, thumb and bits: pictures of a chart through the host's
 // drawing requests, each written through an output file that replaces the
 // old one only when it is complete.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "toolkit/file_names.h"
 #include "toolkit/image_output.h"
 #include "toolkit/output_file.h"
+#include "toolkit/position_text.h"
 #include "toolkit/ui_text.h"
 #include "toolkit/view_options.h"
 
@@ -59,12 +61,26 @@ int RunRender(CommandContext& c) {
     wxBitmap& bitmap = chart->RenderRegionView(view.vp, region);
     if (!bitmap.IsOk()) return Fail(kExitFailed, UiUtf8("the chart drew nothing for this view"));
     if (!SavePng(bitmap.ConvertToImage(), out)) return kExitFailed;
-    std::fputs(fmt::format("{}: {} x {} view at {:.9g} pixels per metre (1:{:.0f} on a 96 dpi display), centre "
-                           "{:.7f} {:.7f}, raster scale factor {:g}\n",
-                           PrintableName(out.target()), view.vp.pix_width, view.vp.pix_height, view.vp.view_scale_ppm,
-                           view.vp.chart_scale, view.vp.clat, view.vp.clon, chart->GetRasterScaleFactor())
+    std::fputs((PrintableName(out.target()) + ": " +
+                UiFormat("{} x {} view at {:.9g} pixels per metre (1:{:.0f} on a 96 dpi display), centre {:.7f} {:.7f}, "
+                         "raster scale factor {:g}",
+                         view.vp.pix_width, view.vp.pix_height, view.vp.view_scale_ppm, view.vp.chart_scale, view.vp.clat,
+                         view.vp.clon, chart->GetRasterScaleFactor()) +
+                "\n")
                    .c_str(),
                stdout);
+    // A view beside the chart is written as asked (the no-chart black), but
+    // not without a word.
+    wxRegion valid;
+    chart->GetValidCanvasRegion(view.vp, &valid);
+    if (valid.IsEmpty()) {
+        _ExtentPI e;
+        chart->GetChartExtent(&e);
+        Note(UiFormat("the view centred at {}  {} shows nothing of the chart, which lies within latitude {:.4f} to "
+                      "{:.4f}, longitude {:.4f} to {:.4f}",
+                      FormatDegreesMinutes(view.vp.clat, Axis::kLatitude),
+                      FormatDegreesMinutes(view.vp.clon, Axis::kLongitude), e.SLAT, e.NLAT, e.WLON, e.ELON));
+    }
     return kExitOk;
 }
 
@@ -80,12 +96,23 @@ int RunThumb(CommandContext& c) {
     wxBitmap* thumbnail = chart->GetThumbnail(width, height, scheme);
     if (!thumbnail || !thumbnail->IsOk()) return Fail(kExitFailed, UiUtf8("the chart made no thumbnail"));
     if (!SavePng(thumbnail->ConvertToImage(), out)) return kExitFailed;
-    std::string line = fmt::format("{}: {} x {} thumbnail", PrintableName(out.target()), thumbnail->GetWidth(),
-                                   thumbnail->GetHeight());
-    // The chart keeps its shape and never magnifies: a thumbnail may be
-    // smaller than asked.
-    if (thumbnail->GetWidth() < width || thumbnail->GetHeight() < height)
+    const int tw = thumbnail->GetWidth(), th = thumbnail->GetHeight();
+    std::string line = PrintableName(out.target()) + ": " + UiFormat("{} x {} thumbnail", tw, th);
+    // The chart keeps its shape and is reduced by a whole number of its
+    // pixels, never magnified: a thumbnail may be smaller than asked, or
+    // (for a chart whose shape differs from the request's) up to twice as
+    // large in one direction.
+    if (tw <= width && th <= height && (tw < width || th < height))
         line += UiFormat(" (smaller than the {} x {} asked: the chart keeps its shape)", width, height);
+    else if (tw > width || th > height) {
+        const int reduction = std::max(1, chart->GetSize_X() / std::max(1, tw));
+        line += reduction == 1
+                    ? UiFormat(" (larger than the {} x {} asked: the chart keeps its shape and is not reduced)", width,
+                               height)
+                    : UiFormat(" (larger than the {} x {} asked: the chart keeps its shape and is reduced by whole "
+                               "steps, 1 pixel in {})",
+                               width, height, reduction);
+    }
     std::fputs((line + "\n").c_str(), stdout);
     return kExitOk;
 }
@@ -122,10 +149,16 @@ int RunBits(CommandContext& c) {
         }
         if (!SavePng(image, out)) return kExitFailed;
     }
-    std::fputs(fmt::format("{}: {} x {} pixels from {},{}{}\n", PrintableName(out.target()), w, h, x, y,
-                           raw ? " (B,G,R bytes)" : "")
-                   .c_str(),
-               stdout);
+    std::string line = PrintableName(out.target()) + ": " + UiFormat("{} x {} pixels from {},{}", w, h, x, y);
+    if (raw) line += " " + UiUtf8("(B,G,R bytes)");
+    // The host's sub-sampling writes every step-th row and column at its
+    // own place, and the last column of those rows, and leaves the others
+    // as they were: black here.
+    if (step > 1)
+        line += " " + UiFormat("(step {}: one row and one column in {} written, with the last column, the pixels "
+                               "between them black)",
+                               step, step);
+    std::fputs((line + "\n").c_str(), stdout);
     return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "toolkit/coverage_geojson.h"
 #include "toolkit/file_names.h"
 #include "toolkit/folder_scan.h"
+#include "toolkit/ui_text.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ bool PluginChartOpener::ReadHeader(const std::string& path, orvik_serve::ChartIn
     info->pixel_metres = std::sqrt(std::max(metres_x, 1e-6) * std::max(metres_y, 1e-6));
     if (!std::isfinite(info->south) || !std::isfinite(info->north) || !std::isfinite(info->west) ||
         !std::isfinite(info->east)) {
-        *reason = PrintableName(path) + ": no usable extent";
+        *reason = path + ": " + UiUtf8("no usable extent");
         return false;
     }
     return true;
@@ -133,7 +134,7 @@ std::unique_ptr<orvik_serve::DrawableChart> PluginChartOpener::OpenFully(const s
     std::string error;
     std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, m_context.loader.query(), &error);
     if (!locator) {
-        *reason = PrintableName(path) + ": " + error;
+        *reason = path + ": " + error;  // Fail escapes the line
         return nullptr;
     }
     return std::make_unique<PluginDrawableChart>(m_lock, std::move(chart), std::move(locator));

@@ -137,7 +137,7 @@ int RunServe(CommandContext& c) {
 
     for (const std::string& folder : c.args.values) {
         struct stat st;
-        if (stat(folder.c_str(), &st) != 0) return Fail(kExitFailed, UiUtf8("no such file: ") + PrintableName(folder));
+        if (stat(folder.c_str(), &st) != 0) return Fail(kExitFailed, UiUtf8("no such file: ") + folder);
     }
     std::string error;
     // Each fully open chart keeps its decoded lines within a budget of its

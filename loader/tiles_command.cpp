@@ -30,7 +30,7 @@ class PluginTileChart : public TileChart {
 public:
     PluginTileChart(ChartHandle chart, std::unique_ptr<ChartLocator> locator)
         : m_chart(std::move(chart)), m_locator(std::move(locator)), m_rows(*m_chart) {
-        name = PrintableName(m_chart->GetFullPath());
+        name = PathToBytes(m_chart->GetFullPath());  // escaped where it is shown
         width = m_locator->width();
         height = m_locator->height();
         scale = m_chart->GetNativeScale();
@@ -124,9 +124,9 @@ int RunTiles(CommandContext& c) {
         ChartHandle chart = OpenChart(c, path, 0);
         if (!chart) return kExitFailed;
         std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
-        if (!locator) return Fail(kExitFailed, PrintableName(path) + ": " + error);
+        if (!locator) return Fail(kExitFailed, path + ": " + error);
         if (!locator->warning().empty() && !c.args.Has("--quiet"))
-            std::fputs((PrintableName(path) + ": " + locator->warning() + "\n").c_str(), stderr);
+            std::fputs((PrintableName(path + ": " + locator->warning()) + "\n").c_str(), stderr);
         chart->SetColorScheme(scheme, true);
         if (!names.empty()) names += ", ";
         names += std::string(chart->GetName().utf8_str());
@@ -152,9 +152,10 @@ int RunTiles(CommandContext& c) {
     for (size_t n = 0; n < charts.size(); n++) {
         const auto& t = charts[n];
         ChartLocator& l = t->locator();
-        const std::string name = PrintableName(t->chart().GetFullPath());
-        report += UiFormat("{}: bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", name, l.west(), l.south(),
-                           l.east(), l.north());
+        const std::string name = PathToBytes(t->chart().GetFullPath());
+        report += PrintableName(name) + ": " +
+                  UiFormat("bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", l.west(), l.south(), l.east(),
+                           l.north());
         report += UiFormat("  tiled at zooms {} to {}\n", options.min_zoom, top_zooms[n]);
         std::vector<orvik_export::ReferencePoint> points;
         for (const auto& ref : l.reference_pixels()) {
@@ -195,11 +196,12 @@ int RunTiles(CommandContext& c) {
                                           kMaxTilesWithoutForce));
 
     orvik_export::MbtilesFile file;
-    if (!file.Create(out.path(), &error)) return Fail(kExitFailed, UiUtf8("cannot write") + " " + PrintableName(out.target()));
+    const std::string cannot_write = UiUtf8("cannot write") + " " + out.target() + ": ";
+    if (!file.Create(out.path(), &error)) return Fail(kExitFailed, cannot_write + error);
     WorkerThreads threads(WorkerThreads::ForCommand());
     std::fputs(UiFormat("{} threads, memory bound {} MiB\n", threads.threads(), options.memory_bytes >> 20).c_str(), stdout);
     options.threads = &threads;
-    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, "tiles");
+    ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, UiUtf8("tiles").c_str());
     options.progress = [&progress](long done, long total) {
         progress.set_total(total);
         progress.Show(done, done, "");
@@ -207,7 +209,7 @@ int RunTiles(CommandContext& c) {
     orvik_export::TileSetResult result;
     const bool written = orvik_export::WriteTileSet(pointers, options, file, &result, &error);
     progress.Clear();
-    if (!written) return Fail(kExitFailed, error);
+    if (!written) return Fail(kExitFailed, cannot_write + error);
     // Unreadable lines are transparent, never another row's pixels; without
     // --allow-damaged nothing is written.
     bool damaged = false;
@@ -215,7 +217,7 @@ int RunTiles(CommandContext& c) {
         const std::vector<int>& rows = result.unreadable_rows[n];
         if (rows.empty()) continue;
         damaged = true;
-        const std::string lines = DamagedLinesText(charts[n]->name, rows, charts[n]->height);
+        const std::string lines = PrintableName(DamagedLinesText(charts[n]->name, rows, charts[n]->height));
         if (c.args.Has("--allow-damaged"))
             std::fputs((lines + ": " + UiUtf8("left transparent") + "\n").c_str(), stderr);
         else
@@ -241,10 +243,13 @@ int RunTiles(CommandContext& c) {
         {"version", "1.3"},
         {"description", "Raster charts drawn by orvik through their own georeference"},
     };
-    if (!file.SetMetadata(metadata, &error) || !file.Commit(&error) || !file.Close(&error) || !out.Commit(&error))
-        return Fail(kExitFailed, error);
-    std::fputs(UiFormat("{}: {} tiles ({}), bounds {}\n", PrintableName(out.target()), result.tiles_written, format,
-                        metadata[2].second)
+    if (!file.SetMetadata(metadata, &error) || !file.Commit(&error) || !file.Close(&error))
+        return Fail(kExitFailed, cannot_write + error);
+    if (!out.Commit(&error)) return Fail(kExitFailed, error);
+    std::fputs((PrintableName(out.target()) + ": " +
+                UiPlural("{} tile ({}), bounds {}", "{} tiles ({}), bounds {}", static_cast<unsigned long>(result.tiles_written),
+                         result.tiles_written, format, metadata[2].second) +
+                "\n")
                    .c_str(),
                stdout);
     return kExitOk;

@@ -20,5 +20,6 @@ ChartHandle TryOpenChart(CommandContext& context, const std::string& path, int f
 
 // Why a chart did not open: the plug-in's own message of the failure when
 // it logged one (its warnings are passed over), else what can be seen from
-// outside. Bytes of the path that are not UTF-8 read \xNN.
+// outside, with what it means and what to do; the path as its bytes (Fail
+// and the printers show it).
 std::string FailureReason(const std::string& path, const LogCapture& log);

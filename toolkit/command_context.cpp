@@ -21,9 +21,10 @@ int RunWithPlugin(const CommandRequest& request, int (*run)(CommandContext&)) {
     // Made before the plug-in's Init adds its catalogue, and kept until the
     // plug-in is gone.
     std::unique_ptr<wxLocale> locale;
-    if (args.Has("--lang")) {
+    {
         std::string error;
-        if (!SetUpLocale(args.Get("--lang"), locale, &error)) return Fail(kExitMistake, error);
+        const std::string lang = args.Get("--lang");
+        if (!SetUpLanguage(args.Has("--lang") ? &lang : nullptr, locale, &error)) return Fail(kExitMistake, error);
     }
     wxImage::AddHandler(new wxPNGHandler);
     LogCapture* log = new LogCapture(args.Has("--verbose"));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "toolkit/file_names.h"
 #include "toolkit/ui_text.h"
 
 namespace {
@@ -52,7 +53,8 @@ bool ParseNumbers(const std::string& text, std::vector<double>* out, int count) 
 bool ReadValue(const OptionSpec& spec, const std::string& text, std::vector<double>* numbers) {
     switch (spec.kind) {
         case OptionKind::kFlag:
-        case OptionKind::kText: return true;
+        case OptionKind::kText:
+        case OptionKind::kFileBase64: return true;
         case OptionKind::kNumber:
         case OptionKind::kPositiveNumber: {
             double v = 0;
@@ -128,6 +130,21 @@ bool LooksLikeNumber(const std::string& word) {
     return digit;
 }
 
+bool FindLanguageOption(int argc, char** argv, std::string* lang) {
+    for (int i = 1; i < argc; i++) {
+        const std::string word = argv[i];
+        if (word == "--lang" && i + 1 < argc) {
+            *lang = argv[i + 1];
+            return true;
+        }
+        if (word.rfind("--lang=", 0) == 0) {
+            *lang = word.substr(7);
+            return true;
+        }
+    }
+    return false;
+}
+
 ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<CommandSpec>& commands,
                                    const std::vector<OptionSpec>& global) {
     ParsedCommandLine p;
@@ -170,6 +187,22 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
         } else if (inline_value) {
             mistake(word + " " + UiUtf8("takes no value"));
             break;
+        }
+        if (spec->kind == OptionKind::kFileBase64) {
+            // The exact bytes of a name that a JSON line gave as
+            // "file_bytes", in the place of the word itself.
+            std::string name;
+            if (!Base64Decode(value, &name) || name.empty() || name.find('\0') != std::string::npos) {
+                p.mistake = UiUtf8(spec->mistake);
+                p.mistake_names_help = false;
+                break;
+            }
+            if (a.command.empty()) {
+                mistake(UiFormat("{} comes after the command", word));
+                break;
+            }
+            a.values.push_back(name);
+            continue;
         }
         if (a.Has(word) && spec->repeatable) {
             CommandLine::OptionValue v = a.options().at(word);

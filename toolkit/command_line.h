@@ -24,6 +24,8 @@ enum class OptionKind {
     kScale,           // "1:N" or "N", N above 0
     kZooms,           // "MIN-MAX", 0 <= MIN <= MAX <= 24
     kChoice,          // one of the words of choices, comma separated
+    kFileBase64,      // a file name as base64: the name takes this word's place
+                      // among the command's values (any number of times)
 };
 
 struct OptionSpec {
@@ -104,6 +106,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
                                    const std::vector<OptionSpec>& global);
 
 bool LooksLikeNumber(const std::string& word);
+
+// The value of --lang wherever it stands in argv ("--lang de", "--lang=de"),
+// also when the words have a mistake before it; false when it is not given.
+bool FindLanguageOption(int argc, char** argv, std::string* lang);
 
 // The value readers the parser uses, for texts that come from elsewhere (a
 // script, a dialog).

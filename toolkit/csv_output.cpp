@@ -1,8 +1,26 @@
 #include "toolkit/csv_output.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-std::string CsvField(const std::string& s) {
+namespace {
+
+// "-1.5", "+2e3": numbers (west longitudes among them) stay numbers.
+bool IsPlainNumber(const std::string& s) {
+    if (s.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+    char* end = nullptr;
+    std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && end != s.c_str();
+}
+
+bool LooksLikeFormula(const std::string& s) {
+    return !s.empty() && std::string("=+-@\t\r").find(s[0]) != std::string::npos && !IsPlainNumber(s);
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& text) {
+    const std::string s = LooksLikeFormula(text) ? "'" + text : text;
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
     std::string out = "\"";
     for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);

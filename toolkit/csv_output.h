@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
-// The field as it goes into a row: quoted, with its quotes doubled, when it
-// holds a comma, a quote or a line break.
+// The field as it goes into a row. A text that a spreadsheet would take for
+// a formula (it begins with =, +, -, @, a tab or a carriage return, and is
+// not a plain number) gets a leading apostrophe (OWASP's rule against CSV
+// injection: "=HYPERLINK(...)" stays text); then it is quoted, with its
+// quotes doubled, when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& text);
 
 class CsvTable {

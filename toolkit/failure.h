@@ -12,8 +12,13 @@ enum ExitStatus {
     kExitInterrupted = 130 // a scan ended by Ctrl-C
 };
 
-// Prints "orvik: LINE" and returns status, for `return Fail(...)`.
+// Prints "orvik: LINE" and returns status, for `return Fail(...)`. The line
+// goes through PrintableName: names in it are given as their bytes.
 int Fail(int status, const std::string& line);
+
+// A line on standard error that does not end the command: "orvik: note: ..."
+// (the words "note:" in the user's language).
+void Note(const std::string& line);
 
 // A mistake on the command line: the line and the help to read,
 // "orvik: LINE (see orvik COMMAND --help)"; exit status 2.

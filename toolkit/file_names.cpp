@@ -1,7 +1,7 @@
 #include "toolkit/file_names.h"
 
-#include <cstdio>
-
+#include <fmt/format.h>
+#include <wx/base64.h>
 #include <wx/strconv.h>
 
 namespace {
@@ -45,22 +45,66 @@ std::string PathToBytes(const wxString& path) {
     return bytes.data() ? std::string(bytes.data()) : std::string();
 }
 
+namespace {
+
+// The code point of the UTF-8 character of n bytes at s[i].
+unsigned CodePoint(const std::string& s, size_t i, size_t n) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    if (n == 1) return b(0);
+    unsigned cp = b(0) & (0x7F >> n);
+    for (size_t k = 1; k < n; k++) cp = cp << 6 | (b(k) & 0x3F);
+    return cp;
+}
+
+// Characters that a terminal acts on or that change how the text around
+// them reads without being seen.
+bool IsHiddenCharacter(unsigned cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+}  // namespace
+
 std::string PrintableName(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
         const size_t n = Utf8Length(bytes, i);
-        if (n == 0) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(bytes[i]));
-            out += escaped;
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (n == 0 || (n == 1 && (c < 0x20 || c == 0x7F || c == '\\'))) {
+            if (c == '\\') out += "\\\\";
+            else if (c == '\t') out += "\\t";
+            else if (c == '\n') out += "\\n";
+            else if (c == '\r') out += "\\r";
+            else out += fmt::format("\\x{:02X}", c);
             i++;
-        } else {
-            out.append(bytes, i, n);
-            i += n;
+            continue;
         }
+        const unsigned cp = CodePoint(bytes, i, n);
+        if (IsHiddenCharacter(cp)) out += fmt::format("\\u{:04X}", cp);
+        else out.append(bytes, i, n);
+        i += n;
     }
     return out;
+}
+
+bool IsUtf8(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = Utf8Length(bytes, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string Base64Encode(const std::string& bytes) { return std::string(wxBase64Encode(bytes.data(), bytes.size()).utf8_str()); }
+
+bool Base64Decode(const std::string& text, std::string* bytes) {
+    size_t error_at = 0;
+    const wxMemoryBuffer decoded = wxBase64Decode(text.data(), text.size(), wxBase64DecodeMode_Strict, &error_at);
+    if (decoded.GetDataLen() == 0 && !text.empty()) return false;
+    bytes->assign(static_cast<const char*>(decoded.GetData()), decoded.GetDataLen());
+    return true;
 }
 
 std::string PrintableName(const wxString& path) { return PrintableName(PathToBytes(path)); }

@@ -15,7 +15,6 @@ using ::LongitudeNear;
 using ::WrapLongitude;
 
 constexpr double kMetresPerNauticalMile = 1852.0;
-constexpr double kEarthMeanRadiusMetres = 6371008.8;
 
 // East and north metres of a small step (dlat, dlon degrees) at latitude
 // lat, from the WGS 84 ellipsoid's local radii; dlon is taken the short way
@@ -27,14 +26,7 @@ void LocalMetres(double lat, double dlat, double dlon, double* east, double* nor
 // are metres apart.
 double GroundDistance(double lat1, double lon1, double lat2, double lon2);
 
-struct DistanceBearing {
-    double nautical_miles = 0;
-    double bearing_true = 0;  // degrees clockwise from true north, [0, 360)
-};
-
-// Great-circle distance (haversine, on a sphere of the Earth's mean radius)
-// and the initial true bearing from the first position to the second, as a
-// chart user measures them across a chart.
-DistanceBearing GreatCircle(double lat1, double lon1, double lat2, double lon2);
+// A navigator's distance and bearing between two positions is the
+// viewer's measure on the ellipsoid (viewer/sea_measure.h, GeographicLib).
 
 }  // namespace orvik_geodesy

@@ -12,7 +12,7 @@ bool WritePngOutput(const wxImage& image, OutputFile& out, std::string* error) {
     wxMemoryOutputStream png;
     if (!image.IsOk() || !image.SaveFile(png, wxBITMAP_TYPE_PNG)) {
         out.Discard();
-        *error = UiUtf8("cannot write") + " " + PrintableName(out.target());
+        *error = UiUtf8("cannot write") + " " + out.target() + ": " + UiUtf8("the picture could not be encoded");
         return false;
     }
     const wxStreamBuffer* bytes = png.GetOutputStreamBuffer();

@@ -1,5 +1,7 @@
 #include "toolkit/json_output.h"
 
+#include "toolkit/file_names.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -81,4 +83,11 @@ std::string WriteJson(const Json& value, const JsonLayout& layout) {
     std::string out;
     Write(value, layout.compact, layout, 0, out);
     return out;
+}
+
+Json JsonText(const std::string& bytes) { return IsUtf8(bytes) ? Json(bytes) : Json(PrintableName(bytes)); }
+
+void SetJsonName(Json& j, const std::string& key, const std::string& bytes) {
+    j[key] = JsonText(bytes);
+    j[key + "_bytes"] = Base64Encode(bytes);
 }

@@ -32,6 +32,16 @@ struct JsonLayout {
     std::set<std::string> compact_members;
 };
 
+// A text that came from a chart or the file system: itself when it is UTF-8
+// (JSON escapes its control characters), else its printed form with \xNN.
+Json JsonText(const std::string& bytes);
+
+// A file name in a JSON object: j[key] is the name itself when it is UTF-8
+// (JSON escapes what must be escaped), else its printed form with \xNN;
+// then j[key + "_bytes"] holds the exact bytes in base64, so that a script
+// can give the same file back (orvik --file-base64).
+void SetJsonName(Json& j, const std::string& key, const std::string& bytes);
+
 // The value as text, without a line end. Between items ", ", between a
 // key and its value ": ", except inside compact members.
 std::string WriteJson(const Json& value, const JsonLayout& layout = {});

@@ -101,7 +101,7 @@ int OutputFile::Open(const std::string& target, const std::vector<std::string>& 
     m_target = target;
     m_final = target;
     m_force = force;
-    const std::string name = PrintableName(target);
+    const std::string& name = target;  // Fail shows it
     if (target.empty() || target.back() == '/') {
         m_refusal = Refusal::kIsFolder;
         *error = UiFormat("{} is a folder: give a file name for the output", name);
@@ -179,7 +179,7 @@ int OutputFile::Open(const std::string& target, const std::vector<std::string>& 
 }
 
 bool OutputFile::WriteAll(const void* data, size_t size, std::string* error) {
-    const std::string name = PrintableName(m_target);
+    const std::string& name = m_target;
     const int fd = m_temporary.empty() ? -1 : open(m_temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         *error = UiUtf8("cannot write") + " " + name;
@@ -209,14 +209,14 @@ bool OutputFile::WriteAll(const void* data, size_t size, std::string* error) {
 bool OutputFile::Write(const void* data, size_t size, std::string* error) {
     constexpr size_t kBuffer = 1 << 20;
     if (m_write_failed || m_temporary.empty()) {
-        *error = m_write_error.empty() ? UiUtf8("cannot write") + " " + PrintableName(m_target) : m_write_error;
+        *error = m_write_error.empty() ? UiUtf8("cannot write") + " " + m_target : m_write_error;
         return false;
     }
     if (m_fd < 0) {
         m_fd = open(m_temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (m_fd < 0) {
             m_write_failed = true;
-            m_write_error = UiUtf8("cannot write") + " " + PrintableName(m_target) + ": " + Why(errno);
+            m_write_error = UiUtf8("cannot write") + " " + m_target + ": " + Why(errno);
             *error = m_write_error;
             return false;
         }
@@ -240,7 +240,7 @@ bool OutputFile::Flush(std::string* error) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             m_write_failed = true;
-            m_write_error = UiUtf8("cannot write") + " " + PrintableName(m_target) + ": " + Why(n < 0 ? errno : ENOSPC);
+            m_write_error = UiUtf8("cannot write") + " " + m_target + ": " + Why(n < 0 ? errno : ENOSPC);
             *error = m_write_error;
             return false;
         }
@@ -261,14 +261,14 @@ bool OutputFile::Close(std::string* error) {
     m_fd = -1;
     if (flushed && closed != 0) {
         m_write_failed = true;
-        m_write_error = UiUtf8("cannot write") + " " + PrintableName(m_target) + ": " + Why(errno);
+        m_write_error = UiUtf8("cannot write") + " " + m_target + ": " + Why(errno);
         *error = m_write_error;
     }
     return !m_write_failed;
 }
 
 bool OutputFile::Commit(std::string* error) {
-    const std::string name = PrintableName(m_target);
+    const std::string& name = m_target;
     if (m_temporary.empty()) {
         *error = UiUtf8("cannot write") + " " + name;
         return false;
@@ -300,7 +300,7 @@ bool OutputFile::Commit(std::string* error) {
 }
 
 bool OutputFile::PutInPlace(std::string* error) {
-    const std::string name = PrintableName(m_target);
+    const std::string name = m_target;
     if (!m_force) {
         // A hard link fails when the name exists, so an output made by
         // someone else meanwhile is kept.

@@ -44,6 +44,17 @@ std::string UiFormat(const char* utf8, const Args&... args) {
     return FormatTranslation(UiUtf8(utf8), utf8, args...);
 }
 
+// A text with a count, in the plural form the language takes for n (the
+// catalogue's Plural-Forms: "1 chart", "2 charts"; German, French and other
+// languages by their own rules). The values are put in as by UiFormat; n is
+// usually the first of them.
+template <typename... Args>
+std::string UiPlural(const char* singular, const char* plural, unsigned long n, const Args&... args) {
+    const wxString translated =
+        wxGetTranslation(wxString::FromUTF8(singular), wxString::FromUTF8(plural), static_cast<unsigned>(n));
+    return FormatTranslation(std::string(translated.utf8_str()), n == 1 ? singular : plural, args...);
+}
+
 // The same as a wxString, for the viewer's windows.
 template <typename... Args>
 wxString UiFormatText(const char* utf8, const Args&... args) {

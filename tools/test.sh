@@ -31,7 +31,14 @@ if [ "${1:-}" = --sanitize ]; then
     export ORVIK_BUILD_DIR=${ORVIK_BUILD_DIR:-build-sanitize}
     tools/setup.sh -DORVIK_SANITIZE=ON
     # Leaks inside the toolkit's own libraries are theirs, not ours.
-    export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
+    # use_tls=0: the leak check of this compiler's sanitizer reads a bogus
+    # dynamic thread-local block in a process that loaded modules and ran
+    # worker threads (an orvik export crashed its tracer, "Tracer caught
+    # signal 11", in 9 of 40 runs under load); without thread-local data as
+    # roots a leak is never missed, only what is held there alone would
+    # be reported, and tests/lsan.supp names those of the system's
+    # libraries.
+    export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0:use_tls=0"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else

@@ -17,21 +17,22 @@ fi
 # The plug-in's sources, in a stable order so that the template only changes
 # when the texts or their places do.
 # The programs' own texts (the toolkit, loader, viewer, the check, the chart
-# maker) share the catalogue.
+# maker, the export writers) share the catalogue.
 mapfile -t sources < <(find plugin chart georef render raster messages check toolkit loader viewer make export -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 
 # --keyword= drops xgettext's default keywords: only ORVIK_TEXT (the
 # plug-in), UiText, UiUtf8 and UI_TEXT (the programs) mark a text.
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=ORVIK_TEXT \
          --keyword=UiText --keyword=UiUtf8 --keyword=UiFormat --keyword=UiFormatText --keyword=UI_TEXT \
-         --keyword=CheckText --keyword=CheckFormat \
+         --keyword=UiPlural:1,2 --keyword=UiPluralText:1,2 --keyword=UI_PLURAL:1,2 \
+         --keyword=CheckText --keyword=CheckFormat --keyword=CheckPlural:1,2 \
          --package-name=orvik --package-version=1.2 --msgid-bugs-address="the Orvik team" \
          --copyright-holder="the Orvik authors" \
          --output="$pot" "${sources[@]}"
 
 if [ "$merge" = 1 ]; then
     for po in po/*.po; do
-        msgmerge --quiet --update --backup=none "$po" "$pot"
+        msgmerge --quiet --no-wrap --update --backup=none "$po" "$pot"
     done
     echo "update-pot: $pot and $(ls po/*.po | tr '\n' ' ')"
 fi

@@ -14,17 +14,29 @@
 #include "toolkit/geodesy.h"
 #include "viewer/no_chart_colour.h"
 #include "viewer/scale_bar.h"
+#include "viewer/sea_measure.h"
 #include "viewer/view_navigation.h"
 
 namespace {
 constexpr int kArrowStep = 32;     // view pixels per arrow key press
 constexpr int kScaleBarRoom = 150;  // longest scale bar, view pixels
 
-using orvik_geodesy::DistanceBearing;
-using orvik_geodesy::GreatCircle;
 using orvik_geodesy::kMetresPerNauticalMile;
 
-wxString MeasureLabel(const DistanceBearing& d) {
+// The measure's and the mark's colours: magenta on white by day, dimmed
+// with the chart at dusk and at night.
+struct OverlayColours {
+    wxColour line, text, paper;
+};
+OverlayColours OverlayColoursFor(int scheme) {
+    switch (scheme) {
+        case PI_GLOBAL_COLOR_SCHEME_DUSK: return {wxColour(150, 40, 130), wxColour(190, 120, 180), wxColour(30, 28, 34)};
+        case PI_GLOBAL_COLOR_SCHEME_NIGHT: return {wxColour(110, 20, 70), wxColour(150, 40, 36), wxColour(14, 8, 8)};
+        default: return {wxColour(200, 0, 160), wxColour(160, 0, 130), wxColour(255, 255, 255)};
+    }
+}
+
+wxString MeasureLabel(const SeaMeasure& d) {
     return UiFormatText("{:.2f} NM, {:03.0f}°T", d.nautical_miles, std::fmod(std::round(d.bearing_true), 360.0));
 }
 }  // namespace
@@ -49,22 +61,19 @@ void ChartCanvas::SetChart(PlugInChartBase* chart, int scheme) {
     m_orvik = AsOrvikChart(chart);
     m_scheme = scheme;
     m_vp = PlugIn_ViewPort();  // no current view: AdjustVP moves nothing
+    m_has_mark = false;
     m_view_serial++;
     if (!m_chart) {
         Refresh(false);
         return;
     }
     m_chart->SetColorScheme(scheme, true);
-    _ExtentPI extent;
-    m_chart->GetChartExtent(&extent);
+    // A chart opens as Home shows it: all of it.
     PlugIn_ViewPort proposed;
-    proposed.clat = (extent.SLAT + extent.NLAT) / 2;
-    proposed.clon = (extent.WLON + extent.ELON) / 2;
-    proposed.clon = orvik_geodesy::WrapLongitude(proposed.clon);
-    SetViewScale(&proposed, NativeResolution(*m_chart), kDisplayPixelsPerMetre);
     const wxSize client = GetClientSize();
     SetViewSize(&proposed, client.x, client.y);
-    ProposeView(proposed);
+    ProposeView(WholeChartView(*m_chart, m_query, proposed, kDisplayPixelsPerMetre));
+    if (on_message) on_message(HomeNote());
 }
 
 void ChartCanvas::ProposeView(PlugIn_ViewPort proposed) {
@@ -84,9 +93,13 @@ bool ChartCanvas::Zoom(bool in, const wxPoint* about) {
     if (!m_chart) return false;
     const double ppm = ZoomedScalePPM(*m_chart, m_vp, in, kDisplayPixelsPerMetre);
     if (ppm == m_vp.view_scale_ppm) {
-        if (on_message)
+        if (on_message) {
+            const WholeChartScale whole = WholeChartPPM(*m_chart, m_vp.pix_width, m_vp.pix_height, kDisplayPixelsPerMetre);
             on_message(in ? UiText("Zoom in: the chart's largest scale is reached")
-                          : UiText("Zoom out: the chart's smallest scale is reached"));
+                       : m_vp.view_scale_ppm <= whole.ppm * (1 + 1e-9)
+                           ? UiText("Zoom out: the whole chart is in view")
+                           : UiText("Zoom out: the chart's smallest scale is reached"));
+        }
         return false;
     }
     PlugIn_ViewPort proposed = m_vp;
@@ -108,30 +121,45 @@ bool ChartCanvas::Zoom(bool in, const wxPoint* about) {
     return true;
 }
 
-void ChartCanvas::ZoomToChart() {
-    if (!m_chart || m_vp.pix_width <= 0 || m_vp.pix_height <= 0) return;
-    PlugIn_ViewPort proposed = m_vp;
-    _ExtentPI extent;
-    m_chart->GetChartExtent(&extent);
-    proposed.clat = (extent.SLAT + extent.NLAT) / 2;
-    proposed.clon = (extent.WLON + extent.ELON) / 2;
-    proposed.clon = orvik_geodesy::WrapLongitude(proposed.clon);
-    // At the native resolution a chart pixel is a view pixel.
-    const double native = NativeResolution(*m_chart);
-    const double fit = std::max(static_cast<double>(m_chart->GetSize_X()) / m_vp.pix_width,
-                                static_cast<double>(m_chart->GetSize_Y()) / m_vp.pix_height);
-    double ppm = fit > 0 ? native / fit : native;
-    // Within the chart's normal scales: the smallest one where the chart is
-    // too big for the window.
-    const double smallest_ppm = kDisplayPixelsPerMetre / m_chart->GetNormalScaleMax(kDisplayPixelsPerMetre, m_vp.pix_width);
-    const double largest_ppm = kDisplayPixelsPerMetre / m_chart->GetNormalScaleMin(kDisplayPixelsPerMetre, true);
-    if (std::isfinite(smallest_ppm) && ppm < smallest_ppm) ppm = smallest_ppm;
-    if (std::isfinite(largest_ppm) && ppm > largest_ppm) ppm = largest_ppm;
-    SetViewScale(&proposed, ppm, kDisplayPixelsPerMetre);
-    ProposeView(proposed);
-    // The centre of the extent is not the centre of the raster on a skewed
-    // or irregular chart: move to the raster's own centre.
-    CenterOnChartPixel(m_chart->GetSize_X() / 2.0, m_chart->GetSize_Y() / 2.0);
+wxString ChartCanvas::ZoomToChart() {
+    if (!m_chart || m_vp.pix_width <= 0 || m_vp.pix_height <= 0) return wxString();
+    ProposeView(WholeChartView(*m_chart, m_query, m_vp, kDisplayPixelsPerMetre));
+    return HomeNote();
+}
+
+wxString ChartCanvas::HomeNote() const {
+    if (!m_chart) return wxString();
+    const WholeChartScale whole = WholeChartPPM(*m_chart, m_vp.pix_width, m_vp.pix_height, kDisplayPixelsPerMetre);
+    const double n = kDisplayPixelsPerMetre / whole.ppm;
+    if (!whole.fits)
+        return UiFormatText("Whole chart: too large for the window even at 1:{:.0f}, the smallest scale it is drawn at",
+                            n);
+    if (whole.past_normal)
+        return UiFormatText("Whole chart at 1:{:.0f}, past its normal scales (to 1:{:.0f}): details are thinned out", n,
+                            m_chart->GetNormalScaleMax(kDisplayPixelsPerMetre, m_vp.pix_width));
+    return wxString();
+}
+
+void ChartCanvas::SetMark(double lat, double lon) {
+    m_mark[0] = lat;
+    m_mark[1] = lon;
+    m_has_mark = true;
+    m_view_serial++;
+    Refresh(false);
+}
+
+void ChartCanvas::ClearMark() {
+    if (!m_has_mark) return;
+    m_has_mark = false;
+    m_view_serial++;
+    Refresh(false);
+}
+
+bool ChartCanvas::Mark(double* lat, double* lon) const {
+    if (!m_has_mark) return false;
+    *lat = m_mark[0];
+    *lon = m_mark[1];
+    return true;
 }
 
 void ChartCanvas::CenterOnChartPixel(double x, double y) {
@@ -229,7 +257,7 @@ void ChartCanvas::SetMeasure(double lat1, double lon1, double lat2, double lon2)
 
 wxString ChartCanvas::MeasureText() const {
     if (m_measure_count != 2) return wxString();
-    return MeasureLabel(GreatCircle(m_measure[0][0], m_measure[0][1], m_measure[1][0], m_measure[1][1]));
+    return MeasureLabel(MeasureOnEllipsoid(m_measure[0][0], m_measure[0][1], m_measure[1][0], m_measure[1][1]));
 }
 
 void ChartCanvas::AddMeasurePoint(const wxPoint& pos) {
@@ -288,6 +316,26 @@ wxImage ChartCanvas::PaintedImage() const { return m_shown.IsOk() ? m_shown.Conv
 void ChartCanvas::DrawOverlays(wxDC& dc) {
     DrawScaleBar(dc);
     DrawMeasure(dc);
+    DrawMark(dc);
+}
+
+void ChartCanvas::DrawMark(wxDC& dc) {
+    double x = 0, y = 0;
+    if (!m_has_mark || !ViewPixelOf(m_mark[0], m_mark[1], &x, &y)) return;
+    if (std::fabs(x) > 1e5 || std::fabs(y) > 1e5) return;
+    const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
+    // A cross in a ring, in the measure's colour, with an edge of the
+    // paper's so that it shows on water and on the no-chart background alike.
+    const OverlayColours colours = OverlayColoursFor(m_scheme);
+    for (const auto& [colour, width] : {std::pair{colours.paper, 5}, std::pair{colours.line, 2}}) {
+        dc.SetPen(wxPen(colour, width));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawLine(cx - 12, cy, cx - 4, cy);
+        dc.DrawLine(cx + 4, cy, cx + 12, cy);
+        dc.DrawLine(cx, cy - 12, cx, cy - 4);
+        dc.DrawLine(cx, cy + 4, cx, cy + 12);
+        dc.DrawCircle(cx, cy, 8);
+    }
 }
 
 void ChartCanvas::DrawScaleBar(wxDC& dc) {
@@ -296,8 +344,7 @@ void ChartCanvas::DrawScaleBar(wxDC& dc) {
     double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
     const int probe = 100;
     if (!ViewPixelPosition(x0, y0, &lat1, &lon1) || !ViewPixelPosition(x0 + probe, y0, &lat2, &lon2)) return;
-    const double metres_per_pixel =
-        GreatCircle(lat1, lon1, lat2, lon2).nautical_miles * kMetresPerNauticalMile / probe;
+    const double metres_per_pixel = MeasureOnEllipsoid(lat1, lon1, lat2, lon2).metres / probe;
     const ScaleBarLength metres = ScaleBarFor(metres_per_pixel, 1, kScaleBarRoom);
     const ScaleBarLength miles = ScaleBarFor(metres_per_pixel, kMetresPerNauticalMile, kScaleBarRoom);
     const bool night = m_scheme == PI_GLOBAL_COLOR_SCHEME_NIGHT || m_scheme == PI_GLOBAL_COLOR_SCHEME_DUSK;
@@ -338,15 +385,16 @@ void ChartCanvas::DrawMeasure(wxDC& dc) {
         y2 = m_pointer.y;
         double lat = 0, lon = 0;
         if (ViewPixelCentrePosition(m_pointer.x, m_pointer.y, &lat, &lon))
-            label = MeasureLabel(GreatCircle(m_measure[0][0], m_measure[0][1], lat, lon));
+            label = MeasureLabel(MeasureOnEllipsoid(m_measure[0][0], m_measure[0][1], lat, lon));
     } else {
         x2 = x1;
         y2 = y1;
     }
     auto clamp = [](double v) { return static_cast<int>(std::max(-1e5, std::min(1e5, v))); };
-    dc.SetPen(wxPen(wxColour(200, 0, 160), 2, wxPENSTYLE_SHORT_DASH));
+    const OverlayColours colours = OverlayColoursFor(m_scheme);
+    dc.SetPen(wxPen(colours.line, 2, wxPENSTYLE_SHORT_DASH));
     dc.DrawLine(clamp(x1), clamp(y1), clamp(x2), clamp(y2));
-    dc.SetPen(wxPen(wxColour(200, 0, 160), 2));
+    dc.SetPen(wxPen(colours.line, 2));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawCircle(clamp(x1), clamp(y1), 4);
     if (m_measure_count == 2) dc.DrawCircle(clamp(x2), clamp(y2), 4);
@@ -355,9 +403,9 @@ void ChartCanvas::DrawMeasure(wxDC& dc) {
     const wxSize extent = dc.GetTextExtent(label);
     const int tx = clamp((x1 + x2) / 2 + 8), ty = clamp((y1 + y2) / 2 - extent.y - 4);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(wxColour(255, 255, 255)));
+    dc.SetBrush(wxBrush(colours.paper));
     dc.DrawRectangle(tx - 3, ty - 1, extent.x + 6, extent.y + 2);
-    dc.SetTextForeground(wxColour(160, 0, 130));
+    dc.SetTextForeground(colours.text);
     dc.DrawText(label, tx, ty);
 }
 
@@ -470,7 +518,10 @@ void ChartCanvas::OnChar(wxKeyEvent& event) {
         case WXK_RIGHT: PanBy(-kArrowStep, 0); break;
         case WXK_UP: PanBy(0, kArrowStep); break;
         case WXK_DOWN: PanBy(0, -kArrowStep); break;
-        case WXK_ESCAPE: CancelMeasure(); break;
+        case WXK_ESCAPE:
+            CancelMeasure();
+            ClearMark();
+            break;
         default:
             if (!on_key || !on_key(event.GetKeyCode())) event.Skip();
     }

@@ -20,8 +20,8 @@ class ChartCanvas : public wxWindow {
 public:
     explicit ChartCanvas(wxWindow* parent);
 
-    // Shows chart (not owned; null for none) centred on its extent at its
-    // native resolution.
+    // Shows chart (not owned; null for none) as Home shows it: the whole
+    // chart, centred.
     void SetChart(PlugInChartBase* chart, int scheme);
     PlugInChartBase* chart() const { return m_chart; }
 
@@ -30,9 +30,19 @@ public:
     // One zoom step; with about, the position under that view pixel stays
     // under it. False (and a message) when the chart's scale range ends.
     bool Zoom(bool in, const wxPoint* about = nullptr);
-    // The whole chart in view, at the largest scale that shows it all
-    // within the chart's normal scales.
-    void ZoomToChart();
+    // Home: the whole chart in view, at the largest scale that shows it all,
+    // past the chart's normal scales when it must be (down to the smallest
+    // scale the chart's policy has). Returns what the user should know: the
+    // view is past the normal scales, or the chart does not fit at all;
+    // empty otherwise.
+    wxString ZoomToChart();
+    // What Home's view means, for the status bar (empty when it shows the
+    // chart within its normal scales).
+    wxString HomeNote() const;
+    // A marked position (a go-to's), drawn over the chart until cleared.
+    void SetMark(double lat, double lon);
+    void ClearMark();
+    bool Mark(double* lat, double* lon) const;
     void SetCenter(double lat, double lon);
     // Centres the view on a chart pixel (the overview's clicks).
     void CenterOnChartPixel(double x, double y);
@@ -91,6 +101,7 @@ private:
     void DrawOverlays(wxDC& dc);
     void DrawScaleBar(wxDC& dc);
     void DrawMeasure(wxDC& dc);
+    void DrawMark(wxDC& dc);
     void AddMeasurePoint(const wxPoint& pos);
     bool ViewPixelOf(double lat, double lon, double* x, double* y) const;
 
@@ -118,4 +129,6 @@ private:
     bool m_measure_armed = false;  // waiting for the first click
     int m_measure_count = 0;       // ends set: 0, 1 or 2
     double m_measure[2][2] = {{0, 0}, {0, 0}};  // lat, lon of each end
+    bool m_has_mark = false;
+    double m_mark[2] = {0, 0};  // lat, lon
 };

@@ -13,15 +13,19 @@
 
 #include "toolkit/chart_report.h"
 #include "toolkit/failure.h"
+#include "toolkit/file_names.h"
 #include "toolkit/image_output.h"
 #include "toolkit/ui_text.h"
 #include "viewer/chart_canvas.h"
+#include "viewer/chart_info_dialog.h"
+#include "viewer/gtk_calls.h"
 #include "viewer/viewer_frame.h"
 
 namespace {
 constexpr int kTickMs = 5;
 constexpr int kPatienceTicks = 30000 / kTickMs;  // a paint (or file) that never comes
 constexpr double kMaxScaleRatio = 1000;          // script scales against the native one
+constexpr int kSettleTicks = 300 / kTickMs;       // a window picture's wait for the screen
 
 // A script's picture: written whole or not at all, never over the chart.
 // A script names its files and writes them again on every run, so an old
@@ -46,6 +50,7 @@ void ScriptRunner::Start() { m_timer.Start(kTickMs); }
 
 bool ScriptRunner::Ready() const {
     const ChartCanvas* canvas = m_frame->canvas();
+    if (m_settle > 0) return false;
     if (!m_wanted_file.empty() && access(m_wanted_file.c_str(), F_OK) != 0) return false;
     if (m_wanted_width > 0 && canvas->GetClientSize() != wxSize(m_wanted_width, m_wanted_height)) return false;
     return canvas->IsPaintedUpToDate();
@@ -53,6 +58,7 @@ bool ScriptRunner::Ready() const {
 
 void ScriptRunner::OnTimer(wxTimerEvent&) {
     if (m_finished) return;
+    if (m_settle > 0 && --m_settle > 0) return;
     if (!Ready()) {
         if (++m_waited < kPatienceTicks) {
             // A size that the window system did not grant at once is asked again.
@@ -89,6 +95,7 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
     const bool needs_chart = step.kind == ScriptStep::kCenter || step.kind == ScriptStep::kScale ||
                              step.kind == ScriptStep::kPPM || step.kind == ScriptStep::kPan ||
                              step.kind == ScriptStep::kZoom || step.kind == ScriptStep::kZoomChart ||
+                             step.kind == ScriptStep::kZoomNative ||
                              step.kind == ScriptStep::kGoto || step.kind == ScriptStep::kMeasure;
     if (needs_chart && !canvas->chart()) {
         Fail(step, UiUtf8("no chart is open"));
@@ -120,7 +127,8 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
                 ::Fail(kExitFailed, UiFormat("script line {}: zoom {} stays at the end of the chart's scales", step.line,
                                              step.in ? "in" : "out"));
             break;
-        case ScriptStep::kZoomChart: canvas->ZoomToChart(); break;
+        case ScriptStep::kZoomChart: m_frame->ZoomToChart(); break;
+        case ScriptStep::kZoomNative: canvas->SetScalePPM(NativeResolution(*canvas->chart())); break;
         case ScriptStep::kGoto:
             if (!m_frame->GoTo(wxString::FromUTF8(step.path.c_str()))) Fail(step, UiUtf8("not a position:") + " " + step.path);
             break;
@@ -132,18 +140,25 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
             line.imbue(std::locale::classic());
             line << std::setprecision(12) << "state: scheme " << canvas->scheme() << " overview "
                  << (m_frame->overview_shown() ? 1 : 0) << " centre " << vp.clat << ' ' << vp.clon << " ppm "
-                 << vp.view_scale_ppm;
+                 << vp.view_scale_ppm << " native " << (canvas->chart() ? NativeResolution(*canvas->chart()) : 0);
             double lat = 0, lon = 0;
             if (canvas->PointerPosition(&lat, &lon)) line << " pointer " << lat << ' ' << lon;
             const wxPoint origin = canvas->ScreenOrigin();
             const wxRect overview = m_frame->OverviewScreenRect();
+            const wxSize window = m_frame->GetSize(), client = canvas->GetClientSize();
             line << " origin " << origin.x << ',' << origin.y << " overview_at " << overview.x << ',' << overview.y << ','
-                 << overview.width << ',' << overview.height << " status " << m_frame->StatusText().utf8_str() << '\n';
+                 << overview.width << ',' << overview.height << " window " << window.x << ',' << window.y << " canvas "
+                 << client.x << ',' << client.y;
+            if (canvas->Mark(&lat, &lon)) line << " mark " << lat << ' ' << lon;
+            line << " cut " << m_frame->CutStatusFields();
+            if (const ChartInfoDialog* info = m_frame->info_dialog()) line << " info[" << info->Describe() << "]";
+            line << " file[" << PrintableName(m_frame->chart_path()) << "]";
+            line << " status " << m_frame->StatusText().utf8_str() << '\n';
             std::fputs(line.str().c_str(), stdout);
             std::fflush(stdout);
             break;
         }
-        case ScriptStep::kScheme: canvas->SetScheme(step.scheme); break;
+        case ScriptStep::kScheme: m_frame->SetScheme(step.scheme); break;
         case ScriptStep::kScreenshot: {
             const wxImage image = canvas->PaintedImage();
             std::string error;
@@ -168,16 +183,31 @@ void ScriptRunner::RunStep(const ScriptStep& step) {
         }
         case ScriptStep::kWindowShot: {
             // The whole window as the screen shows it: menus, canvas, side
-            // pane and status bar (for pictures of the viewer).
+            // pane and status bar (for pictures of the viewer). The toolkit
+            // puts its last paint on the screen a moment after making it:
+            // the step waits for that first, then runs again.
+            if (!m_window_settled) {
+                m_window_settled = true;
+                m_settle = kSettleTicks;
+                m_next--;
+                break;
+            }
+            m_window_settled = false;
             const wxRect r = m_frame->GetScreenRect();
-            wxBitmap bitmap(r.width, r.height);
-            {
-                wxMemoryDC memory(bitmap);
-                wxScreenDC screen;
-                memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+            // The X server's pixels (the toolkit's screen DC can give a
+            // picture of an earlier paint), else the toolkit's.
+            wxImage picture;
+            if (!gtk_calls::ScreenPixels(r.x, r.y, r.width, r.height, &picture)) {
+                wxBitmap bitmap(r.width, r.height);
+                {
+                    wxMemoryDC memory(bitmap);
+                    wxScreenDC screen;
+                    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+                }
+                picture = bitmap.ConvertToImage();
             }
             std::string error;
-            if (!WriteScreenshot(bitmap.ConvertToImage(), step.path, m_frame->chart_path(), &error)) Fail(step, error);
+            if (!WriteScreenshot(picture, step.path, m_frame->chart_path(), &error)) Fail(step, error);
             break;
         }
         case ScriptStep::kWait: m_wanted_file = step.path; break;

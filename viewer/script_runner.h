@@ -32,6 +32,8 @@ private:
     int m_exit_code = 0;
     int m_wanted_width = 0, m_wanted_height = 0;  // of a size step in progress
     std::string m_wanted_file;                    // of a wait step in progress
+    int m_settle = 0;
+    bool m_window_settled = false;  // ticks a window picture waits for the screen to show the last paint
     int m_waited = 0;                             // timer ticks spent waiting
     bool m_finished = false;
     wxTimer m_timer;

@@ -60,7 +60,11 @@ bool ParseStep(const std::vector<std::string>& w, ScriptStep* s, std::string* wh
             s->kind = ScriptStep::kZoomChart;
             return true;
         }
-        *what = UiUtf8("zoom takes in, out or chart");
+        if (n == 2 && w[1] == "native") {
+            s->kind = ScriptStep::kZoomNative;
+            return true;
+        }
+        *what = UiUtf8("zoom takes in, out, chart or native");
     } else if (verb == "overlays") {
         s->kind = ScriptStep::kOverlays;
         if (n == 2 && (w[1] == "on" || w[1] == "off")) {

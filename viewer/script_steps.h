@@ -9,7 +9,7 @@
 struct ScriptStep {
     enum Kind {
         kSize, kCenter, kScale, kPPM, kPan, kZoom, kZoomChart, kScheme, kScreenshot, kWait, kQuit,
-        kOverlays, kGoto, kMeasure, kState, kWindowShot
+        kOverlays, kGoto, kMeasure, kState, kWindowShot, kZoomNative
     };
     Kind kind = kQuit;
     int line = 0;                 // 1-based line in the script file

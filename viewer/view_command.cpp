@@ -1,12 +1,14 @@
 #include "viewer/view_command.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include "toolkit/command_module.h"
 #include "toolkit/failure.h"
+#include "toolkit/locale_setup.h"
 #include "toolkit/ui_text.h"
 #include "viewer/viewer_app.h"
 
@@ -22,7 +24,15 @@ int RunView(int argc, char** argv, const CommandLine& args) {
         wxLogNull quiet;  // the toolkit's own complaint; ours follows
         started = wxEntryStart(toolkit_argc, toolkit_argv);
     }
-    if (!started) return Fail(kExitFailed, UiUtf8("orvik view needs a display (run it under xvfb-run -a for scripts)"));
+    if (!started) {
+        // Said in the user's language all the same.
+        wxInitializer base;
+        std::unique_ptr<wxLocale> locale;
+        const std::string lang = args.Get("--lang");
+        std::string error;
+        if (base.IsOk()) SetUpLanguage(args.Has("--lang") ? &lang : nullptr, locale, &error);
+        return Fail(kExitFailed, UiUtf8("orvik view needs a display (run it under xvfb-run -a for scripts)"));
+    }
     int result = 1;
     if (wxTheApp->CallOnInit()) {
         result = wxTheApp->OnRun();

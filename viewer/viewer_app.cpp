@@ -40,16 +40,15 @@ bool ViewerApp::OnInit() {
     };
     // The locale comes before the plug-in's Init adds its catalogue, and
     // before the script's messages.
-    if (m_args.Has("--lang")) {
+    {
         std::string error;
-        if (!SetUpLocale(m_args.Get("--lang"), m_locale, &error)) return fail(error, 2);
+        const std::string lang = m_args.Get("--lang");
+        if (!SetUpLanguage(m_args.Has("--lang") ? &lang : nullptr, m_locale, &error)) return fail(error, 2);
     }
     if (m_args.values.size() > 1) return fail(UiUtf8("view takes at most one chart"), 2);
-    const int width = m_args.Has("--size") ? m_args.First("--size") : 800;
-    const int height = m_args.Has("--size") ? m_args.Second("--size") : 600;
     if (m_args.Has("--script")) {
         std::string error;
-        if (!ReadScript(m_args.Get("--script"), &m_steps, &error)) return fail("script " + error, 2);
+        if (!ReadScript(m_args.Get("--script"), &m_steps, &error)) return fail(UiFormat("script {}", error), 2);
         m_scripted = true;
     }
     m_loader = std::make_unique<PluginLoader>();
@@ -57,7 +56,18 @@ bool ViewerApp::OnInit() {
         return fail(m_loader->error(), 1);
 
     m_frame = new ViewerFrame(*m_loader, *m_log, !m_scripted);
-    m_frame->SetCanvasSize(width, height);
+    // --size is the whole window's size, its side pane, menus and status
+    // bar included; without it the chart gets 800 x 600 pixels.
+    if (m_args.Has("--size")) {
+        const int width = m_args.First("--size"), height = m_args.Second("--size");
+        if (!m_frame->SetWindowSize(width, height)) {
+            const wxSize granted = m_frame->GetSize();
+            Note(UiFormat("--size {}x{} is larger than the screen: the window is {}x{}", width, height, granted.x,
+                          granted.y));
+        }
+    } else {
+        m_frame->SetCanvasSize(800, 600);
+    }
     m_frame->Show();
     const std::string chart = m_args.values.empty() ? DefaultSampleChart() : m_args.values[0];
     // A chart that does not open leaves an empty, usable window; a script

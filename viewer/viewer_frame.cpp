@@ -1,10 +1,12 @@
 #include "viewer/viewer_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include <wx/config.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -16,6 +18,7 @@
 #include <wx/textctrl.h>
 
 #include "toolkit/chart_open.h"
+#include "toolkit/chart_positions.h"
 #include "toolkit/chart_report.h"
 #include "toolkit/failure.h"
 #include "toolkit/file_names.h"
@@ -24,6 +27,9 @@
 #include "toolkit/position_text.h"
 #include "toolkit/ui_text.h"
 #include "viewer/chart_canvas.h"
+#include "viewer/chart_info_dialog.h"
+#include "viewer/gtk_calls.h"
+#include "viewer/window_theme.h"
 #include "viewer/file_patterns.h"
 #include "viewer/overview_panel.h"
 
@@ -42,7 +48,9 @@ enum {
     kIdInfo,
 };
 
-enum StatusField { kPositionField, kScaleField, kFactorField, kMessageField, kFieldCount };
+// What a sailor reads at a glance: where the pointer is, the scale shown,
+// the chart's name, and what the viewer has to say.
+enum StatusField { kPositionField, kScaleField, kNameField, kMessageField, kFieldCount };
 
 const char kLastFolderKey[] = "/Viewer/LastFolder";
 
@@ -69,7 +77,7 @@ ViewerFrame::ViewerFrame(PluginLoader& loader, LogCapture& log, bool interactive
     view->AppendRadioItem(kIdDusk, UiText("Dus&k (K)"));
     view->AppendRadioItem(kIdNight, UiText("&Night (N)"));
     view->AppendSeparator();
-    view->AppendCheckItem(kIdOverview, UiText("O&verview (V)"));
+    view->AppendCheckItem(kIdOverview, UiText("Side pane: o&verview and go-to (V)"));
     wxMenu* chart = new wxMenu;
     chart->Append(kIdMeasure, UiText("&Measure distance (M, Esc ends)"));
     chart->Append(kIdInfo, UiText("&Info...\tCtrl+I"));
@@ -79,8 +87,7 @@ ViewerFrame::ViewerFrame(PluginLoader& loader, LogCapture& log, bool interactive
     bar->Append(chart, UiText("&Chart"));
     SetMenuBar(bar);
     CreateStatusBar(kFieldCount);
-    const int widths[kFieldCount] = {-3, -2, -2, -4};
-    SetStatusWidths(kFieldCount, widths);
+    SizeStatusFields();
 
     m_canvas = new ChartCanvas(this);
     m_canvas->SetChartQuery(&m_loader.query());
@@ -121,8 +128,9 @@ ViewerFrame::ViewerFrame(PluginLoader& loader, LogCapture& log, bool interactive
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->Zoom(true); }, kIdZoomIn);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->Zoom(false); }, kIdZoomOut);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_canvas->ZoomToChart(); }, kIdZoomChart);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ZoomToChart(); }, kIdZoomChart);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!overview_shown()) ShowOverview(true);
         m_goto->SetFocus();
         m_goto->SelectAll();
     }, kIdGoTo);
@@ -148,14 +156,15 @@ void ViewerFrame::CloseChart() {
 }
 
 void ViewerFrame::ShowOverview(bool show) {
-    // The pane keeps its width, so the canvas (and the view) keep theirs.
-    m_overview->Show(show);
-    m_side->Layout();
+    // The whole pane goes, and the canvas (and the view) take its width.
+    m_side->Show(show);
+    Layout();
     GetMenuBar()->Check(kIdOverview, show);
     if (show) m_overview->Refresh(false);
+    if (!show && m_goto->HasFocus()) m_canvas->SetFocus();
 }
 
-bool ViewerFrame::overview_shown() const { return m_overview->IsShown(); }
+bool ViewerFrame::overview_shown() const { return m_side->IsShown(); }
 
 wxRect ViewerFrame::OverviewScreenRect() const {
     return wxRect(m_overview->ClientToScreen(wxPoint(0, 0)), m_overview->GetClientSize());
@@ -168,6 +177,18 @@ void ViewerFrame::SetCanvasSize(int width, int height) {
     Layout();
 }
 
+bool ViewerFrame::SetWindowSize(int width, int height) {
+    // Never larger than the screen's room for windows: a side pane pushed
+    // off the screen cannot be reached.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect room = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
+    const int w = room.width > 0 ? std::min(width, room.width) : width;
+    const int h = room.height > 0 ? std::min(height, room.height) : height;
+    SetSize(w, h);
+    Layout();
+    return w == width && h == height;
+}
+
 bool ViewerFrame::GoTo(const wxString& text) {
     double lat = 0, lon = 0;
     if (!ParsePosition(std::string(text.utf8_str()), &lat, &lon) || lat < -90 || lat > 90 || lon < -360 ||
@@ -176,9 +197,16 @@ bool ViewerFrame::GoTo(const wxString& text) {
         UpdateStatus();
         return false;
     }
-    if (!m_canvas->chart()) return false;
-    m_message = wxString();
+    PlugInChartBase* chart = m_canvas->chart();
+    if (!chart) return false;
     m_canvas->SetCenter(lat, lon);
+    // The place is marked; one beside the chart is said to be so.
+    m_canvas->SetMark(lat, lon);
+    double x = NAN, y = NAN;
+    const bool placed = ChartPositionPixel(*chart, m_loader.query(), lat, lon, &x, &y);
+    const bool inside = placed && x >= -0.5 && y >= -0.5 && x < chart->GetSize_X() - 0.5 && y < chart->GetSize_Y() - 0.5;
+    m_message = inside ? wxString() : UiText("Go to: outside the chart, the position is marked");
+    UpdateStatus();
     return true;
 }
 
@@ -197,16 +225,18 @@ bool ViewerFrame::OpenChartFile(const std::string& path) {
     m_canvas->SetChart(chart.get(), m_canvas->scheme());
     m_chart = std::move(chart);
     m_chart_path = path;
-    m_message = wxString();
-    SetTitle("Orvik - " + m_chart->GetName());
+    // What the opening view means (Home's note), if anything.
+    m_message = m_canvas->HomeNote();
+    SetTitle(wxString::FromUTF8(("Orvik - " + PrintableName(std::string(m_chart->GetName().utf8_str()))).c_str()));
     m_overview->Refresh(false);
+    UpdateStatus();
     return true;
 }
 
 void ViewerFrame::ReportFailure(const std::string& text) {
     if (m_interactive) {
-        wxMessageBox(wxString::FromUTF8(text.c_str()), UiText("Orvik: the chart did not open"), wxOK | wxICON_ERROR,
-                     this);
+        wxMessageBox(wxString::FromUTF8(PrintableName(text).c_str()), UiText("Orvik: the chart did not open"),
+                     wxOK | wxICON_ERROR, this);
     } else {
         Fail(kExitFailed, text);
     }
@@ -218,14 +248,49 @@ wxString ViewerFrame::StatusText() const {
     return text;
 }
 
+std::string ViewerFrame::CutStatusFields() const {
+    wxStatusBar* bar = GetStatusBar();
+    std::string cut;
+    for (int i = 0; bar && i < kFieldCount; i++) {
+        wxRect field;
+        if (!bar->GetFieldRect(i, field)) continue;
+        // The field's own border takes a few pixels on either side.
+        if (bar->GetTextExtent(bar->GetStatusText(i)).x > field.width - 4) cut += (cut.empty() ? "" : ",") + std::to_string(i);
+    }
+    return cut.empty() ? "-" : cut;
+}
+
+void ViewerFrame::SizeStatusFields() {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) return;
+    // The position and the scale as wide as their longest forms, the
+    // chart's name as wide as it is (within reason), the message the rest.
+    const int pad = 24;
+    const int position = bar->GetTextExtent(wxString::FromUTF8("88° 88.888' N  188° 88.888' W")).x + pad;
+    const int scale = bar->GetTextExtent("1:88888888").x + pad;
+    const wxString name = m_canvas && m_canvas->chart()
+                              ? wxString::FromUTF8(PrintableName(std::string(m_canvas->chart()->GetName().utf8_str())).c_str())
+                              : UiText("no chart");
+    const int name_width = std::min(bar->GetTextExtent(name).x + pad, 260);
+    // A window too narrow for them shares its width out instead.
+    if (position + scale + name_width + 100 > bar->GetClientSize().x) {
+        const int shares[kFieldCount] = {-3, -2, -2, -4};
+        SetStatusWidths(kFieldCount, shares);
+        return;
+    }
+    const int widths[kFieldCount] = {position, scale, name_width, -1};
+    SetStatusWidths(kFieldCount, widths);
+}
+
 void ViewerFrame::UpdateStatus() {
     if (!GetStatusBar()) return;
+    SizeStatusFields();
     SetStatusText(m_message, kMessageField);
     PlugInChartBase* chart = m_canvas->chart();
     if (!chart) {
-        SetStatusText(UiText("no chart"), kPositionField);
+        SetStatusText("", kPositionField);
         SetStatusText("", kScaleField);
-        SetStatusText("", kFactorField);
+        SetStatusText(UiText("no chart"), kNameField);
         return;
     }
     // The place under the pointer in the view as it is now: a zoom or a key
@@ -238,7 +303,12 @@ void ViewerFrame::UpdateStatus() {
     SetStatusText(position, kPositionField);
     const PlugIn_ViewPort& vp = m_canvas->view();
     SetStatusText(wxString::FromUTF8(fmt::format("1:{:.0f}", kDisplayPixelsPerMetre / vp.view_scale_ppm)), kScaleField);
-    SetStatusText(UiFormatText("raster scale factor {:g}", chart->GetRasterScaleFactor()), kFactorField);
+    SetStatusText(wxString::FromUTF8(PrintableName(std::string(chart->GetName().utf8_str())).c_str()), kNameField);
+}
+
+void ViewerFrame::ZoomToChart() {
+    m_message = m_canvas->ZoomToChart();
+    UpdateStatus();
 }
 
 void ViewerFrame::UpdateSchemeMenu() {
@@ -252,6 +322,8 @@ void ViewerFrame::UpdateSchemeMenu() {
 void ViewerFrame::SetScheme(int scheme) {
     m_canvas->SetScheme(scheme);
     UpdateSchemeMenu();
+    // The whole window darkens with the chart.
+    ApplyWindowTheme(this, scheme);
     m_overview->Refresh(false);
 }
 
@@ -262,7 +334,7 @@ bool ViewerFrame::OnCanvasKey(int key) {
         case 'n': case 'N': SetScheme(PI_GLOBAL_COLOR_SCHEME_NIGHT); return true;
         case 'v': case 'V': ShowOverview(!overview_shown()); return true;
         case 'm': case 'M': m_canvas->StartMeasure(); return true;
-        case WXK_HOME: case WXK_NUMPAD_HOME: m_canvas->ZoomToChart(); return true;
+        case WXK_HOME: case WXK_NUMPAD_HOME: ZoomToChart(); return true;
         default: return false;
     }
 }
@@ -285,15 +357,23 @@ void ViewerFrame::OnOpen(wxCommandEvent&) {
     wxString folder;
     if (!m_chart_path.empty()) folder = wxFileName(PathFromBytes(m_chart_path)).GetPath();
     else if (config) folder = config->Read(kLastFolderKey, wxString());
+    const wxString charts = UiText("Charts") + " (" + mask + ")";
     wxFileDialog dialog(this, UiText("Open chart"), folder, "",
-                        UiText("Charts") + " (" + mask + ")|" + AnyCasePattern(mask) + "|" + UiText("All files") + "|*",
+                        charts + "|" + AnyCasePattern(mask) + "|" + UiText("All files") + "|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    // The chooser's own filters match the file's name as bytes, so that a
+    // name that is not UTF-8 is listed; its own file name is read as bytes.
+    gtk_calls::UseByteFilters(dialog, std::string(charts.utf8_str()), PathToBytes(mask),
+                              std::string(UiText("All files").utf8_str()));
     if (dialog.ShowModal() != wxID_OK) return;
+    std::string chosen = gtk_calls::ChosenFile(dialog);
+    if (chosen.empty()) chosen = PathToBytes(dialog.GetPath());
     if (config) {
-        config->Write(kLastFolderKey, dialog.GetDirectory());
+        const size_t slash = chosen.rfind('/');
+        config->Write(kLastFolderKey, slash == std::string::npos ? dialog.GetDirectory() : PathFromBytes(chosen.substr(0, slash)));
         config->Flush();
     }
-    OpenChartFile(PathToBytes(dialog.GetPath()));
+    OpenChartFile(chosen);
 }
 
 void ViewerFrame::OnInfo(wxCommandEvent&) {
@@ -302,15 +382,18 @@ void ViewerFrame::OnInfo(wxCommandEvent&) {
         wxMessageBox(UiText("No chart is open."), UiText("Chart information"), wxOK | wxICON_INFORMATION, this);
         return;
     }
-    const std::string text = FormatReportText(ReadChartReport(*chart, &m_loader.query(), m_chart_path), true);
-    wxDialog dialog(this, wxID_ANY, UiText("Chart information"), wxDefaultPosition, wxSize(620, 460),
-                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-    wxTextCtrl* body = new wxTextCtrl(&dialog, wxID_ANY, wxString::FromUTF8(text.c_str()), wxDefaultPosition,
-                                      wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
-    body->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
-    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(body, 1, wxEXPAND | wxALL, 8);
-    sizer->Add(dialog.CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
-    dialog.SetSizer(sizer);
+    const ChartReport report = ReadChartReport(*chart, &m_loader.query(), m_chart_path, false);
+    // The details: everything orvik info --full prints but the line check,
+    // then the view's own numbers.
+    std::vector<ReportLine> details = ReportLines(report, true);
+    const PlugIn_ViewPort& vp = m_canvas->view();
+    details.push_back({UiUtf8("Raster scale factor:"), fmt::format("{:g}", chart->GetRasterScaleFactor())});
+    details.push_back({UiUtf8("View:"), UiFormat("{} x {} pixels at {:.6g} pixels per metre, centre {}  {}", vp.pix_width,
+                                                 vp.pix_height, vp.view_scale_ppm,
+                                                 FormatDegreesMinutes(vp.clat, Axis::kLatitude),
+                                                 FormatDegreesMinutes(vp.clon, Axis::kLongitude))});
+    ChartInfoDialog dialog(this, SailorLines(report), FormatLines(details));
+    m_info_dialog = &dialog;
     dialog.ShowModal();
+    m_info_dialog = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "toolkit/chart_open.h"
 
 class ChartCanvas;
+class ChartInfoDialog;
 class LogCapture;
 class OverviewPanel;
 class PluginLoader;
@@ -26,13 +27,21 @@ public:
     bool OpenChartFile(const std::string& path);
     // Deletes the chart; the window stays, empty.
     void CloseChart();
-    // Shows or hides the overview in the side pane.
+    // Shows or hides the side pane (the overview and the go-to box); the
+    // canvas takes its room.
     void ShowOverview(bool show);
     bool overview_shown() const;
     // Where the overview lies on the screen.
     wxRect OverviewScreenRect() const;
+    // Home: the whole chart, with what the status bar should say of it.
+    void ZoomToChart();
+    // Switches the chart and the whole window to a colour scheme.
+    void SetScheme(int scheme);
     // Makes the canvas's client area width x height pixels.
     void SetCanvasSize(int width, int height);
+    // Makes the whole window width x height pixels (within the screen's
+    // work area; false when it had to be made smaller).
+    bool SetWindowSize(int width, int height);
     // Centres the view on a typed position; false (and a message) when the
     // text is not one.
     bool GoTo(const wxString& text);
@@ -42,16 +51,21 @@ public:
     const std::string& chart_path() const { return m_chart_path; }
     // The status bar's fields joined by " | ".
     wxString StatusText() const;
+    // The status bar's fields whose text is wider than the field, as
+    // "0,3", or "-" for none.
+    std::string CutStatusFields() const;
+    // The chart information dialog while it is open, else null.
+    const ChartInfoDialog* info_dialog() const { return m_info_dialog; }
 
 private:
     void ReportFailure(const std::string& text);
     void UpdateStatus();
     void UpdateSchemeMenu();
-    void SetScheme(int scheme);
     bool OnCanvasKey(int key_code);
     void OnOpen(wxCommandEvent& event);
     void OnInfo(wxCommandEvent& event);
     void OnScheme(wxCommandEvent& event);
+    void SizeStatusFields();
 
     PluginLoader& m_loader;
     LogCapture& m_log;
@@ -63,4 +77,5 @@ private:
     OverviewPanel* m_overview = nullptr;
     wxTextCtrl* m_goto = nullptr;
     wxString m_message;  // the status bar's last field
+    ChartInfoDialog* m_info_dialog = nullptr;
 };

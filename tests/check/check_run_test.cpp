@@ -211,7 +211,7 @@ TEST(CheckRun, TextShowsEachFindingWithWhereItStands) {
     EXPECT_NE(text.find("chart.CAP\n"), std::string::npos) << text;
     EXPECT_NE(text.find("warning  record-unknown"), std::string::npos) << text;
     EXPECT_NE(text.find("> XYZ/1,2"), std::string::npos) << text;
-    EXPECT_NE(text.find("0 errors, 1 warnings"), std::string::npos) << text;
+    EXPECT_NE(text.find("0 errors, 1 warning, 1 note\n"), std::string::npos) << text;
 }
 
 TEST(CheckRun, ThreadCountFollowsTheSettingOrTheCpusAllowed) {

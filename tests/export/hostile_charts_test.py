@@ -347,7 +347,7 @@ class FolderScans(unittest.TestCase):
             done = orvik("info", scan, preexec=nobody)
             self.assertEqual(done.returncode, 1, done.stderr)
             self.assertIn("failed  " + locked + "  the folder cannot be read: Permission denied", done.stdout)
-            self.assertIn("1 charts: 0 opened, 1 failed", done.stdout)
+            self.assertIn("1 chart: 0 opened, 1 failed", done.stdout)
             # As root the same folder holds a chart.
             self.assertEqual(orvik("info", scan).returncode, 0)
         finally:

@@ -40,6 +40,11 @@ if [ "$(holes "$MSGEXEC_MSGID")" != "$(holes "$translated")" ]; then
     exit 1
 fi
 SH
+# One convention for numbers (catalogue_numbers.py).
+if ! python3 "$src/tests/install/catalogue_numbers.py" "$src"/po/*.po; then
+    echo "FAIL: a translation writes a number otherwise than the text"
+    status=1
+fi
 for po in "$src"/po/*.po; do
     lang=$(basename "$po" .po)
     if ! msgcmp "$po" "$tmp/fresh.pot"; then

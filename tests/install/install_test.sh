@@ -90,7 +90,7 @@ wait "$serve_pid" || fail "orvik serve did not stop cleanly on SIGTERM"
 # The catalogue comes from share/locale of the prefix: the installed program
 # has no build tree beside it.
 out=$("$orvik" --lang de plugin 2>&1) || fail "orvik --lang de plugin exited with $?: $out"
-grep -qxF "Common name:        ORVIK-Rasterkarten" <<<"$out" || fail "no German name from the installed catalogue: $out"
+grep -qE "^Name: +ORVIK-Rasterkarten$" <<<"$out" || fail "no German name from the installed catalogue: $out"
 
 # The desktop entry, the manual page and the chart file type as installed.
 desktop=$prefix/share/applications/orvik.desktop

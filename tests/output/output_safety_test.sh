@@ -33,6 +33,9 @@ full_disk_cases() {  # DIR on a file system with about 16 KB free
         [ "$status" = 1 ] || fail "$command on a full disk: exit $status, not 1 ($(cat "$work/stderr"))"
         [ "$(wc -l < "$work/stderr")" = 1 ] || fail "$command on a full disk: not one line: $(cat "$work/stderr")"
         grep -q "^orvik: " "$work/stderr" || fail "$command on a full disk: $(cat "$work/stderr")"
+        # The system's reason in the line; libtiff's own words only inside it.
+        grep -Eq "^orvik: cannot write .*(No space left on device|disk is full)" "$work/stderr" ||
+            fail "$command on a full disk does not give the system's reason: $(cat "$work/stderr")"
         check_unchanged "$command on a full disk" "$out"
         rm -f "$out"
     done

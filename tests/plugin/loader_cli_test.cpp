@@ -162,16 +162,18 @@ TEST(LoaderCommandLine, FailedOpenIsOneLineWithTheFailureNotAWarning) {
     // The header warns about its projection, then ends without the
     // terminator: the warning is not why it failed.
     TempChartFile chart("BSB/NA=X,RA=10,10\r\nKNP/SC=1,PR=WEIRD\r\nPLY/1,1,1\r\nPLY/2,1,2\r\nPLY/3,2,2\r\n");
+    const std::string kCutShort =
+        ": the header is cut short: it stops before its end mark (the byte 0x1A), so the file is incomplete\n";
     for (const char* mode : {"", "--quiet"}) {
         std::vector<std::string> words = {"info", chart.path()};
         if (*mode) words.insert(words.begin(), mode);
         const OrvikRun r = Orvik(words);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "orvik: not a usable chart file: " + chart.path() + "\n") << mode;
+        EXPECT_EQ(r.err, "orvik: not a usable chart file: " + chart.path() + kCutShort) << mode;
     }
     const OrvikRun verbose = Orvik({"--verbose", "info", chart.path()});
     EXPECT_NE(verbose.err.find("Chart projection is UNKNOWN"), std::string::npos) << verbose.err;
-    EXPECT_EQ(verbose.err.substr(verbose.err.rfind("orvik: ")), "orvik: not a usable chart file: " + chart.path() + "\n");
+    EXPECT_EQ(verbose.err.substr(verbose.err.rfind("orvik: ")), "orvik: not a usable chart file: " + chart.path() + kCutShort);
 }
 
 // A folder of two good charts (one named in ISO-8859-1) and a damaged one.
@@ -226,8 +228,10 @@ TEST_F(ScanFolder, JsonLinesEndWithASummary) {
         lines.push_back(r.out.substr(from, nl - from));
     ASSERT_EQ(lines.size(), 4u) << r.out;
     for (const std::string& line : lines) EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
-    EXPECT_NE(lines[0].find("\"file\": \"" + m_dir.dir() + "/K\\\\xF8benhavn.cap\", \"status\": \"ok\""),
+    // The name printed, then its bytes (base64 of the ISO-8859-1 name).
+    EXPECT_NE(lines[0].find("\"file\": \"" + m_dir.dir() + "/K\\\\xF8benhavn.cap\", \"file_bytes\": \""),
               std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("+GJlbmhhdm4uY2Fw\", \"status\": \"ok\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("\"palettes\": {\"RGB\": 2}"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"name\": \"Alpha \\\"Inner\\\"\""), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("\"status\": \"failed\", \"reason\": \"Chart File contains less than 3 PLY points"),
@@ -280,7 +284,7 @@ TEST(LoaderCommandLine, FullDecodesEveryLineAndFindsADamagedOne) {
     EXPECT_EQ(Orvik({"info", broken.path()}).status, 0);
     const OrvikRun full = Orvik({"info", "--full", broken.path()});
     EXPECT_EQ(full.status, 1);
-    EXPECT_NE(full.out.find("Lines:              1 / 80 lines do not decode\n"), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("Lines:                1 / 80 lines do not decode\n"), std::string::npos) << full.out;
     const OrvikRun scan = Orvik({"info", "--full", "--json", broken.dir()});
     EXPECT_EQ(scan.status, 1);
     EXPECT_NE(scan.out.find("\"undecodable_lines\": 1"), std::string::npos) << scan.out;
@@ -288,9 +292,9 @@ TEST(LoaderCommandLine, FullDecodesEveryLineAndFindsADamagedOne) {
     TempChartFile good(WriterChart("Good Bay"));
     const OrvikRun whole = Orvik({"info", "--full", good.path()});
     EXPECT_EQ(whole.status, 0);
-    EXPECT_NE(whole.out.find("Lines:              80 lines, all decode\n"), std::string::npos) << whole.out;
-    for (const char* label : {"Reference point:    1: pixel 0, 0 at 59.000000 10.500000  (59\xC2\xB0 00.000' N  10\xC2\xB0 30.000' E)",
-                              "Palettes:           RGB (2)", "North-west corner:  59.0", "Coverage:           4: "})
+    EXPECT_NE(whole.out.find("Lines:                80 lines, all decode\n"), std::string::npos) << whole.out;
+    for (const char* label : {"Reference point:      1: pixel 0, 0 at 59.000000 10.500000  (59\xC2\xB0 00.000' N  10\xC2\xB0 30.000' E)",
+                              "Palettes:             RGB (2)", "North-west corner:    59.0", "Coverage:             4: "})
         EXPECT_NE(whole.out.find(label), std::string::npos) << label << "\n" << whole.out;
 }
 
@@ -304,16 +308,16 @@ TEST(LoaderCommandLine, CheckExitsByWhatItFindsAndNamesEachFinding) {
         const char* out;  // a pattern the whole of standard output must match
     };
     const Case cases[] = {
-        {{"check", good.path()}, 0, "(.|\n)*warning  palette-scheme-missing (.|\n)*1 charts: 0 with errors, 1 with warnings(.|\n)*"},
+        {{"check", good.path()}, 0, "(.|\n)*warning  palette-scheme-missing (.|\n)*1 chart: 0 with errors, 1 with warnings(.|\n)*"},
         {{"check", "--strict", good.path()}, 1, "(.|\n)*palette-scheme-missing(.|\n)*"},
-        {{"check", broken.path()}, 1, "(.|\n)*error    line-unreadable          raster line 79: 1 lines cannot be read: 79\n(.|\n)*"},
+        {{"check", broken.path()}, 1, "(.|\n)*error    line-unreadable          raster line 79: 1 line cannot be read: 79\n(.|\n)*"},
         {{"check", "--only", "ref-residuals", good.path(), broken.path()}, 0,
-         "[^\n]*good.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 notes\n"
-         "[^\n]*broken.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 notes\n"
+         "[^\n]*good.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 note\n"
+         "[^\n]*broken.CAP\n  note     ref-residuals [^\n]*\n[^\n]*\n  0 errors, 0 warnings, 1 note\n"
          "2 charts: 0 with errors, 0 with warnings, 2 clean; [^\n]*\n"},
         {{"check", "--csv", "--only", "line-unreadable", broken.path()}, 1,
          "file,severity,code,message,header_line,header_text,raster_line,reference_point\n"
-         "[^,]*broken.CAP,error,line-unreadable,1 lines cannot be read: 79,,,79,\n"},
+         "[^,]*broken.CAP,error,line-unreadable,1 line cannot be read: 79,,,79,\n"},
         {{"check", "--json", "--csv", good.path()}, 2, ""},
         {{"check", "--only", "frob", good.path()}, 2, ""},
         {{"check"}, 2, ""},
@@ -361,6 +365,108 @@ TEST(LoaderCommandLine, AThumbnailSmallerThanAskedSaysSo) {
     const OrvikRun fits = Orvik({"thumb", chart.path(), "--size", "60x40", "-o", png});
     EXPECT_EQ(fits.out.find("smaller"), std::string::npos) << fits.out;
     std::remove(png.c_str());
+}
+
+// A thumbnail takes whole steps of the chart's pixels: one of a shape other
+// than the request's comes out larger in one direction, and says so.
+TEST(LoaderCommandLine, AThumbnailLargerThanAskedSaysSoAndBitsStepIsSparse) {
+    TempChartFile chart(WriterChart("Good Bay"));
+    const std::string png = chart.dir() + "/thumb.png";
+    // 120 x 80 for 50 x 50: 2 a step (the 1.6 of the height rounds down).
+    const OrvikRun large = Orvik({"thumb", chart.path(), "--size", "50x50", "-o", png});
+    EXPECT_EQ(large.status, 0) << large.err;
+    EXPECT_NE(large.out.find(": 60 x 40 thumbnail (larger than the 50 x 50 asked: the chart keeps its shape and is "
+                             "reduced by whole steps, 1 pixel in 2)\n"),
+              std::string::npos)
+        << large.out;
+    const OrvikRun whole = Orvik({"thumb", chart.path(), "--size", "100x100", "-o", png, "--force"});
+    EXPECT_NE(whole.out.find(": 120 x 80 thumbnail (larger than the 100 x 100 asked: the chart keeps its shape and is "
+                             "not reduced)\n"),
+              std::string::npos)
+        << whole.out;
+    std::remove(png.c_str());
+
+    // --step 2: every second row and column at its own place, and the last
+    // column of those rows (the host's sub-sampling), the others black; the
+    // line says so.
+    const std::string raw = chart.dir() + "/bits.bgr";
+    const OrvikRun full = Orvik({"bits", chart.path(), "--rect", "0,0,14,4", "--raw", "-o", raw});
+    std::string dense;
+    {
+        FILE* f = std::fopen(raw.c_str(), "rb");
+        char buffer[256];
+        dense.assign(buffer, f ? std::fread(buffer, 1, sizeof buffer, f) : 0);
+        if (f) std::fclose(f);
+    }
+    const OrvikRun step = Orvik({"bits", chart.path(), "--rect", "0,0,14,4", "--step", "2", "--raw", "-o", raw, "--force"});
+    EXPECT_NE(step.out.find("(step 2: one row and one column in 2 written, with the last column, the pixels between "
+                            "them black)"),
+              std::string::npos)
+        << step.out;
+    std::string sparse;
+    {
+        FILE* f = std::fopen(raw.c_str(), "rb");
+        char buffer[256];
+        sparse.assign(buffer, f ? std::fread(buffer, 1, sizeof buffer, f) : 0);
+        if (f) std::fclose(f);
+    }
+    ASSERT_EQ(dense.size(), 14u * 4 * 3);
+    ASSERT_EQ(sparse.size(), dense.size());
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 14; x++) {
+            const size_t at = 3 * (static_cast<size_t>(y) * 14 + x);
+            const std::string got = sparse.substr(at, 3);
+            if (y % 2 == 0 && (x % 2 == 0 || x == 13)) EXPECT_EQ(got, dense.substr(at, 3)) << x << "," << y;
+            else EXPECT_EQ(got, std::string(3, '\0')) << x << "," << y;
+        }
+    std::remove(raw.c_str());
+}
+
+// Each failure says what it is and what to do, in one line.
+TEST(LoaderCommandLine, MessagesSayWhatIsWrongAndWhatToDo) {
+    const std::string good = WriterChart("Good Bay");
+    TempChartFile folder(good, "good.CAP");
+    TempChartFile empty("", "empty.CAP");
+    TempChartFile text("Einkaufsliste: Brot, Milch\n", "list.CAP");
+    TempChartFile png(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "picture.CAP");
+    TempChartFile zip(std::string("PK\x03\x04\x14\0\0\0", 8), "charts.CAP");
+    TempChartFile cut_header(good.substr(0, 200), "cut-header.CAP");
+    // The line index at the file's end cut off.
+    TempChartFile cut_index(good.substr(0, good.size() - 100), "cut-index.CAP");
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string err;  // the whole of standard error, as a pattern
+    };
+    const std::string w = "orvik: not a usable chart file: ";
+    const Case cases[] = {
+        {{"info", empty.path()}, 1, w + ".*empty.CAP: the file is empty\n"},
+        {{"info", text.path()}, 1, w + ".*list.CAP: no chart header: the file has no BSB records .*\n"},
+        {{"info", png.path()}, 1, w + ".*picture.CAP: a PNG image, not a BSB chart\n"},
+        {{"info", zip.path()}, 1, w + ".*charts.CAP: a ZIP archive: unpack it and open the .CAP file inside\n"},
+        {{"info", cut_header.path()}, 1, w + ".*cut-header.CAP: the header is cut short: it stops before its end mark .*\n"},
+        {{"info", "--full", cut_index.path()}, 1,
+         "orvik: Chart File corrupt in PostInit\\(\\) on chart .*cut-index.CAP: the raster's line index is missing or "
+         "points past the end of the file: the file is cut short or damaged \\(copy it again from its source\\)\n"},
+        {{"locate", folder.dir(), "58.9", "10.5"}, 1,
+         "orvik: .* is a folder, not a chart file \\(info and check search folders for charts\\)\n"},
+        {{"render", folder.path(), "-o", folder.dir() + "/missing/view.png"}, 1, "orvik: cannot write .*view.png: .*\n"},
+        // A view beside the chart is drawn all the same (exit 0), with a note.
+        {{"render", folder.path(), "--lat", "60", "--lon", "12", "-o", folder.dir() + "/beside.png"}, 0,
+         "orvik: note: the view centred at 60° 00.000' N  12° 00.000' E shows nothing of the chart, which lies "
+         "within latitude .*\n"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& word : c.words) joined += word + " ";
+        const OrvikRun r = Orvik(c.words);
+        EXPECT_EQ(r.status, c.status) << joined << r.err;
+        EXPECT_TRUE(text_pattern::Matches(r.err, c.err)) << joined << "\n" << r.err;
+    }
+    std::remove((folder.dir() + "/beside.png").c_str());
+    // The folder's own missing sub-folder: the system's reason in the line.
+    const OrvikRun missing = Orvik({"thumb", folder.path(), "-o", folder.dir() + "/missing/t.png"});
+    EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
 }
 
 TEST(LoaderCommandLine, InterruptedScanPrintsTheSummaryOfWhatWasScanned) {

@@ -59,11 +59,11 @@ TEST(Loader, InfoPrintsTheHeaderAttributes) {
     RunResult r = RunOrvik("info " + Quote(chart.path()));
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* expected :
-         {"Name:               Loader Bay", "Number:             77", "Scale:              1:50000",
-          "Skew:               1.5", "Projection:         Mercator (1)", "Depth units:        FATHOMS",
-          "Soundings datum:    MLWS", "Edition date:       2019-06-01", "Publication date:   2019",
-          "Size:               320 x 200 pixels", "Extent:             lat 50.500000 to 51.000000, lon -1.500000 to -1.000000",
-          "Coverage points:    4"}) {
+         {"Name:                 Loader Bay", "Number:               77", "Scale:                1:50000",
+          "Skew:                 1.5", "Projection:           Mercator (1)", "Depth units:          FATHOMS",
+          "Soundings datum:      MLWS", "Edition date:         2019-06-01", "Publication date:     2019",
+          "Size:                 320 x 200 pixels", "Extent:               lat 50.500000 to 51.000000, lon -1.500000 to -1.000000",
+          "Coverage points:      4"}) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
     }
 }
@@ -206,12 +206,12 @@ TEST(Loader, FullInfoReportsReadinessErrorFactorAndScales) {
     TempChartFile chart(MercatorChartBytes("MERCATOR"));
     RunResult r = RunOrvik("--quiet info --full " + Quote(chart.path()));
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Ready to render:    yes"), std::string::npos) << r.out;
-    const size_t ppm = r.out.find("Native resolution:  ");
+    EXPECT_NE(r.out.find("Ready to render:      yes"), std::string::npos) << r.out;
+    const size_t ppm = r.out.find("Native resolution:    ");
     ASSERT_NE(ppm, std::string::npos) << r.out;
     EXPECT_NEAR(std::stod(r.out.substr(ppm + 20)), 0.01, 1e-6) << r.out;
-    EXPECT_NE(r.out.find("Normal scales:      1:"), std::string::npos) << r.out;
-    const size_t at = r.out.find("Error factor:       ");
+    EXPECT_NE(r.out.find("Normal scales:        1:"), std::string::npos) << r.out;
+    const size_t at = r.out.find("Error factor:         ");
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_LT(std::stod(r.out.substr(at + 20)), 1e-4) << r.out;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -231,27 +232,46 @@ ProgramRun RunOrvik(const std::string& arguments) { return RunProgram(ORVIK_LOAD
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
+// Where orvik info's German values begin: one column after its longest
+// German label, read off the catalogue's own text.
+size_t GermanInfoColumn(const std::string& chart) {
+    const ProgramRun r = RunOrvik("--lang de --quiet info " + Quote(chart));
+    const size_t at = r.out.find("Karte:");
+    const size_t value = r.out.find_first_not_of(' ', at + 6);
+    return value == std::string::npos ? 0 : value - at;
+}
+
 TEST(LoaderLanguage, FailedOpenIsReportedInTheChosenLanguage) {
     TempChartFile file(kTwoPlyPoints);
     struct Case {
         const char* lang;
         std::string reason;
     };
-    for (const Case& c : {Case{"de", "Kartendatei enthält weniger als 3 PLY-Punkte: "},
-                          Case{"fr_FR", "Le fichier de carte contient moins de 3 points PLY : "},
-                          Case{"", "Chart File contains less than 3 PLY points: "}}) {
+    // The plug-in's message, then what it means, both in the language.
+    struct Meaning {
+        const char* lang;
+        std::string reason, meaning;
+    };
+    for (const Meaning& c :
+         {Meaning{"de", "Kartendatei enthält weniger als 3 PLY-Punkte: ", "das Abdeckungspolygon hat weniger als 3 Punkte (PLY-Einträge)"},
+          Meaning{"fr_FR", "Le fichier de carte contient moins de 3 points PLY : ",
+                  "le polygone de couverture a moins de 3 points (enregistrements PLY)"},
+          Meaning{"", "Chart File contains less than 3 PLY points: ", "the coverage polygon has fewer than 3 points (PLY records)"}}) {
         const std::string lang = *c.lang ? std::string("--lang ") + c.lang + " " : "";
         ProgramRun r = RunOrvik(lang + "--quiet info " + Quote(file.path()));
         EXPECT_EQ(r.status, 1) << c.lang << r.err;
-        EXPECT_EQ(r.err, "orvik: " + c.reason + file.path() + "\n") << c.lang;
+        EXPECT_EQ(r.err, "orvik: " + c.reason + file.path() + ": " + c.meaning + "\n") << c.lang;
     }
 }
 
 TEST(LoaderLanguage, PluginNamesInGermanAndNumbersKeepTheirPoint) {
     ProgramRun names = RunOrvik("--lang de plugin");
     EXPECT_EQ(names.status, 0) << names.err;
-    EXPECT_NE(names.out.find("Common name:        ORVIK-Rasterkarten\n"), std::string::npos) << names.out;
-    EXPECT_NE(names.out.find("Short description:  ORVIK-Erweiterung für Tolvar\n"), std::string::npos) << names.out;
+    // The labels in German too, the values in one column after the longest.
+    EXPECT_TRUE(std::regex_search(names.out, std::regex("\nName: +ORVIK-Rasterkarten\n"))) << names.out;
+    EXPECT_TRUE(std::regex_search(names.out, std::regex("\nKurzbeschreibung: +ORVIK-Erweiterung für Tolvar\n")))
+        << names.out;
+    EXPECT_NE(names.out.find("Ausführliche Beschreibung: ORVIK-Erweiterung"), std::string::npos) << names.out;
 
     // JSON is read by programs: a German locale must not turn 50.5 into 50,5.
     TempChartFile chart(
@@ -266,12 +286,15 @@ TEST(LoaderLanguage, PluginNamesInGermanAndNumbersKeepTheirPoint) {
 }
 
 // The program's own texts come from the same catalogue: a mistake, a
-// failure reason, an info label and a command's help, in German.
+// failure reason, an info label and a command's help, in German; the values
+// stand in one column, whichever lines a run prints.
 TEST(LoaderLanguage, ProgramTextsOfEachKindInGerman) {
     TempChartFile chart(
         "BSB/NA=Bucht,NU=7,RA=320,200\r\nKNP/SC=50000,GD=WGS84,PR=MERCATOR\r\n"
         "REF/1,0,0,51.0,-1.5\r\nREF/2,319,199,50.5,-1.0\r\n"
         "PLY/1,51.0,-1.5\r\nPLY/2,51.0,-1.0\r\nPLY/3,50.5,-1.0\r\nPLY/4,50.5,-1.5\r\n\x1a" + std::string("\x00\x04", 2));
+    const size_t kGermanColumn = GermanInfoColumn(chart.path());
+    ASSERT_GT(kGermanColumn, 20u);
     struct Case {
         std::string arguments;
         int status;
@@ -281,8 +304,11 @@ TEST(LoaderLanguage, ProgramTextsOfEachKindInGerman) {
     const Case cases[] = {
         {"frob", 2, true, "orvik: unbekannter Befehl frob (siehe orvik --help)\n"},
         {"info " + Quote(chart.path() + "-fehlt"), 1, true, "orvik: keine solche Datei: " + chart.path() + "-fehlt\n"},
-        {"info " + Quote(chart.path()), 0, false, "\nMaßstab:            1:50000\n"},
+        {"info " + Quote(chart.path()), 0, false, "\nMaßstab:" + std::string(kGermanColumn - 8, ' ') + "1:50000\n"},
         {"info " + Quote(chart.path()) + " " + Quote(chart.path()), 0, false, "\n2 Karten: 2 geöffnet, 0 fehlgeschlagen, "},
+        {"info " + Quote(chart.path()), 0, false, "\nGröße:" + std::string(kGermanColumn - 6, ' ') + "320 x 200 Pixel\n"},
+        {"info " + Quote(chart.path()), 0, false,
+         "\nAusdehnung:" + std::string(kGermanColumn - 11, ' ') + "Breite 50.500000 bis 51.000000, Länge -1.500000 bis -1.000000\n"},
         {"locate --help", 0, false, "Aufruf: orvik locate [--json] KARTE BREITE LÄNGE\n"},
     };
     for (const Case& c : cases) {

@@ -29,10 +29,11 @@ TEST(ChartReport, ShowsTheHeaderValuesRecords) {
     ChartReport r;
     r.header = ParseHeader(kHeader);
     const std::string text = FormatReportText(r, false);
-    for (const char* line : {"Projection parameter: 58.5\n", "DX / DY:            12.5 / 10.25\n",
-                             "Palettes:           DAY (1), NGT (1), RGB (2)\n",
-                             "Reference point:    2: pixel 99, 79 at 58.750000 11.000000  ",
-                             "Coverage:           3: 58.750000 11.000000  "})
+    // The values stand in one column, after the longest label in English.
+    for (const char* line : {"Projection parameter: 58.5\n", "DX / DY:              12.5 / 10.25\n",
+                             "Palettes:             DAY (1), NGT (1), RGB (2)\n",
+                             "Reference point:      2: pixel 99, 79 at 58.750000 11.000000  ",
+                             "Coverage:             3: 58.750000 11.000000  "})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(Count(text, "Reference point:"), 2u) << text;
     EXPECT_EQ(Count(text, "Coverage:"), 3u) << text;

@@ -3,6 +3,8 @@
 // kind of mistake named once.
 #include "toolkit/command_line.h"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +132,30 @@ TEST(CommandLine, EachMistakeIsNamedOnceWithWhereItWasFound) {
 TEST(CommandLine, WordsThatReadAsNumbers) {
     for (const char* w : {"-33.8", "+1", "-1e-3", "-10,-5,60,40", "5", "-.5"}) EXPECT_TRUE(LooksLikeNumber(w)) << w;
     for (const char* w : {"-o", "--lat", "-", "-e", "-x1", ""}) EXPECT_FALSE(LooksLikeNumber(w)) << w;
+}
+
+}  // namespace
+
+#include "loader/command_table.h"
+
+namespace {
+
+// The usage a command prints is the manual page's source of its options
+// (manual_page_test compares the two): it must name every option the
+// command takes.
+TEST(CommandTable, EachUsageNamesEveryOptionOfItsCommand) {
+    for (const CommandSpec& c : CommandTable()) {
+        const std::string usage = c.usage;
+        EXPECT_EQ(usage.rfind(std::string("usage: orvik ") + c.name, 0), 0u) << c.name;
+        for (const OptionSpec& o : c.options) {
+            const std::string name = o.name;
+            const size_t at = usage.find(name);
+            const bool whole = at != std::string::npos &&
+                               (at + name.size() == usage.size() || (!std::isalnum(static_cast<unsigned char>(usage[at + name.size()])) &&
+                                                                       usage[at + name.size()] != '-'));
+            EXPECT_TRUE(whole) << c.name << " does not name " << name << " in its usage";
+        }
+    }
 }
 
 }  // namespace

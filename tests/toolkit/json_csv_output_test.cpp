@@ -63,4 +63,35 @@ TEST(CsvOutput, OneColumnListAndOneQuotingRule) {
     EXPECT_EQ(CsvField("plain text"), "plain text");
 }
 
+TEST(CsvOutput, FormulasStayTextAndNumbersStayNumbers) {
+    const struct {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"=1+2", "'=1+2"},
+        {"+SUM(A1)", "'+SUM(A1)"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "\"'\rcmd\""},
+        {"-", "'-"},
+        {"-1.5", "-1.5"},        // a west longitude stays a number
+        {"+2e3", "+2e3"},
+        {"-33.8", "-33.8"},
+        {"a=b", "a=b"},          // only the first character counts
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
+TEST(JsonOutput, FileNamesExactWithTheirBytes) {
+    Json j;
+    SetJsonName(j, "file", "K\xC3\xB8" "benhavn\n.CAP");
+    EXPECT_EQ(WriteJson(j), "{\"file\": \"K\xC3\xB8" "benhavn\\n.CAP\", \"file_bytes\": \"S8O4YmVuaGF2bgouQ0FQ\"}");
+    Json k;
+    SetJsonName(k, "path", "K\xF8" ".CAP");
+    EXPECT_EQ(WriteJson(k), "{\"path\": \"K\\\\xF8.CAP\", \"path_bytes\": \"S/guQ0FQ\"}");
+}
+
 }  // namespace

@@ -1,46 +1,71 @@
-// The viewer's measures: great-circle distance and bearing, and the round
-// lengths of the scale bar.
+// The viewer's measures: distance and bearing on the WGS 84 ellipsoid,
+// against PROJ's own geod program, and the round lengths of the scale bar.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "toolkit/geodesy.h"
 #include "viewer/scale_bar.h"
+#include "viewer/sea_measure.h"
 
 namespace {
 
-using orvik_geodesy::DistanceBearing;
-using orvik_geodesy::GreatCircle;
-using orvik_geodesy::kEarthMeanRadiusMetres;
-using orvik_geodesy::kMetresPerNauticalMile;
+// geod -I on one pair: the forward azimuth (degrees) and the distance
+// (metres); false when PROJ's tools are missing.
+bool Geod(double lat1, double lon1, double lat2, double lon2, double* azimuth, double* metres) {
+    const std::string command = "echo '" + std::to_string(lat1) + " " + std::to_string(lon1) + " " +
+                                std::to_string(lat2) + " " + std::to_string(lon2) +
+                                "' | geod +ellps=WGS84 -I -f %.12f -F %.6f +units=m 2>/dev/null";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return false;
+    double back = 0;
+    const int n = std::fscanf(p, "%lf %lf %lf", azimuth, &back, metres);
+    return pclose(p) == 0 && n == 3;
+}
 
-TEST(GreatCircle, DistancesAndBearingsOfKnownPairs) {
-    const double one_degree_nm = M_PI / 180 * kEarthMeanRadiusMetres / kMetresPerNauticalMile;  // 60.04
+TEST(SeaMeasure, AgreesWithProjGeodOnTheEllipsoid) {
+    if (std::system("command -v geod >/dev/null 2>&1") != 0) GTEST_SKIP() << "geod is missing (Debian proj-bin)";
+    // std::to_string keeps six decimals: the positions below have no more.
+    const double pairs[][4] = {
+        {58.9, 10.65, 58.95, 10.75},      // across a harbour chart at 59 degrees north
+        {58.874630, 10.633642, 58.925350, 10.766358},  // the sample chart's diagonal
+        {50.0, -1.0, 51.0, -1.0},         // north along a meridian
+        {51.0, -1.0, 50.0, -1.0},         // and back south
+        {0.0, 179.5, 0.0, -179.5},        // east across 180 degrees
+        {-33.8, 151.2, -33.9, 151.3},     // south of the equator
+        {60.0, 0.0, 60.0, 10.0},          // along a parallel: the geodesic starts north of east
+        {0.0, 0.0, 0.0, 90.0},            // a quarter of the equator
+        {78.2, 15.6, 79.0, 11.9},         // the far north
+    };
+    for (const auto& p : pairs) {
+        double azimuth = 0, metres = 0;
+        ASSERT_TRUE(Geod(p[0], p[1], p[2], p[3], &azimuth, &metres));
+        const SeaMeasure m = MeasureOnEllipsoid(p[0], p[1], p[2], p[3]);
+        // geod prints micrometres and twelve decimals of a degree.
+        EXPECT_NEAR(m.metres, metres, 1e-5) << p[0] << "," << p[1];
+        EXPECT_NEAR(m.nautical_miles, metres / 1852, 1e-8) << p[0] << "," << p[1];
+        const double expected = azimuth < 0 ? azimuth + 360 : azimuth;
+        EXPECT_NEAR(std::remainder(m.bearing_true - expected, 360.0), 0, 1e-9) << p[0] << "," << p[1];
+        EXPECT_GE(m.bearing_true, 0);
+        EXPECT_LT(m.bearing_true, 360);
+    }
+}
+
+TEST(SeaMeasure, CardinalBearingsAndNothingBetweenOnePlace) {
     struct Case {
-        double lat1, lon1, lat2, lon2;
-        double nm, bearing;
+        double lat1, lon1, lat2, lon2, bearing;
     };
     const Case cases[] = {
-        {50, -1, 51, -1, one_degree_nm, 0},           // north along a meridian
-        {51, -1, 50, -1, one_degree_nm, 180},         // and back south
-        {0, 10, 0, 11, one_degree_nm, 90},            // east along the equator
-        {0, 11, 0, 10, one_degree_nm, 270},
-        {0, 179.5, 0, -179.5, one_degree_nm, 90},     // east across 180 degrees
-        {0, 0, 0, 90, 90 * one_degree_nm, 90},        // a quarter of the equator
-        {10, 20, 10, 20, 0, 0},
+        {50, -1, 51, -1, 0}, {51, -1, 50, -1, 180}, {0, 10, 0, 11, 90}, {0, 11, 0, 10, 270}, {0, 179.5, 0, -179.5, 90},
     };
-    for (const Case& c : cases) {
-        const DistanceBearing r = GreatCircle(c.lat1, c.lon1, c.lat2, c.lon2);
-        EXPECT_NEAR(r.nautical_miles, c.nm, 1e-9 * (1 + c.nm)) << c.lat1 << "," << c.lon1;
-        EXPECT_NEAR(r.bearing_true, c.bearing, 1e-9) << c.lat1 << "," << c.lon1;
-    }
-    // On a parallel away from the equator the great circle starts north of
-    // east and is shorter than the parallel's arc.
-    const DistanceBearing r = GreatCircle(60, 0, 60, 10);
-    EXPECT_GT(r.bearing_true, 80);
-    EXPECT_LT(r.bearing_true, 90);
-    EXPECT_LT(r.nautical_miles, 10 * one_degree_nm * 0.5);
-    EXPECT_GT(r.nautical_miles, 10 * one_degree_nm * 0.49);
+    for (const Case& c : cases)
+        EXPECT_NEAR(MeasureOnEllipsoid(c.lat1, c.lon1, c.lat2, c.lon2).bearing_true, c.bearing, 1e-9) << c.lat1;
+    EXPECT_EQ(MeasureOnEllipsoid(10, 20, 10, 20).metres, 0);
+    // A degree of latitude at 50 degrees north is 111.229 km on WGS 84 (a
+    // sphere of the mean radius has 111.195 km everywhere).
+    EXPECT_NEAR(MeasureOnEllipsoid(49.5, 0, 50.5, 0).metres, 111229, 1);
 }
 
 TEST(ScaleBar, RoundLengthsThatFit) {

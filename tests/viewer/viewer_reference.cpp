@@ -12,11 +12,14 @@
 //   viewer_reference colour A.png [X,Y]
 //     prints the colour of pixel X,Y, or without it the one colour of the
 //     whole picture ("mixed" when it has more than one).
+//   viewer_reference brightness A.png x,y,w,h
+//     prints the mean and the largest luminance (0 to 255) in the rectangle.
 //   viewer_reference screen DUMP.xwd X,Y A.png
 //     compares the picture with the screen dump's pixels at X,Y.
 // Exit status 0 when the pictures agree, 1 when they differ, 2 on errors.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +38,7 @@
 #include "toolkit/view_options.h"
 #include "viewer/no_chart_colour.h"
 #include "viewer/script_steps.h"
+#include "viewer/view_navigation.h"
 
 namespace {
 
@@ -106,16 +110,12 @@ int Run(int argc, char** argv) {
     }
     PlugInChartBase& chart = *host.chart;
     chart.SetColorScheme(host.scheme, true);
-    _ExtentPI e;
-    chart.GetChartExtent(&e);
+    // The chart opens as Home shows it: all of it, its raster's middle at
+    // the centre (the viewer's own navigation, view_navigation.h).
     PlugIn_ViewPort first;
-    first.clat = (e.SLAT + e.NLAT) / 2;
-    first.clon = (e.WLON + e.ELON) / 2;
-    if (first.clon > 180) first.clon -= 360;
-    first.view_scale_ppm = chart.GetNearestPreferredScalePPM(1e300) / 64;
     first.pix_width = width;
     first.pix_height = height;
-    host.Offer(first);
+    host.Offer(WholeChartView(chart, &loader.query(), first, kDisplayPPM));
 
     int status = 0;
     for (const ScriptStep& s : steps) {
@@ -145,16 +145,17 @@ int Run(int argc, char** argv) {
                 host.Offer(p);
                 break;
             case ScriptStep::kZoom: {
-                const double ppm =
-                    chart.GetNearestPreferredScalePPM(s.in ? p.view_scale_ppm * 2 : p.view_scale_ppm / 2);
-                const double n = kDisplayPPM / ppm;
-                if (n < chart.GetNormalScaleMin(kDisplayPPM, true) * (1 - 1e-9) ||
-                    n > chart.GetNormalScaleMax(kDisplayPPM, p.pix_width) * (1 + 1e-9) || ppm == p.view_scale_ppm)
-                    break;
+                const double ppm = ZoomedScalePPM(chart, p, s.in, kDisplayPPM);
+                if (ppm == p.view_scale_ppm) break;
                 p.view_scale_ppm = ppm;
                 host.Offer(p);
                 break;
             }
+            case ScriptStep::kZoomNative:
+                p.view_scale_ppm = chart.GetNearestPreferredScalePPM(1e300) / 64;
+                host.Offer(p);
+                break;
+            case ScriptStep::kZoomChart: host.Offer(WholeChartView(chart, &loader.query(), p, kDisplayPPM)); break;
             case ScriptStep::kScheme:
                 host.scheme = s.scheme;
                 chart.SetColorScheme(s.scheme, true);
@@ -178,7 +179,6 @@ int Run(int argc, char** argv) {
             case ScriptStep::kOverlays:
             case ScriptStep::kState:
             case ScriptStep::kWindowShot: break;
-            case ScriptStep::kZoomChart:
             case ScriptStep::kGoto:
             case ScriptStep::kMeasure:
                 std::fprintf(stderr, "viewer_reference: line %d: a step it does not model\n", s.line);
@@ -315,6 +315,25 @@ int Screen(int argc, char** argv) {
 
 }  // namespace
 
+// The mean and the largest luminance (Rec. 709, 0 to 255) of a rectangle.
+int Brightness(int argc, char** argv) {
+    wxImage a;
+    int v[4];
+    if (argc != 4 || !LoadPng(argv[2], &a) || !ParseInts(argv[3], v, 4)) return 2;
+    const wxRect r = wxRect(v[0], v[1], v[2], v[3]).Intersect(wxRect(a.GetSize()));
+    if (r.IsEmpty()) return 2;
+    double sum = 0, largest = 0;
+    for (int y = r.y; y < r.y + r.height; y++)
+        for (int x = r.x; x < r.x + r.width; x++) {
+            const unsigned char* p = a.GetData() + 3 * (static_cast<size_t>(y) * a.GetWidth() + x);
+            const double l = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+            sum += l;
+            largest = std::max(largest, l);
+        }
+    std::printf("%.1f %.1f\n", sum / (static_cast<double>(r.width) * r.height), largest);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     wxInitializer init(argc, argv);
     if (!init.IsOk()) return 2;
@@ -325,6 +344,7 @@ int main(int argc, char** argv) {
     if (mode == "compare") return Compare(argc, argv);
     if (mode == "screen") return Screen(argc, argv);
     if (mode == "colour") return Colour(argc, argv);
+    if (mode == "brightness") return Brightness(argc, argv);
     std::fprintf(stderr, "usage: viewer_reference run SCRIPT [--size WxH] [--out DIR] [--chart CHART]\n"
                          "       viewer_reference compare A.png B.png [x,y,w,h]\n"
                          "       viewer_reference colour A.png [X,Y]\n"

@@ -34,12 +34,15 @@ rm -rf "$work"
 mkdir -p "$work/view" "$work/ref" "$work/render" "$work/broken"
 cd "$work/view" || exit 2
 
-# At the sample chart's native resolution the initial 800 x 600 view shows
-# chart pixels 1:1; "zoom out" halves the scale (2 chart pixels per view
-# pixel), "zoom in" beyond native magnifies.
+# The chart opens showing all of it (the 1600 x 1200 sample chart at 2
+# chart pixels a view pixel in 800 x 600); at its native resolution a view
+# shows chart pixels 1:1; "zoom out" halves the scale (2 chart pixels per
+# view pixel), "zoom in" beyond native magnifies.
 cat > ../script.txt <<'SCRIPT'
 overlays off               # the chart alone: the reference draws no scale bar
 size 800 600
+screenshot home.png        # the chart opens as Home shows it: the whole chart
+zoom native
 screenshot native.png
 zoom out
 screenshot reduced2.png
@@ -135,7 +138,7 @@ fi
 
 # In another language (and a decimal-comma locale) the view and the numbers
 # printed for it stay the same.
-printf 'overlays off\nsize 800 600\nscreenshot native-de.png\nquit\n' > ../lang.txt
+printf 'overlays off\nsize 800 600\nzoom native\nscreenshot native-de.png\nquit\n' > ../lang.txt
 if LC_ALL=de_DE.UTF-8 "$orvik" view --quiet --lang de --script ../lang.txt > ../lang.out 2> ../lang.err; then
     [ "$(sed 's/^screenshot native-de.png:/X/' ../lang.out)" = "$(grep '^screenshot native.png:' ../view.out |
         sed 's/^screenshot native.png:/X/')" ] || fail "--lang de printed another view port: $(cat ../lang.out)"
@@ -144,10 +147,62 @@ else
     fail "orvik view --lang de failed: $(cat ../lang.err)"
 fi
 
-# The viewer's own texts in German: the status bar.
-printf 'overlays off\nsize 400 300\nstate\nquit\n' > ../lang-state.txt
+# The viewer's own texts in German: the status bar, after a go-to beside
+# the chart (said and marked).
+printf 'size 400 300\ngoto 59 30 N 11 30 E\nstate\nquit\n' > ../lang-state.txt
 LC_ALL=de_DE.UTF-8 "$orvik" view --quiet --lang de --script ../lang-state.txt > ../lang-state.out 2>&1
-grep -q '| Rasterfaktor 1 |' ../lang-state.out || fail "the status bar is not in German: $(cat ../lang-state.out)"
+grep -q 'außerhalb der Karte' ../lang-state.out || fail "the status bar is not in German: $(cat ../lang-state.out)"
+grep -q ' mark 59.5 11.5 ' ../lang-state.out || fail "the go-to position beside the chart is not marked: $(cat ../lang-state.out)"
+
+# The whole window darkens at dusk and at night: menu bar, side pane (the
+# go-to box and its label), status bar; by day it keeps the desktop's
+# light theme.
+printf 'size 640 480\nstate\nwindow ../win-day.png\nscheme dusk\nwindow ../win-dusk.png\nscheme night\nwindow ../win-night.png\nquit\n' > ../theme.txt
+if "$orvik" view --quiet --script ../theme.txt > ../theme.out 2> ../theme.err; then
+    read -r oy ovx ovy ovw ovh ww wh cw ch < <(sed -n 's/.* origin [0-9-]*,\([0-9-]*\) overview_at \([0-9-]*\),\([0-9-]*\),\([0-9]*\),\([0-9]*\) window \([0-9]*\),\([0-9]*\) canvas \([0-9]*\),\([0-9]*\) .*/\1 \2 \3 \4 \5 \6 \7 \8 \9/p' ../theme.out)
+    below=$((ovy + ovh + 2))
+    regions="menu:0,0,$ww,$oy status:0,$((oy + ch)),$ww,$((wh - oy - ch)) pane:$cw,$below,$((ww - cw)),$((oy + ch - below))"
+    for scheme in day dusk night; do
+        for region in $regions; do
+            read -r mean largest < <("$ref" brightness "../win-$scheme.png" "${region#*:}")
+            case $scheme in
+                day) awk -v m="$mean" 'BEGIN { exit !(m >= 170) }' || fail "by day the ${region%%:*} is dark ($mean)" ;;
+                dusk) awk -v m="$mean" -v l="$largest" 'BEGIN { exit !(m <= 60 && l <= 200) }' ||
+                          fail "at dusk the ${region%%:*} is not dark: mean $mean, largest $largest" ;;
+                night) awk -v m="$mean" -v l="$largest" 'BEGIN { exit !(m <= 20 && l <= 75) }' ||
+                           fail "at night the ${region%%:*} is not dark: mean $mean, largest $largest" ;;
+            esac
+        done
+    done
+else
+    fail "the window pictures failed: $(cat ../theme.err)"
+fi
+
+# Home on a chart much larger than the window: the 1600 x 1200 chart in a
+# 200 x 150 view needs 8 chart pixels a view pixel, past the normal scales
+# (at most 4): Home shows it all and says so, and zooming out stops there.
+printf 'size 200 150\nzoom in\nzoom chart\nstate\nzoom out\nstate\nquit\n' > ../home.txt
+"$orvik" view --quiet --script ../home.txt > ../home.out 2> ../home.err
+native_ppm=$(sed -n 's/^screenshot native.png: .* ppm \([^ ]*\) .*/\1/p' ../view.out)
+python3 - "$native_ppm" ../home.out <<'PY' || fail "Home on a chart larger than the normal scales: $(cat ../home.out ../home.err)"
+import re, sys
+native = float(sys.argv[1])
+states = [l for l in open(sys.argv[2], encoding="utf-8") if l.startswith("state:")]
+assert len(states) == 2, states
+ppm = [float(re.search(r" ppm (\S+)", s)[1]) for s in states]
+assert abs(ppm[0] * 8 / native - 1) < 1e-9, ppm  # all 1600 x 1200 pixels in 200 x 150
+assert "past its normal scales" in states[0], states[0]
+assert ppm[1] == ppm[0] and "whole chart is in view" in states[1], states[1]
+PY
+
+# --size is the whole window's size, its side pane, menus and status bar
+# included; one larger than the screen (1600 x 1200 here) is made to fit.
+printf 'state\nquit\n' > ../size.txt
+"$orvik" view --quiet --size 1000x700 --script ../size.txt > ../size.out 2>&1
+grep -q ' window 1000,700 ' ../size.out || fail "--size 1000x700 did not make the window 1000 x 700: $(cat ../size.out)"
+"$orvik" view --quiet --size 3000x2000 --script ../size.txt > ../size-big.out 2>&1
+grep -q 'is larger than the screen' ../size-big.out || fail "a window larger than the screen was not refused: $(cat ../size-big.out)"
+grep -q ' window 1600,1200 ' ../size-big.out || fail "the window does not fill the screen: $(cat ../size-big.out)"
 
 # The scale bar lies over the chart's bottom-left corner and nowhere else;
 # a measure adds its line and label.
@@ -192,14 +247,14 @@ printf 'size 800 600\nzoom sideways\n' > bad-step.txt
 "$orvik" view --script bad-step.txt > /dev/null 2> bad-step.err
 status=$?
 [ $status -eq 2 ] || fail "a step that does not parse: exit status $status, not 2"
-grep -q 'bad-step.txt:2: zoom takes in, out or chart' bad-step.err || fail "the bad step was not named: $(cat bad-step.err)"
-printf 'scale 1:10\nscreenshot far.png\n' > far-scale.txt
+grep -q 'bad-step.txt:2: zoom takes in, out, chart or native' bad-step.err || fail "the bad step was not named: $(cat bad-step.err)"
+printf 'screenshot before.png\nscale 1:10\nscreenshot far.png\n' > far-scale.txt
 "$orvik" view --quiet --script far-scale.txt > far-scale.out 2> far-scale.err
 status=$?
 [ $status -eq 1 ] || fail "a scale far beyond the chart's: exit status $status, not 1"
-grep -q 'script line 1: the scale lies too far' far-scale.err || fail "the far scale was not refused: $(cat far-scale.err)"
-native_ppm=$(sed -n 's/^screenshot native.png: .* ppm \([^ ]*\) .*/\1/p' "$work/view.out")
-grep -q "^screenshot far.png: .* ppm $native_ppm " far-scale.out || fail "the far scale changed the view"
+grep -q 'script line 2: the scale lies too far' far-scale.err || fail "the far scale was not refused: $(cat far-scale.err)"
+before_ppm=$(sed -n 's/^screenshot before.png: .* ppm \([^ ]*\) .*/\1/p' far-scale.out)
+grep -q "^screenshot far.png: .* ppm $before_ppm " far-scale.out || fail "the far scale changed the view"
 
 # A chart whose name is not UTF-8 (ISO-8859-1, as from older systems) opens
 # in any locale.

@@ -7,49 +7,66 @@
 
 namespace orvik_export {
 
-std::shared_ptr<const ReductionBand> BuildReductionBand(int width, int height, int level, int band,
-                                                        const ReadChartRect& read, size_t read_bytes) {
-    auto b = std::make_shared<ReductionBand>();
-    const int block = 1 << level;
-    const int level_height = (height + block - 1) / block;
-    b->level = level;
-    b->width = (width + block - 1) / block;
-    b->first_row = band * kReductionBandRows;
-    b->rows = std::max(0, std::min(kReductionBandRows, level_height - b->first_row));
-    b->rgb.assign(static_cast<size_t>(b->rows) * b->width * 3, 0);
-    b->without_data.assign(static_cast<size_t>(b->rows), 0);
-    std::vector<int> box_start(static_cast<size_t>(b->width));
-    for (int bx = 0; bx < b->width; bx++) box_start[static_cast<size_t>(bx)] = bx * block;
-    // Parts of whole blocks, as many columns as keep the read within read_bytes.
-    const size_t blocks = std::max<size_t>(1, read_bytes / (static_cast<size_t>(block) * 3) / block);
-    const int part = static_cast<int>(std::min<size_t>(blocks * block, static_cast<size_t>(width)));
-    std::vector<uint8_t> rows(static_cast<size_t>(part) * block * 3), flags(static_cast<size_t>(block));
+std::shared_ptr<const ReductionSet> BuildReductionSet(int width, int height, int max_level, int set,
+                                                      const ReadChartRect& read, size_t read_bytes) {
+    auto result = std::make_shared<ReductionSet>();
+    result->levels.resize(static_cast<size_t>(max_level) + 1);
+    const int chart_first = set * kReductionSetRows;
+    const int chart_rows = std::max(0, std::min(kReductionSetRows, height - chart_first));
+    std::vector<std::vector<int>> box_start(static_cast<size_t>(max_level) + 1);
+    for (int k = 1; k <= max_level; k++) {
+        ReductionBand& b = result->levels[static_cast<size_t>(k)];
+        const int block = 1 << k;
+        const int level_height = (height + block - 1) / block;
+        b.level = k;
+        b.width = (width + block - 1) / block;
+        b.first_row = chart_first / block;
+        b.rows = std::max(0, std::min(kReductionSetRows / block, level_height - b.first_row));
+        b.rgb.assign(static_cast<size_t>(b.rows) * b.width * 3, 0);
+        b.without_data.assign(static_cast<size_t>(b.rows), 0);
+        std::vector<int>& starts = box_start[static_cast<size_t>(k)];
+        starts.resize(static_cast<size_t>(b.width));
+        for (int bx = 0; bx < b.width; bx++) starts[static_cast<size_t>(bx)] = bx * block;
+    }
+    if (chart_rows == 0 || max_level < 1) return result;
+    // Parts of whole blocks of the deepest level, as many columns as keep
+    // the read within read_bytes.
+    const int deepest = 1 << max_level;
+    const size_t blocks = std::max<size_t>(1, read_bytes / (static_cast<size_t>(kReductionSetRows) * 3) / deepest);
+    const int part = static_cast<int>(std::min<size_t>(blocks * deepest, static_cast<size_t>(width)));
+    std::vector<uint8_t> rows(static_cast<size_t>(part) * kReductionSetRows * 3), flags(kReductionSetRows);
     std::vector<uint8_t> padded;
-    for (int r = 0; r < b->rows; r++) {
-        const int y = (b->first_row + r) * block, h = std::min(block, height - y);
-        for (int x0 = 0; x0 < width; x0 += part) {
-            const int columns = std::min(part, width - x0);
-            const size_t row_bytes = static_cast<size_t>(columns) * 3;
-            read(x0, y, columns, h, rows.data(), flags.data());
-            if (std::any_of(flags.begin(), flags.begin() + h, [](uint8_t f) { return f != 0; }))
-                b->without_data[static_cast<size_t>(r)] = 1;
-            const uint8_t* source = rows.data();
-            if (h < block) {
-                // The raster's last row again for the rows past it.
-                padded.resize(row_bytes * block);
-                std::memcpy(padded.data(), source, row_bytes * h);
-                for (int k = h; k < block; k++) std::memcpy(&padded[row_bytes * k], source + row_bytes * (h - 1), row_bytes);
-                source = padded.data();
+    for (int x0 = 0; x0 < width; x0 += part) {
+        const int columns = std::min(part, width - x0);
+        const size_t row_bytes = static_cast<size_t>(columns) * 3;
+        read(x0, chart_first, columns, chart_rows, rows.data(), flags.data());
+        // Each level from the chart's own pixels, so that no rounding of a
+        // finer level carries into a coarser one.
+        for (int k = 1; k <= max_level; k++) {
+            ReductionBand& b = result->levels[static_cast<size_t>(k)];
+            const int block = 1 << k;
+            const int first_block = x0 / block, end_block = std::min(b.width, (x0 + columns + block - 1) / block);
+            const BoxRow geometry{box_start[static_cast<size_t>(k)].data(), first_block, end_block, block, width - 1};
+            for (int r = 0; r < b.rows; r++) {
+                const int y = r * block, h = std::min(block, chart_rows - y);
+                if (std::any_of(flags.begin() + y, flags.begin() + y + h, [](uint8_t f) { return f != 0; }))
+                    b.without_data[static_cast<size_t>(r)] = 1;
+                const uint8_t* source = rows.data() + static_cast<size_t>(y) * row_bytes;
+                if (h < block) {
+                    // The raster's last row again for the rows past it.
+                    padded.resize(row_bytes * block);
+                    std::memcpy(padded.data(), source, row_bytes * h);
+                    for (int j = h; j < block; j++) std::memcpy(&padded[row_bytes * j], source + row_bytes * (h - 1), row_bytes);
+                    source = padded.data();
+                }
+                AverageBoxRow(geometry, source, row_bytes, x0, &b.rgb[(static_cast<size_t>(r) * b.width + first_block) * 3]);
             }
-            const int first_block = x0 / block, end_block = std::min(b->width, (x0 + columns + block - 1) / block);
-            const BoxRow geometry{box_start.data(), first_block, end_block, block, width - 1};
-            AverageBoxRow(geometry, source, row_bytes, x0, &b->rgb[(static_cast<size_t>(r) * b->width + first_block) * 3]);
         }
     }
-    return b;
+    return result;
 }
 
-std::shared_ptr<const ReductionBand> ReductionCache::Get(const Key& key, const Build& build) {
+std::shared_ptr<const ReductionSet> ReductionCache::Get(const Key& key, const Build& build) {
     std::shared_ptr<Entry> e;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -66,7 +83,7 @@ std::shared_ptr<const ReductionBand> ReductionCache::Get(const Key& key, const B
     }
     std::lock_guard<std::mutex> building(e->building);
     if (e->band) return e->band;
-    std::shared_ptr<const ReductionBand> band = build();
+    std::shared_ptr<const ReductionSet> band = build();
     std::lock_guard<std::mutex> lock(m_mutex);
     e->band = band;
     m_builds++;

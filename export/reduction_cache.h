@@ -1,11 +1,12 @@
-// A chart's box-averaged reductions made a band at a time, as the tiles in
+// A chart's box-averaged reductions made a set at a time, as the tiles in
 // flight need them, and kept in a cache of bounded bytes shared by every
-// chart of a tile set (least recently used bands go first). A band holds
-// kReductionBandRows rows of one level: each pixel the mean of a
-// 2^level x 2^level block of chart pixels, by the chart's own box average
-// (render/box_average.h), with the block's last column and row repeated
-// past the raster's edge, as RasterPyramid makes its levels: the same
-// bytes, without holding every level of every chart at once.
+// chart of a tile set (least recently used sets go first). A set holds the
+// levels 1 .. max_level of kReductionSetRows chart rows, made from one read
+// of them: each pixel of level k the mean of a 2^k x 2^k block of chart
+// pixels, by the chart's own box average (render/box_average.h), with the
+// block's last column and row repeated past the raster's edge, as
+// RasterPyramid makes its levels: the same bytes, without holding every
+// level of every chart at once.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,8 @@
 
 namespace orvik_export {
 
-constexpr int kReductionBandRows = 256;
+// Chart rows of a set: a whole number of blocks of the deepest level (8).
+constexpr int kReductionSetRows = 256;
 
 struct ReductionBand {
     int level = 0;
@@ -42,29 +44,40 @@ struct ReductionBand {
 // unreadable[r] set for a row whose line cannot be read.
 using ReadChartRect = std::function<void(int x, int y, int columns, int rows, uint8_t* rgb, uint8_t* unreadable)>;
 
-// Band `band` of level `level` (1 ..) of a width x height chart, read
-// through read in parts of at most read_bytes.
-std::shared_ptr<const ReductionBand> BuildReductionBand(int width, int height, int level, int band,
-                                                        const ReadChartRect& read, size_t read_bytes);
+// Levels 1 .. max_level of chart rows set * kReductionSetRows on; levels[k]
+// is level k's band (levels[0] is empty).
+struct ReductionSet {
+    std::vector<ReductionBand> levels;
+    size_t bytes() const {
+        size_t n = 0;
+        for (const ReductionBand& b : levels) n += b.bytes();
+        return n;
+    }
+};
+
+// Set `set` of a width x height chart, read through read in parts of at
+// most read_bytes.
+std::shared_ptr<const ReductionSet> BuildReductionSet(int width, int height, int max_level, int set,
+                                                      const ReadChartRect& read, size_t read_bytes);
 
 class ReductionCache {
 public:
     explicit ReductionCache(size_t budget_bytes) : m_budget(budget_bytes) {}
 
-    using Build = std::function<std::shared_ptr<const ReductionBand>()>;
-    // The band under key, built by build on first use; threads asking for
-    // the same band at once wait for one build. A band in use stays alive
+    using Build = std::function<std::shared_ptr<const ReductionSet>()>;
+    // The set under key, built by build on first use; threads asking for
+    // the same set at once wait for one build. A set in use stays alive
     // while its holder keeps it, whatever the cache lets go.
     struct Key {
         uint64_t chart;  // the caller's name for the chart (and its colours)
-        uint64_t band;   // level and band
+        uint64_t band;   // the deepest level and the set
         bool operator==(const Key& o) const { return chart == o.chart && band == o.band; }
         bool operator<(const Key& o) const { return chart != o.chart ? chart < o.chart : band < o.band; }
     };
-    std::shared_ptr<const ReductionBand> Get(const Key& key, const Build& build);
+    std::shared_ptr<const ReductionSet> Get(const Key& key, const Build& build);
 
-    static Key KeyOf(uint64_t chart, int level, int band) {
-        return {chart, (static_cast<uint64_t>(level) << 32) | static_cast<uint32_t>(band)};
+    static Key KeyOf(uint64_t chart, int max_level, int set) {
+        return {chart, (static_cast<uint64_t>(max_level) << 32) | static_cast<uint32_t>(set)};
     }
     size_t bytes() const;
     size_t peak_bytes() const;
@@ -73,7 +86,7 @@ public:
 private:
     struct Entry {
         std::mutex building;
-        std::shared_ptr<const ReductionBand> band;
+        std::shared_ptr<const ReductionSet> band;
         size_t bytes = 0;
         std::list<Key>::iterator place;
     };

@@ -14,7 +14,7 @@ DrawnTile TileDrawer::Draw(const std::vector<TileDrawChart>& charts, int z, long
     std::vector<TileGrid> grids(n);
     std::vector<const TileGrid*> grid_of;
     std::vector<ChartLevel> layers;
-    std::vector<std::vector<std::shared_ptr<const ReductionBand>>> held(n);
+    std::vector<std::vector<std::shared_ptr<const ReductionSet>>> held(n);
     std::vector<std::vector<const ReductionBand*>> bands(n);
     std::vector<std::vector<uint8_t>> windows(n), flags(n);
     for (size_t i = 0; i < n; i++) {
@@ -32,10 +32,11 @@ DrawnTile TileDrawer::Draw(const std::vector<TileDrawChart>& charts, int z, long
             int first = 0, count = 0;
             if (!BandsForGrid(c, l.level, grids[i], &first, &count)) continue;
             bool failed = false;
+            const int deep = std::max(d.deepest_level, l.level);
             for (int b = first; b < first + count; b++) {
-                auto band = m_cache.Get(ReductionCache::KeyOf(d.id, l.level, b), [&] {
-                    return BuildReductionBand(
-                        c.width, c.height, l.level, b,
+                auto band = m_cache.Get(ReductionCache::KeyOf(d.id, deep, b), [&] {
+                    return BuildReductionSet(
+                        c.width, c.height, deep, b,
                         [&](int rx, int ry, int w, int h, uint8_t* rgb, uint8_t* f) {
                             if (!d.read(rx, ry, w, h, rgb, f)) failed = true;
                         },
@@ -45,7 +46,7 @@ DrawnTile TileDrawer::Draw(const std::vector<TileDrawChart>& charts, int z, long
                     *error = "the chart's pixels could not be read";
                     return DrawnTile::kFailed;
                 }
-                bands[i].push_back(band.get());
+                bands[i].push_back(&band->levels[static_cast<size_t>(l.level)]);
                 held[i].push_back(std::move(band));
             }
             l.bands = bands[i].data();

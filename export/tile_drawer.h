@@ -25,6 +25,9 @@ struct TileDrawChart {
     const CoverageIndex* coverage = nullptr;  // null: the whole raster
     // The highest zoom it is drawn at (TopZoom).
     int top_zoom = 1 << 30;
+    // The deepest reduction it is drawn with (ReductionLevel at the lowest
+    // zoom): a set of reductions holds every level to it, from one read.
+    int deepest_level = 0;
     // R,G,B of a rectangle within the raster, with its unreadable rows;
     // called from several threads at once (the caller serialises what must
     // be). False when the pixels cannot be had at all.

@@ -67,7 +67,7 @@ const uint8_t* Sample(const ChartLevel& l, double x, double y) {
     const int n = 1 << l.level;
     const int ix = std::min(PixelIndex((x + 0.5) / block), (c.width + n - 1) / n - 1);
     const int iy = std::min(PixelIndex((y + 0.5) / block), (c.height + n - 1) / n - 1);
-    const int b = iy / kReductionBandRows - l.first_band;
+    const int b = iy / (kReductionSetRows >> l.level) - l.first_band;
     if (b < 0 || b >= l.band_count) return nullptr;
     return l.bands[b]->Pixel(ix, iy);
 }
@@ -176,7 +176,6 @@ struct BatchTile {
     std::vector<size_t> charts;
     std::vector<TileGrid> grids;
     std::vector<ChartLevel> layers;
-    std::vector<std::shared_ptr<const ReductionBand>> held;
     std::vector<std::vector<const ReductionBand*>> bands;
     std::vector<uint8_t> encoded;
     std::string error;
@@ -411,8 +410,8 @@ bool BandsForGrid(const TileChart& c, int level, const TileGrid& g, int* first, 
     // Interpolated positions keep within their cell's nodes.
     const int iy0 = std::max(0, PixelIndex((g.min_y + 0.5) / n)), iy1 = std::min(level_height - 1, PixelIndex((g.max_y + 0.5) / n));
     if (iy1 < iy0) return false;
-    *first = iy0 / kReductionBandRows;
-    *count = iy1 / kReductionBandRows - *first + 1;
+    *first = iy0 / (kReductionSetRows >> level);
+    *count = iy1 / (kReductionSetRows >> level) - *first + 1;
     return true;
 }
 
@@ -461,8 +460,13 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
     long done = 0;
     for (int z = options.max_zoom; z >= options.min_zoom; z--) {
         const ZoomTiles tiles = TilesAtZoom(charts, top, z);
-        std::vector<int> levels(nc);
-        for (size_t n = 0; n < nc; n++) levels[n] = ReductionLevel(*charts[n], z);
+        std::vector<int> levels(nc), deepest(nc);
+        // A set of reductions holds every level a chart needs from the
+        // lowest zoom on, made from one read of its rows.
+        for (size_t n = 0; n < nc; n++) {
+            levels[n] = ReductionLevel(*charts[n], z);
+            deepest[n] = ReductionLevel(*charts[n], options.min_zoom);
+        }
         for (int ty = tiles.y_first; ty <= tiles.y_last; ty++) {
             // The charts of this row, and the row's columns.
             std::vector<size_t> row_charts;
@@ -548,24 +552,24 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                         int first = 0, bands = 0;
                         if (!BandsForGrid(*charts[n], levels[n], t.grids[k], &first, &bands)) continue;
                         for (int b = first; b < first + bands; b++) {
-                            const ReductionCache::Key key = ReductionCache::KeyOf(n, levels[n], b);
+                            const ReductionCache::Key key = ReductionCache::KeyOf(n, deepest[n], b);
                             if (wanted_set.insert(key).second) wanted.emplace_back(key, n, b);
                         }
                     }
                 }
-                std::vector<std::shared_ptr<const ReductionBand>> got(wanted.size());
+                std::vector<std::shared_ptr<const ReductionSet>> got(wanted.size());
                 ForEach(options.threads, static_cast<int>(wanted.size()), [&](int i) {
                     const auto& [key, n, b] = wanted[static_cast<size_t>(i)];
                     ChartState& s = states[n];
-                    const int level = levels[n];
+                    const int deep = deepest[n];
                     got[static_cast<size_t>(i)] = cache.Get(key, [&] {
-                        return BuildReductionBand(
-                            s.chart->width, s.chart->height, level, b,
+                        return BuildReductionSet(
+                            s.chart->width, s.chart->height, deep, b,
                             [&s](int x, int y, int w, int h, uint8_t* rgb, uint8_t* f) { s.Read(x, y, w, h, rgb, f); },
                             shares.band_read);
                     });
                 });
-                std::map<ReductionCache::Key, const ReductionBand*> band_of;
+                std::map<ReductionCache::Key, const ReductionSet*> band_of;
                 for (size_t i = 0; i < wanted.size(); i++) band_of[std::get<0>(wanted[i])] = got[i].get();
                 for (size_t i = 0; i < used; i++) {
                     BatchTile& t = batch[i];
@@ -581,7 +585,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                             int first = 0, bands = 0;
                             if (!BandsForGrid(*charts[n], l.level, t.grids[k], &first, &bands)) continue;
                             for (int b = first; b < first + bands; b++)
-                                t.bands[k].push_back(band_of[ReductionCache::KeyOf(n, l.level, b)]);
+                                t.bands[k].push_back(&band_of[ReductionCache::KeyOf(n, deepest[n], b)]->levels[static_cast<size_t>(l.level)]);
                             l.bands = t.bands[k].data();
                             l.first_band = first;
                             l.band_count = bands;

@@ -42,6 +42,7 @@ DrawnTile DrawTile(orvik_export::TileDrawer& drawer, const std::vector<TileSourc
         d.chart = s.chart;
         d.coverage = s.coverage;
         d.top_zoom = s.top_zoom;
+        d.deepest_level = s.deepest_level;
         d.id = s.id;
         const ReadRows read = s.read_rows;
         d.read = [read](int left, int first, int columns, int rows, uint8_t* rgb, uint8_t* unreadable) {

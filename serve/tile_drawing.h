@@ -36,6 +36,8 @@ struct TileSource {
     // The highest zoom the chart is drawn at (orvik_export::TopZoom, as
     // `orvik tiles` chooses it for the same charts and zooms).
     int top_zoom = 1 << 30;
+    // DeepestReduction for the server's lowest zoom.
+    int deepest_level = 0;
     // Names the chart in its colour scheme in the drawer's cache of
     // reductions: never the same for two charts or schemes.
     uint64_t id = 0;

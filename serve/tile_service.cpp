@@ -125,6 +125,7 @@ void TileService::Draw(const TileAddress& tile, uint64_t key, std::shared_ptr<co
         // The catalogue's generation too: a chart replaced under the same
         // path never meets the old one's reductions.
         s.id = (state->generation << 32) | (static_cast<uint64_t>(c->id()) * kSchemes + static_cast<uint64_t>(scheme));
+        s.deepest_level = deepest;
         s.top_zoom = orvik_export::TopZoom(NativeZoom(c->info()), finest, m_settings.min_zoom, m_settings.max_zoom);
         sources.push_back(std::move(s));
     }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <thread>
@@ -365,16 +366,54 @@ TEST(ReductionBandTest, BandsHoldThePyramidsBytesRowsWithoutDataIncluded) {
         }
         for (int y : bad) pyramid.MarkRowWithoutData(y);
         const int block = 1 << level, lh = (h + block - 1) / block, lw = (w + block - 1) / block;
-        for (int b = 0; b * kReductionBandRows < lh; b++) {
-            const auto got = BuildReductionBand(w, h, level, b, read, static_cast<size_t>(block) * block * 3 * 3);
-            ASSERT_EQ(got->width, lw);
-            for (int iy = got->first_row; iy < got->first_row + got->rows; iy++)
-                for (int ix = 0; ix < lw; ix++) {
-                    const uint8_t* want = pyramid.Pixel(level, ix, iy);
-                    const uint8_t* have = got->Pixel(ix, iy);
-                    ASSERT_EQ(want == nullptr, have == nullptr) << ix << "," << iy;
+        int level_rows = 0;
+        for (int set = 0; set * kReductionSetRows < h; set++) {
+            const auto got = BuildReductionSet(w, h, level, set, read, static_cast<size_t>(kReductionSetRows) * 32 * 3 * 3);
+            ASSERT_EQ(got->levels.size(), static_cast<size_t>(level) + 1);
+            // Every level of the set, each as the pyramid up to it makes it.
+            for (int k = 1; k <= level; k++) {
+                const ReductionBand& band = got->levels[static_cast<size_t>(k)];
+                if (k < level) continue;  // the pyramid below holds levels 1 .. level too, checked at the last
+                ASSERT_EQ(band.width, lw);
+                level_rows += band.rows;
+                for (int iy = band.first_row; iy < band.first_row + band.rows; iy++)
+                    for (int ix = 0; ix < lw; ix++) {
+                        const uint8_t* want = pyramid.Pixel(level, ix, iy);
+                        const uint8_t* have = band.Pixel(ix, iy);
+                        ASSERT_EQ(want == nullptr, have == nullptr) << ix << "," << iy;
+                        if (want) {
+                            ASSERT_EQ(std::vector<uint8_t>(want, want + 3), std::vector<uint8_t>(have, have + 3))
+                                << ix << "," << iy;
+                        }
+                    }
+            }
+        }
+        EXPECT_EQ(level_rows, lh);
+    }
+    // The levels below the deepest of a set are the pyramid's levels too.
+    RasterPyramid pyramid;
+    pyramid.Start(w, h, 5);
+    {
+        std::vector<uint8_t> band(static_cast<size_t>(w) * pyramid.BandRows() * 3);
+        for (int y = 0; y < h; y += pyramid.BandRows()) {
+            const int rows = std::min(pyramid.BandRows(), h - y);
+            std::vector<uint8_t> flags(static_cast<size_t>(rows));
+            chart.ReadRect(0, y, w, rows, band.data(), flags.data());
+            pyramid.AddRows(band.data(), rows);
+        }
+        for (int y : bad) pyramid.MarkRowWithoutData(y);
+    }
+    for (int set = 0; set * kReductionSetRows < h; set++) {
+        const auto got = BuildReductionSet(w, h, 5, set, read, size_t{1} << 20);
+        for (int k = 1; k <= 5; k++) {
+            const ReductionBand& band = got->levels[static_cast<size_t>(k)];
+            for (int iy = band.first_row; iy < band.first_row + band.rows; iy++)
+                for (int ix = 0; ix < band.width; ix++) {
+                    const uint8_t* want = pyramid.Pixel(k, ix, iy);
+                    const uint8_t* have = band.Pixel(ix, iy);
+                    ASSERT_EQ(want == nullptr, have == nullptr) << k << ":" << ix << "," << iy;
                     if (want) {
-                        ASSERT_EQ(std::vector<uint8_t>(want, want + 3), std::vector<uint8_t>(have, have + 3)) << ix << "," << iy;
+                        ASSERT_EQ(0, std::memcmp(want, have, 3)) << k << ":" << ix << "," << iy;
                     }
                 }
         }
@@ -384,9 +423,10 @@ TEST(ReductionBandTest, BandsHoldThePyramidsBytesRowsWithoutDataIncluded) {
 TEST(ReductionCacheTest, OneBuildABandAtOnceAndTheLeastRecentlyUsedGoFirst) {
     ReductionCache cache(3000);
     auto band = [](size_t bytes) {
-        auto b = std::make_shared<ReductionBand>();
-        b->rgb.resize(bytes);
-        return std::shared_ptr<const ReductionBand>(b);
+        auto b = std::make_shared<ReductionSet>();
+        b->levels.resize(2);
+        b->levels[1].rgb.resize(bytes);
+        return std::shared_ptr<const ReductionSet>(b);
     };
     // Eight threads asking for the same band at once: one build.
     std::atomic<int> builds{0};

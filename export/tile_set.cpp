@@ -542,7 +542,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                     window_flags[n].resize(static_cast<size_t>(h));
                     states[n].Read(g.x0, g.y0, w, h, windows[n].data(), window_flags[n].data());
                 });
-                // The bands of reductions the batch needs, each built once.
+                // The sets of reductions the batch needs, each built once.
                 std::set<ReductionCache::Key> wanted_set;
                 std::vector<std::tuple<ReductionCache::Key, size_t, int>> wanted;
                 for (size_t i = 0; i < used; i++) {

@@ -14,9 +14,10 @@
 //      batch's share of the memory bound): one window of chart pixels a
 //      chart where it samples the chart itself, the union of its tiles'
 //      (worker threads, one chart a thread: a chart is read by one thread
-//      at a time), and the bands of reductions the tiles need, from a cache
-//      of bounded bytes that builds a band when a tile first needs it and
-//      lets the least recently used go (worker threads);
+//      at a time), and the sets of reductions the tiles need (every level
+//      of 256 chart rows, export/reduction_cache.h), from a cache of
+//      bounded bytes that builds a set when a tile first needs it and lets
+//      the least recently used go (worker threads);
 //   3. drawing and encoding (worker threads);
 //   4. the inserts, in order, on a writer thread of their own, fed a batch
 //      at a time through a queue of kWriterBatches.
@@ -43,7 +44,7 @@ constexpr size_t kDefaultMemoryBytes = size_t{1} << 30;
 // How the memory bound is shared: half for the cache of reductions, an
 // eighth (at most kBatchWindowBytes) for a batch's windows of chart
 // pixels, a sixteenth (at most kTileBandBytes) for each read that builds a
-// band of reductions. The rest is for the charts' line caches (the command
+// set of reductions. The rest is for the charts' line caches (the command
 // gives each open chart a quarter of the bound over the number of charts),
 // the tiles in flight and the writer's queue.
 struct MemoryShares {
@@ -77,7 +78,7 @@ struct TileSetResult {
     long reduction_builds = 0;
 };
 
-// The bounds on memory: a read of chart rows for a band of reductions; one
+// The bounds on memory: a read of chart rows for a set of reductions; one
 // tile's window of chart pixels; the windows of a batch of tiles; the
 // batches waiting for the writer.
 constexpr size_t kTileBandBytes = size_t{64} << 20;

@@ -81,8 +81,8 @@ class MemoryBound(unittest.TestCase):
         self.assertEqual(status, 0)
         if SANITIZED:
             return  # AddressSanitizer keeps freed memory: the peak follows all that was allocated
-        # The bound and 40 MiB for the rest (the program, the open charts'
-        # indices, the tiles in flight).
+        # The bound and 40 MiB for the rest (the open charts' indices, the
+        # tiles in flight: up to three batches of encoded tiles).
         self.assertLess(kib - base, (48 + 40) * 1024, (kib, base))
         # With room, the same set takes more than that bound.
         _, roomy, status = tiles([*self.charts, "-o", path("roomy.mbtiles"), "--force", "--memory", "4G",

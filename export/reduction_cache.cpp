@@ -29,37 +29,44 @@ std::shared_ptr<const ReductionSet> BuildReductionSet(int width, int height, int
         for (int bx = 0; bx < b.width; bx++) starts[static_cast<size_t>(bx)] = bx * block;
     }
     if (chart_rows == 0 || max_level < 1) return result;
-    // Parts of whole blocks of the deepest level, as many columns as keep
-    // the read within read_bytes.
+    // Rows a block of the deepest level at a time (a read that stays in the
+    // processor's caches while each level averages it), in parts of whole
+    // blocks, as many columns as keep the read within read_bytes.
     const int deepest = 1 << max_level;
-    const size_t blocks = std::max<size_t>(1, read_bytes / (static_cast<size_t>(kReductionSetRows) * 3) / deepest);
+    const size_t blocks = std::max<size_t>(1, read_bytes / (static_cast<size_t>(deepest) * 3) / deepest);
     const int part = static_cast<int>(std::min<size_t>(blocks * deepest, static_cast<size_t>(width)));
-    std::vector<uint8_t> rows(static_cast<size_t>(part) * kReductionSetRows * 3), flags(kReductionSetRows);
+    std::vector<uint8_t> rows(static_cast<size_t>(part) * deepest * 3), flags(static_cast<size_t>(deepest));
     std::vector<uint8_t> padded;
-    for (int x0 = 0; x0 < width; x0 += part) {
-        const int columns = std::min(part, width - x0);
-        const size_t row_bytes = static_cast<size_t>(columns) * 3;
-        read(x0, chart_first, columns, chart_rows, rows.data(), flags.data());
-        // Each level from the chart's own pixels, so that no rounding of a
-        // finer level carries into a coarser one.
-        for (int k = 1; k <= max_level; k++) {
-            ReductionBand& b = result->levels[static_cast<size_t>(k)];
-            const int block = 1 << k;
-            const int first_block = x0 / block, end_block = std::min(b.width, (x0 + columns + block - 1) / block);
-            const BoxRow geometry{box_start[static_cast<size_t>(k)].data(), first_block, end_block, block, width - 1};
-            for (int r = 0; r < b.rows; r++) {
-                const int y = r * block, h = std::min(block, chart_rows - y);
-                if (std::any_of(flags.begin() + y, flags.begin() + y + h, [](uint8_t f) { return f != 0; }))
-                    b.without_data[static_cast<size_t>(r)] = 1;
-                const uint8_t* source = rows.data() + static_cast<size_t>(y) * row_bytes;
-                if (h < block) {
-                    // The raster's last row again for the rows past it.
-                    padded.resize(row_bytes * block);
-                    std::memcpy(padded.data(), source, row_bytes * h);
-                    for (int j = h; j < block; j++) std::memcpy(&padded[row_bytes * j], source + row_bytes * (h - 1), row_bytes);
-                    source = padded.data();
+    for (int y0 = 0; y0 < chart_rows; y0 += deepest) {
+        const int chunk = std::min(deepest, chart_rows - y0);
+        for (int x0 = 0; x0 < width; x0 += part) {
+            const int columns = std::min(part, width - x0);
+            const size_t row_bytes = static_cast<size_t>(columns) * 3;
+            read(x0, chart_first + y0, columns, chunk, rows.data(), flags.data());
+            // Each level from the chart's own pixels, so that no rounding of
+            // a finer level carries into a coarser one.
+            for (int k = 1; k <= max_level; k++) {
+                ReductionBand& b = result->levels[static_cast<size_t>(k)];
+                const int block = 1 << k;
+                const int first_block = x0 / block, end_block = std::min(b.width, (x0 + columns + block - 1) / block);
+                const BoxRow geometry{box_start[static_cast<size_t>(k)].data(), first_block, end_block, block, width - 1};
+                for (int y = 0; y < chunk; y += block) {
+                    const int r = (y0 + y) / block, h = std::min(block, chunk - y);
+                    if (r >= b.rows) break;
+                    if (std::any_of(flags.begin() + y, flags.begin() + y + h, [](uint8_t f) { return f != 0; }))
+                        b.without_data[static_cast<size_t>(r)] = 1;
+                    const uint8_t* source = rows.data() + static_cast<size_t>(y) * row_bytes;
+                    if (h < block) {
+                        // The raster's last row again for the rows past it.
+                        padded.resize(row_bytes * block);
+                        std::memcpy(padded.data(), source, row_bytes * h);
+                        for (int j = h; j < block; j++)
+                            std::memcpy(&padded[row_bytes * j], source + row_bytes * (h - 1), row_bytes);
+                        source = padded.data();
+                    }
+                    AverageBoxRow(geometry, source, row_bytes, x0,
+                                  &b.rgb[(static_cast<size_t>(r) * b.width + first_block) * 3]);
                 }
-                AverageBoxRow(geometry, source, row_bytes, x0, &b.rgb[(static_cast<size_t>(r) * b.width + first_block) * 3]);
             }
         }
     }

@@ -62,7 +62,9 @@ public:
     int GetSize_Y() override;
     void latlong_to_chartpix(double lat, double lon, double& pixx, double& pixy) override;
 
-    // The chart's own conversions, after the host's slots.
+    // The chart's own conversions, after the host's slots: with the datum
+    // offsets and source rectangle of the view set up last (programs use
+    // ViewPixelToPosition and PositionToViewPixel through the chart query).
     virtual int latlong_to_viewpix(double lat, double lon, int* vx, int* vy, const PlugIn_ViewPort& vp);
     virtual int viewpix_to_latlong(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon);
 
@@ -72,6 +74,9 @@ public:
     bool PositionToPixel(double lat, double lon, double* x, double* y) const;
     bool PixelToPosition(double x, double y, double* lat, double* lon) const;
     bool DatumOffsetsAt(double lat, double lon, double* lat_offset, double* lon_offset) const;
+    // View pixels of vp and positions, as drawing vp sets them up.
+    bool ViewPixelToPosition(const PlugIn_ViewPort& vp, int x, int y, double* lat, double* lon) const;
+    bool PositionToViewPixel(const PlugIn_ViewPort& vp, double lat, double lon, int* x, int* y) const;
 
     // The chart's parts as they stand, for the tests of the chart object (a
     // part's own behaviour is tested on the part, built directly). Programs

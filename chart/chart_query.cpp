@@ -92,6 +92,14 @@ bool ChartOrvik::DatumOffsetsAt(double lat, double lon, double* lat_offset, doub
     return true;
 }
 
+bool ChartOrvik::ViewPixelToPosition(const PlugIn_ViewPort& vp, int x, int y, double* lat, double* lon) const {
+    return m_ready_to_render && lat && lon && m_georef.ViewPixelPosition(vp, x, y, lat, lon);
+}
+
+bool ChartOrvik::PositionToViewPixel(const PlugIn_ViewPort& vp, double lat, double lon, int* x, int* y) const {
+    return m_ready_to_render && x && y && m_georef.PositionViewPixel(vp, lat, lon, x, y);
+}
+
 extern "C" ORVIK_EXPORT bool orvik_chart_georeference(const PlugInChartBase* chart, OrvikChartGeoreference* out) {
     const ChartOrvik* orvik = OwnChart(chart);
     return orvik && orvik->DescribeGeoreference(out);
@@ -113,4 +121,16 @@ extern "C" ORVIK_EXPORT bool orvik_chart_datum_offsets(const PlugInChartBase* ch
                                                        double* lat_offset, double* lon_offset) {
     const ChartOrvik* orvik = OwnChart(chart);
     return orvik && orvik->DatumOffsetsAt(lat, lon, lat_offset, lon_offset);
+}
+
+extern "C" ORVIK_EXPORT bool orvik_chart_view_pixel_to_position(const PlugInChartBase* chart, const PlugIn_ViewPort* vp,
+                                                                int x, int y, double* lat, double* lon) {
+    const ChartOrvik* orvik = OwnChart(chart);
+    return orvik && vp && orvik->ViewPixelToPosition(*vp, x, y, lat, lon);
+}
+
+extern "C" ORVIK_EXPORT bool orvik_chart_position_to_view_pixel(const PlugInChartBase* chart, const PlugIn_ViewPort* vp,
+                                                                double lat, double lon, int* x, int* y) {
+    const ChartOrvik* orvik = OwnChart(chart);
+    return orvik && vp && orvik->PositionToViewPixel(*vp, lat, lon, x, y);
 }

@@ -1,7 +1,8 @@
 // What the programs around the plug-in may ask of a fully opened chart,
 // without knowing the chart's layout: its georeference as a plain struct,
-// and conversions between positions and chart pixels that depend on no
-// view set up before.
+// conversions between positions and chart pixels, and between positions and
+// the pixels of a view the caller names, none depending on a view set up
+// before.
 //
 // The plug-in exports these functions with C linkage beside create_pi and
 // destroy_pi; a program that loaded the plug-in with dlopen finds them with
@@ -27,12 +28,23 @@
 // to 1e-8 chart pixels). Longitudes given may lie in any turn; longitudes
 // returned lie in [-180, 180].
 //
+// View pixels: whole pixels of a view the host's way (PlugIn_ViewPort: its
+// centre clat/clon, view_scale_ppm and pix_width/pix_height are read), x to
+// the right and y down from the view's top-left pixel, the view's centre at
+// pixel (pix_width / 2, pix_height / 2) in whole numbers. These conversions
+// are the chart's own view conversions, which its drawing of that view
+// uses, with the datum offsets of the view's centre and the view's own
+// source rectangle, as drawing the view sets them up; they give the same
+// numbers whatever view was drawn last. They are not exact inverses of each
+// other: a view pixel's position may come back one view pixel off.
+//
 // C++ programs include this header; the struct is plain data.
 #pragma once
 
 #include <stdint.h>
 
 class PlugInChartBase;
+struct PlugIn_ViewPort;
 
 // Version of the struct this header describes.
 #define ORVIK_CHART_QUERY_VERSION 1
@@ -112,14 +124,32 @@ bool orvik_chart_pixel_to_position(const PlugInChartBase* chart, double x, doubl
 bool orvik_chart_datum_offsets(const PlugInChartBase* chart, double lat, double lon, double* lat_offset,
                                double* lon_offset);
 
+// The WGS 84 position shown at view pixel (x, y) of the view *vp. False,
+// *lat and *lon untouched, for a view with no finite centre or no positive
+// scale, and where the chart gives no finite position.
+bool orvik_chart_view_pixel_to_position(const PlugInChartBase* chart, const struct PlugIn_ViewPort* vp, int x, int y,
+                                        double* lat, double* lon);
+
+// The view pixel of the view *vp at which a WGS 84 position is shown (it
+// may lie outside the view; far-off positions saturate at the int range).
+// False, *x and *y untouched, for such a view or a position not finite.
+bool orvik_chart_position_to_view_pixel(const PlugInChartBase* chart, const struct PlugIn_ViewPort* vp, double lat,
+                                        double lon, int* x, int* y);
+
 }  // extern "C"
 
 #define ORVIK_CHART_GEOREFERENCE_SYMBOL "orvik_chart_georeference"
 #define ORVIK_CHART_POSITION_TO_PIXEL_SYMBOL "orvik_chart_position_to_pixel"
 #define ORVIK_CHART_PIXEL_TO_POSITION_SYMBOL "orvik_chart_pixel_to_position"
 #define ORVIK_CHART_DATUM_OFFSETS_SYMBOL "orvik_chart_datum_offsets"
+#define ORVIK_CHART_VIEW_PIXEL_TO_POSITION_SYMBOL "orvik_chart_view_pixel_to_position"
+#define ORVIK_CHART_POSITION_TO_VIEW_PIXEL_SYMBOL "orvik_chart_position_to_view_pixel"
 
 typedef bool (*OrvikChartGeoreferenceFunction)(const PlugInChartBase*, struct OrvikChartGeoreference*);
 typedef bool (*OrvikChartPositionToPixelFunction)(const PlugInChartBase*, double, double, double*, double*);
 typedef bool (*OrvikChartPixelToPositionFunction)(const PlugInChartBase*, double, double, double*, double*);
 typedef bool (*OrvikChartDatumOffsetsFunction)(const PlugInChartBase*, double, double, double*, double*);
+typedef bool (*OrvikChartViewPixelToPositionFunction)(const PlugInChartBase*, const struct PlugIn_ViewPort*, int, int,
+                                                      double*, double*);
+typedef bool (*OrvikChartPositionToViewPixelFunction)(const PlugInChartBase*, const struct PlugIn_ViewPort*, double,
+                                                      double, int*, int*);

@@ -14,11 +14,6 @@ add_library(orvik_toolkit_charts STATIC ${ORVIK_TOOLKIT_CHART_SOURCES})
 target_include_directories(orvik_toolkit_charts PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(orvik_toolkit_charts PUBLIC orvik_toolkit orvik_header tolvar_host ${wxWidgets_LIBRARIES} ${CMAKE_DL_LIBS})
 target_compile_definitions(orvik_toolkit_charts PRIVATE ORVIK_PLUGIN_DIR="$<TARGET_FILE_DIR:orvik_pi>")
-if(ORVIK_SANITIZE OR ORVIK_FUZZ)
-  # The loader reaches the chart's own virtual operations by the class's
-  # layout, without linking the plug-in's type information.
-  target_compile_options(orvik_toolkit_charts PUBLIC -fno-sanitize=vptr)
-endif()
 
 # The viewer's parts, apart from its entry point, so that tests link them.
 file(GLOB ORVIK_VIEWER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/viewer/*.cpp)

@@ -15,7 +15,7 @@ execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --libs base OUTPUT_VARIAB
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(ORVIK_WX_BASE_LIBRARIES)
 
-set(ORVIK_TOOLKIT_CHART_NAMES chart_locator chart_open chart_positions chart_report chart_rows command_context image_output
+set(ORVIK_TOOLKIT_CHART_NAMES chart_inputs chart_locator chart_open chart_positions chart_report chart_rows command_context image_output
     log_capture plugin_loader sample_chart_path view_options)
 set(ORVIK_TOOLKIT_SOURCES)
 set(ORVIK_TOOLKIT_CHART_SOURCES)

@@ -1,5 +1,7 @@
 #include "export/geotiff_file.h"
 
+#include "export/geotiff_keys.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -198,50 +200,9 @@ bool GeoTiffFile::Finish(const GeoTiffGeoreference& georef, std::string* error) 
         *error = UiUtf8("cannot write the GeoTIFF keys");
         return false;
     }
-    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
-    GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, georef.citation.c_str());
-    GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, GCS_WGS_84);
-    GTIFKeySet(gtif, GeogAngularUnitsGeoKey, TYPE_SHORT, 1, Angular_Degree);
-    if (georef.projected) {
-        const ChartPlane& p = georef.plane;
-        const bool mercator = p.kind == ChartPlane::Kind::kMercator;
-        GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
-        // No EPSG code has these parameters: a user-defined projection.
-        GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
-        GTIFKeySet(gtif, PCSCitationGeoKey, TYPE_ASCII, 0, georef.citation.c_str());
-        GTIFKeySet(gtif, ProjectionGeoKey, TYPE_SHORT, 1, KvUserDefined);
-        GTIFKeySet(gtif, ProjCoordTransGeoKey, TYPE_SHORT, 1, mercator ? CT_Mercator : CT_TransverseMercator);
-        GTIFKeySet(gtif, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
-        GTIFKeySet(gtif, ProjNatOriginLatGeoKey, TYPE_DOUBLE, 1, 0.0);
-        GTIFKeySet(gtif, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, p.lon0);
-        GTIFKeySet(gtif, ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 1, mercator ? 0.9996 : 1.0);
-        GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, 0.0);
-        GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, mercator ? p.MercatorFalseNorthing() : 0.0);
-
-        // Raster space puts the centre of pixel i at i + 0.5 (pixel is
-        // area); chart pixel coordinates put it at i.
-        const double* c = georef.affine.c;
-        const double e0 = c[0] - 0.5 * c[1] - 0.5 * c[2];
-        const double n0 = c[3] - 0.5 * c[4] - 0.5 * c[5];
-        if (georef.affine.IsAxisAligned(m_width, m_height)) {
-            double scale[3] = {c[1], -c[5], 0.0};
-            double tie[6] = {0, 0, 0, e0, n0, 0};
-            TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
-            TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
-        } else {
-            double matrix[16] = {c[1], c[2], 0, e0, c[4], c[5], 0, n0, 0, 0, 0, 0, 0, 0, 0, 1};
-            TIFFSetField(tif, TIFFTAG_GEOTRANSMATRIX, 16, matrix);
-        }
-    } else {
-        GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeGeographic);
-        std::vector<double> ties;
-        ties.reserve(georef.gcps.size() * 6);
-        for (const GroundControlPoint& g : georef.gcps) {
-            const double t[6] = {g.col + 0.5, g.row + 0.5, 0, g.lon, g.lat, 0};
-            ties.insert(ties.end(), t, t + 6);
-        }
-        TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, static_cast<uint32_t>(ties.size()), ties.data());
-    }
+    SetGeoreferenceKeys(gtif, georef, m_width, m_height, [tif](int tag, int count, const double* values) {
+        TIFFSetField(tif, static_cast<uint32_t>(tag), static_cast<uint32_t>(count), values);
+    });
     errno = 0;
     const bool keys = GTIFWriteKeys(gtif) != 0;
     GTIFFree(gtif);

@@ -13,6 +13,13 @@ namespace {
 
 double P(const double* c, double x, double y) { return EvaluateGeorefPolynomial(c, x, y); }
 
+// A view the set-up can place: a finite centre and a positive scale (the
+// set-up divides by it).
+bool UsableView(const PlugIn_ViewPort& vp) {
+    return std::isfinite(vp.clat) && std::isfinite(vp.clon) && vp.view_scale_ppm > 0 &&
+           std::isfinite(vp.view_scale_ppm);
+}
+
 double WrapOnce(double lon) {
     if (lon < -180) return lon + 360;
     if (lon > 180) return lon - 360;
@@ -56,10 +63,15 @@ void ChartGeoreference::UseHeaderOffsets() {
 }
 
 wxRect ChartGeoreference::SourceRectangle(const PlugIn_ViewPort& vp, double* factor) const {
+    return SourceRectangle(DatumOffsets{m_lat_offset, m_lon_offset}, vp, factor);
+}
+
+wxRect ChartGeoreference::SourceRectangle(const DatumOffsets& offsets, const PlugIn_ViewPort& vp,
+                                          double* factor) const {
     const double f = RoundHalfAway(m_chart_ppm * 100000 / vp.view_scale_ppm) / 100000;
     *factor = f;
     double px = 0, py = 0;
-    ToChartPixel(vp.clat, vp.clon, px, py);
+    ForwardPixel(offsets, vp.clat, vp.clon, false, px, py);
     return wxRect(RoundToInt(px - vp.pix_width * f / 2), RoundToInt(py - vp.pix_height * f / 2),
                   RoundToInt(vp.pix_width * f), RoundToInt(vp.pix_height * f));
 }
@@ -197,10 +209,46 @@ bool ChartGeoreference::ExactPosition(double x, double y, double* lat_out, doubl
 
 void ChartGeoreference::ToViewPixel(double lat, double lon, const PlugIn_ViewPort& vp, wxPoint source_origin, int* vx,
                                     int* vy) const {
+    ToViewPixel(ViewSetup{DatumOffsets{m_lat_offset, m_lon_offset}, source_origin}, lat, lon, vp, vx, vy);
+}
+
+void ChartGeoreference::ToPosition(const PlugIn_ViewPort& vp, wxPoint source_origin, int vx, int vy, double* lat,
+                                   double* lon) const {
+    ToPosition(ViewSetup{DatumOffsets{m_lat_offset, m_lon_offset}, source_origin}, vp, vx, vy, lat, lon);
+}
+
+ChartGeoreference::ViewSetup ChartGeoreference::SetupOf(const PlugIn_ViewPort& vp) const {
+    ViewSetup setup;
+    setup.offsets = OffsetsAt(vp.clat, vp.clon);
+    double factor = 0;
+    setup.source_origin = SourceRectangle(setup.offsets, vp, &factor).GetPosition();
+    return setup;
+}
+
+bool ChartGeoreference::ViewPixelPosition(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon) const {
+    if (!UsableView(vp)) return false;
+    double la = NAN, lo = NAN;
+    ToPosition(SetupOf(vp), vp, vx, vy, &la, &lo);
+    if (!std::isfinite(la) || !std::isfinite(lo)) return false;
+    *lat = la;
+    *lon = lo;
+    return true;
+}
+
+bool ChartGeoreference::PositionViewPixel(const PlugIn_ViewPort& vp, double lat, double lon, int* vx, int* vy) const {
+    if (!UsableView(vp) || !std::isfinite(lat) || !std::isfinite(lon)) return false;
+    ToViewPixel(SetupOf(vp), lat, lon, vp, vx, vy);
+    return true;
+}
+
+void ChartGeoreference::ToViewPixel(const ViewSetup& setup, double lat, double lon, const PlugIn_ViewPort& vp, int* vx,
+                                    int* vy) const {
     const ConversionMode mode = Mode();
+    const DatumOffsets& offsets = setup.offsets;
+    const wxPoint source_origin = setup.source_origin;
     const double r = m_chart_ppm / vp.view_scale_ppm;
-    const double lat1 = lat + m_lat_offset;
-    const double lon1 = lon + m_lon_offset;
+    const double lat1 = lat + offsets.lat;
+    const double lon1 = lon + offsets.lon;
     if (mode == ConversionMode::kHeaderPolynomials) {
         const double lonp = PolynomialLongitude(lon1);
         const int X = TruncateToInt(P(m_records.wpx, lonp, lat1) + 0.5);
@@ -219,7 +267,7 @@ void ChartGeoreference::ToViewPixel(double lat, double lon, const PlugIn_ViewPor
     double clon = vp.clon;
     if (mode == ConversionMode::kMercator && m_crosses_180 && clon < 0) clon += 360;
     double x0 = 0, y0 = 0;
-    ProjectInternal(vp.clat + m_lat_offset, clon + m_lon_offset, false, x0, y0);
+    ProjectInternal(vp.clat + offsets.lat, clon + offsets.lon, false, x0, y0);
     // The view's centre is its whole middle pixel (W/2, H/2), as in
     // ToPosition: measured from W r / 2 an odd-sized view's centre came back
     // half a view pixel off, and every adjustment moved it on.
@@ -231,9 +279,11 @@ void ChartGeoreference::ToViewPixel(double lat, double lon, const PlugIn_ViewPor
     *vx = TruncateToInt((px - ox) / r + 0.5);
 }
 
-void ChartGeoreference::ToPosition(const PlugIn_ViewPort& vp, wxPoint source_origin, int vx, int vy, double* lat,
+void ChartGeoreference::ToPosition(const ViewSetup& setup, const PlugIn_ViewPort& vp, int vx, int vy, double* lat,
                                    double* lon) const {
     const ConversionMode mode = Mode();
+    const DatumOffsets& offsets = setup.offsets;
+    const wxPoint source_origin = setup.source_origin;
     const int half_w = vp.pix_width / 2;
     const int half_h = vp.pix_height / 2;
     const double r = m_chart_ppm / vp.view_scale_ppm;
@@ -241,18 +291,18 @@ void ChartGeoreference::ToPosition(const PlugIn_ViewPort& vp, wxPoint source_ori
         const double X = static_cast<double>(TruncatePixel(vx * r)) + source_origin.x;
         const double Y = static_cast<double>(TruncatePixel(vy * r)) + source_origin.y;
         const double v = P(m_records.pwx, X, Y);
-        *lon = (v >= 0 ? v - m_records.cph : v + m_records.cph) - m_lon_offset;
-        *lat = P(m_records.pwy, X, Y) - m_lat_offset;
+        *lon = (v >= 0 ? v - m_records.cph : v + m_records.cph) - offsets.lon;
+        *lat = P(m_records.pwy, X, Y) - offsets.lat;
         return;
     }
     double x0 = 0, y0 = 0;
-    ProjectInternal(vp.clat + m_lat_offset, vp.clon + m_lon_offset, false, x0, y0);
+    ProjectInternal(vp.clat + offsets.lat, vp.clon + offsets.lon, false, x0, y0);
     const double X = P(m_georef_fit.proj_to_px, x0, y0) + (static_cast<double>(vx) - half_w) * r;
     const double Y = P(m_georef_fit.proj_to_py, x0, y0) + (static_cast<double>(vy) - half_h) * r;
     const double E = P(m_georef_fit.pix_to_east, X, Y);
     const double N = P(m_georef_fit.pix_to_north, X, Y);
     double la = 0, lo = 0;
     InverseInternal(E, N, la, lo);
-    *lat = la - m_lat_offset;
-    *lon = WrapOnce(lo - m_lon_offset);
+    *lat = la - offsets.lat;
+    *lon = WrapOnce(lo - offsets.lon);
 }

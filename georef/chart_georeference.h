@@ -80,6 +80,14 @@ public:
     // has no georeference of its own, or the inverse finds no pixel.
     bool ExactChartPixel(double lat, double lon, double* x, double* y) const;
     bool ExactPosition(double x, double y, double* lat, double* lon) const;
+    // The view conversions above for the view vp as drawing vp sets it up
+    // (the offsets at its centre, its source rectangle), whatever view was
+    // set up last: the same numbers ToPosition and ToViewPixel give right
+    // after vp was drawn, and only reads. False for a view with no finite
+    // centre or positive scale, and where no finite position comes out;
+    // the outputs are then left as they were.
+    bool ViewPixelPosition(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon) const;
+    bool PositionViewPixel(const PlugIn_ViewPort& vp, double lat, double lon, int* vx, int* vy) const;
 
     // The chart pixels a view shows, and their number per view pixel (kept
     // to five decimals so that nearly equal scales share one size).
@@ -97,6 +105,17 @@ public:
     void UseHeaderPolynomials(bool use) { m_have_pw_polynomials = use; }
 
 private:
+    // What drawing a view sets up and its conversions read.
+    struct ViewSetup {
+        DatumOffsets offsets;
+        wxPoint source_origin;
+    };
+    ViewSetup SetupOf(const PlugIn_ViewPort& vp) const;
+    wxRect SourceRectangle(const DatumOffsets& offsets, const PlugIn_ViewPort& vp, double* factor) const;
+    void ToViewPixel(const ViewSetup& setup, double lat, double lon, const PlugIn_ViewPort& vp, int* vx,
+                     int* vy) const;
+    void ToPosition(const ViewSetup& setup, const PlugIn_ViewPort& vp, int vx, int vy, double* lat,
+                    double* lon) const;
     double PolynomialLongitude(double lon) const;
     // Position (offsets not yet added) to chart pixel; exact_tm projects
     // Transverse Mercator in double precision.

@@ -15,6 +15,7 @@
 #include "toolkit/chart_open.h"
 #include "toolkit/failure.h"
 #include "toolkit/file_names.h"
+#include "toolkit/chart_inputs.h"
 #include "toolkit/folder_scan.h"
 #include "toolkit/progress_line.h"
 #include "toolkit/ui_text.h"
@@ -69,24 +70,15 @@ int RunCheck(CommandContext& c) {
     }
     options.threads = CheckThreadCount(std::getenv("ORVIK_THREADS"));
 
-    std::string mask = "*.CAP";
-    {
-        ChartHandle probe(c.loader.CreateChart());
-        if (probe) mask = PathToBytes(probe->GetFileSearchMask());
-    }
     std::vector<CheckTarget> targets;
     // What a folder scan cannot look into is named, and fails the run.
     bool scan_failed = false;
-    for (const std::string& target : c.args.values) {
-        const std::vector<FoundFile> files =
-            IsDirectory(target) ? FindChartFiles(target, mask) : std::vector<FoundFile>{{target, ""}};
-        for (const FoundFile& f : files) {
-            if (f.failure.empty()) {
-                targets.push_back({PathFromBytes(f.path), f.path});
-            } else {
-                Fail(kExitFailed, f.path + ": " + f.failure);
-                scan_failed = true;
-            }
+    for (const FoundFile& f : ExpandChartInputs(c, c.args.values)) {
+        if (f.failure.empty()) {
+            targets.push_back({PathFromBytes(f.path), f.path});
+        } else {
+            Fail(kExitFailed, f.path + ": " + f.failure);
+            scan_failed = true;
         }
     }
 

@@ -71,16 +71,22 @@ const std::vector<CommandSpec>& CommandTable() {
           {"--step", OptionKind::kPositiveInteger, UI_TEXT("--step takes a positive integer")}, Flag("--raw"), Output(),
           Force()}},
         {"export", "exports",
-         UI_TEXT("usage: orvik export CHART [-o chart.tif] [--scheme day|dusk|night] [--rgb] [--allow-damaged]\n"
-         "                    [--force]\n"
+         UI_TEXT("usage: orvik export CHART|DIR ... [-o chart.tif|FOLDER/] [--cog] [--scheme day|dusk|night]\n"
+         "                    [--rgb] [--allow-damaged] [--skip-bad] [--force]\n"
          "The whole chart as a tiled, deflated GeoTIFF, georeferenced through the chart's\n"
          "own conversions: palette indices with the scheme's colours, or R,G,B with --rgb.\n"
+         "--cog writes a cloud optimized GeoTIFF: overviews by the chart's box average\n"
+         "down to one tile, the tiles compressed on all CPUs (ORVIK_THREADS sets another\n"
+         "count). Several charts or a folder (searched for *.CAP in any letter case) are\n"
+         "written into the folder -o names, each as its chart's name with .tif; every\n"
+         "chart and output is checked first, and one that fails stops the run with\n"
+         "nothing written; --skip-bad names it and goes on. A summary ends the run.\n"
          "Lines that do not decode are named and nothing is written (exit 1); with\n"
          "--allow-damaged they are written as no data (the file's mask).\n"),
-         {Output(), Scheme(), Flag("--rgb"), Flag("--allow-damaged"), Force()}},
+         {Output(), Scheme(), Flag("--rgb"), Flag("--cog"), Flag("--allow-damaged"), Flag("--skip-bad"), Force()}},
         {"tiles", "exports",
-         UI_TEXT("usage: orvik tiles CHART... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S] [--format png|webp]\n"
-         "                   [--memory SIZE] [--allow-damaged] [--force]\n"
+         UI_TEXT("usage: orvik tiles CHART|DIR ... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S]\n"
+         "                   [--format png|webp] [--memory SIZE] [--allow-damaged] [--skip-bad] [--force]\n"
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
          "one with the smaller scale number draws. Each chart is tiled from the lowest zoom\n"
          "up to its own native zoom (the finest charts up to the highest). The zoom levels\n"
@@ -88,10 +94,13 @@ const std::vector<CommandSpec>& CommandTable() {
          "tiles need --force. --memory bounds the memory the tiles take (1G; 512M, 2G), on\n"
          "all CPUs the process may use (ORVIK_THREADS sets another count).\n"
          "Lines that do not decode are named and nothing is written (exit 1); with\n"
-         "--allow-damaged they are left transparent.\n"),
+         "--allow-damaged they are left transparent. A folder is searched for *.CAP in any\n"
+         "letter case; all charts go into one tile set. A chart that does not open or is\n"
+         "refused ends the run with nothing written; --skip-bad names it and goes on\n"
+         "(exit 1 when any was skipped). A summary ends the run.\n"),
          {Output(), {"--zoom", OptionKind::kZooms, UI_TEXT("--zoom takes MIN-MAX, from 0 to 24")}, Scheme(),
           {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"},
-          {"--memory", OptionKind::kText, ""}, Flag("--allow-damaged"), Force()}},
+          {"--memory", OptionKind::kText, ""}, Flag("--allow-damaged"), Flag("--skip-bad"), Force()}},
         {"make", "make",
          UI_TEXT("usage: orvik make INPUT -o CHART.CAP [--name N] [--number N] [--scale 1:N] [--colours K]\n"
          "                  [--projection mercator|transverse-mercator|auto] [--edition YYYY-MM-DD]\n"

@@ -15,6 +15,7 @@
 #include "toolkit/csv_output.h"
 #include "toolkit/failure.h"
 #include "toolkit/file_names.h"
+#include "toolkit/chart_inputs.h"
 #include "toolkit/folder_scan.h"
 #include "toolkit/json_output.h"
 #include "toolkit/progress_line.h"
@@ -287,20 +288,7 @@ int RunInfo(CommandContext& c) {
     if (c.args.values.size() == 1 && !IsDirectory(c.args.values[0]) && format != Format::kGeoJson &&
         format != Format::kCsv)
         return InfoChart(c, c.args.values[0]);
-    std::string mask = "*.CAP";
-    {
-        ChartHandle probe(c.loader.CreateChart());
-        if (probe) mask = PathToBytes(probe->GetFileSearchMask());
-    }
-    std::vector<FoundFile> files;
-    for (const std::string& target : c.args.values) {
-        if (IsDirectory(target)) {
-            const std::vector<FoundFile> found = FindChartFiles(target, mask);
-            files.insert(files.end(), found.begin(), found.end());
-        } else {
-            files.push_back({target, ""});
-        }
-    }
+    const std::vector<FoundFile> files = ExpandChartInputs(c, c.args.values);
     return InfoMany(c, files, format);
 }
 

@@ -1,6 +1,7 @@
 // orvik tiles: Web Mercator tiles of one or more charts in an MBTiles file.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "export/mbtiles_file.h"
 #include "export/tile_set.h"
 #include "loader/commands.h"
+#include "toolkit/chart_inputs.h"
 #include "toolkit/chart_locator.h"
 #include "toolkit/chart_open.h"
 #include "toolkit/chart_rows.h"
@@ -93,6 +95,125 @@ void ShareLineCaches(size_t memory_bytes, size_t charts) {
     setenv("ORVIK_LINE_CACHE_MB", std::to_string(each).c_str(), 1);
 }
 
+// A run over folders and lists of charts: what failed and was skipped
+// (--skip-bad), for the summary.
+struct TilesRun {
+    bool skip_bad = false;
+    bool many = false;  // several charts or a folder: a summary at the end
+    size_t given = 0;   // charts and scan failures
+    int failed = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+void PrintTilesSummary(const TilesRun& run, long tiles, int min_zoom, int max_zoom) {
+    if (!run.many) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
+    std::fputs(UiFormat("Summary: {} charts, {} failed, {} tiles at zooms {} to {}, {:.1f} s\n", run.given, run.failed,
+                        tiles, min_zoom, max_zoom, seconds)
+                   .c_str(),
+               stderr);
+}
+
+// A chart that cannot be tiled: named, and skipped with --skip-bad.
+void ChartFailed(TilesRun* run, const std::string& line) {
+    run->failed++;
+    Fail(kExitFailed, run->skip_bad ? line + " (" + UiUtf8("skipped") + ")" : line);
+}
+
+// Without --skip-bad a chart that failed ends the run with nothing
+// written (every chart named first).
+int EndUnlessSkipping(const TilesRun& run) {
+    if (run.failed == 0 || run.skip_bad) return kExitOk;
+    if (!run.many) return kExitFailed;
+    Fail(kExitFailed, UiUtf8("nothing written (--skip-bad tiles the other charts)"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
+    std::fputs(UiFormat("Summary: {} charts, {} failed, nothing written, {:.1f} s\n", run.given, run.failed, seconds)
+                   .c_str(),
+               stderr);
+    return kExitFailed;
+}
+
+// The charts of the command's values (folders searched below: files), opened in
+// the scheme; 0, or the exit status that ends the run.
+int OpenTileCharts(CommandContext& c, const std::vector<FoundFile>& files, int scheme, TilesRun* run,
+                   std::vector<std::unique_ptr<PluginTileChart>>* charts) {
+    run->given = files.size();
+    run->many = files.size() > 1 || AnyFolder(c.args.values);
+    for (const FoundFile& f : files) {
+        const std::string& name = f.path;  // escaped where it is shown
+        std::string error;
+        ChartHandle chart = f.failure.empty() ? TryOpenChart(c, f.path, 0, &error) : nullptr;
+        std::unique_ptr<ChartLocator> locator = chart ? ChartLocator::Make(*chart, c.loader.query(), &error) : nullptr;
+        if (!locator) {
+            const std::string line = !f.failure.empty() ? name + ": " + f.failure : chart ? name + ": " + error : error;
+            ChartFailed(run, line);
+            continue;
+        }
+        if (!locator->warning().empty() && !c.args.Has("--quiet"))
+            std::fputs((PrintableName(name + ": " + locator->warning()) + "\n").c_str(), stderr);
+        chart->SetColorScheme(scheme, true);
+        charts->push_back(std::make_unique<PluginTileChart>(std::move(chart), std::move(locator)));
+    }
+    if (const int status = EndUnlessSkipping(*run)) return status;
+    if (charts->empty()) return Fail(kExitFailed, UiUtf8("no chart to tile: nothing written"));
+    return kExitOk;
+}
+
+// How far the tiles put a chart's pixels from its own conversion at its
+// reference points, at every zoom it is tiled at (in the pixels drawn).
+orvik_export::TilePlacement PlacementOf(PluginTileChart& t, int min_zoom, int top_zoom) {
+    ChartLocator& l = t.locator();
+    std::vector<orvik_export::ReferencePoint> points;
+    for (const auto& ref : l.reference_pixels()) {
+        const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
+        points.push_back({s.x, s.y, s.lat, s.lon});
+    }
+    return orvik_export::MeasureTilePlacement(t, points, min_zoom, top_zoom);
+}
+
+std::string OffPlaceLine(const std::string& name, const orvik_export::TilePlacement& p) {
+    return UiFormat("{}: the tiles would be {:.1f} chart pixels ({:.1f} of their own pixels, at zoom {}) from the "
+                    "chart's own conversion at a reference point: nothing written (--force writes them anyway)",
+                    name, p.chart_pixels, p.drawn_pixels, p.zoom);
+}
+
+// With --skip-bad, the charts whose tiles would be more than a pixel from
+// their own conversion are left out (and named) rather than ending the run.
+int DropChartsOffTheirPlace(TilesRun* run, std::vector<std::unique_ptr<PluginTileChart>>* charts,
+                            std::vector<TileChart*>* pointers, int min_zoom, int max_zoom) {
+    std::vector<std::unique_ptr<PluginTileChart>> kept;
+    const std::vector<int> top = orvik_export::TopZooms(*pointers, min_zoom, max_zoom);
+    for (size_t n = 0; n < charts->size(); n++) {
+        auto& t = (*charts)[n];
+        const orvik_export::TilePlacement p = PlacementOf(*t, min_zoom, top[n]);
+        if (p.drawn_pixels > 1) {
+            ChartFailed(run, OffPlaceLine(t->name, p));
+            continue;
+        }
+        kept.push_back(std::move(t));
+    }
+    *charts = std::move(kept);
+    pointers->clear();
+    for (const auto& t : *charts) pointers->push_back(t.get());
+    if (charts->empty()) return Fail(kExitFailed, UiUtf8("no chart to tile: nothing written"));
+    return kExitOk;
+}
+
+// The box of the charts kept, as the report's loop finds it for all.
+void ChartsBounds(const std::vector<std::unique_ptr<PluginTileChart>>& charts, double* south, double* north,
+                  double* west, double* east, bool* across_180) {
+    *south = 90, *north = -90, *west = 1e9, *east = -1e9;
+    *across_180 = false;
+    for (const auto& t : charts) {
+        ChartLocator& l = t->locator();
+        *south = std::min(*south, l.south());
+        *north = std::max(*north, l.north());
+        *west = std::min(*west, l.west());
+        *east = std::max(*east, l.east());
+        *across_180 = *across_180 || l.east() > 180;
+    }
+}
+
 }  // namespace
 
 int RunTiles(CommandContext& c) {
@@ -111,28 +232,21 @@ int RunTiles(CommandContext& c) {
     const bool force = c.args.Has("--force");
     if (c.args.Has("--memory") && !ParseMemory(c.args.Get("--memory"), &options.memory_bytes))
         return Fail(kExitMistake, UiUtf8("--memory takes a size from 16M to 1024G (512M, 2G)"));
-    ShareLineCaches(options.memory_bytes, c.args.values.size());
     OutputFile out;
     std::string error;
-    if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), c.args.values, force, &error))
+    // The charts of folders are inputs too: the output is never one of them.
+    const std::vector<FoundFile> files = ExpandChartInputs(c, c.args.values);
+    ShareLineCaches(options.memory_bytes, files.size());
+    if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), ChartPaths(files), force, &error))
         return Fail(status, error);
 
     std::vector<std::unique_ptr<PluginTileChart>> charts;
     std::vector<TileChart*> pointers;
     std::string names;
-    for (const std::string& path : c.args.values) {
-        ChartHandle chart = OpenChart(c, path, 0);
-        if (!chart) return kExitFailed;
-        std::unique_ptr<ChartLocator> locator = ChartLocator::Make(*chart, c.loader.query(), &error);
-        if (!locator) return Fail(kExitFailed, path + ": " + error);
-        if (!locator->warning().empty() && !c.args.Has("--quiet"))
-            std::fputs((PrintableName(path + ": " + locator->warning()) + "\n").c_str(), stderr);
-        chart->SetColorScheme(scheme, true);
-        if (!names.empty()) names += ", ";
-        names += std::string(chart->GetName().utf8_str());
-        charts.push_back(std::make_unique<PluginTileChart>(std::move(chart), std::move(locator)));
-        pointers.push_back(charts.back().get());
-    }
+    TilesRun run;
+    run.skip_bad = c.args.Has("--skip-bad");
+    if (const int status = OpenTileCharts(c, files, scheme, &run, &charts)) return status;
+    for (const auto& t : charts) pointers.push_back(t.get());
     int default_min = 0, default_max = 0;
     orvik_export::DefaultZooms(pointers, &default_min, &default_max);
     if (!zooms_given) {
@@ -157,12 +271,7 @@ int RunTiles(CommandContext& c) {
                   UiFormat("bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", l.west(), l.south(), l.east(),
                            l.north());
         report += UiFormat("  tiled at zooms {} to {}\n", options.min_zoom, top_zooms[n]);
-        std::vector<orvik_export::ReferencePoint> points;
-        for (const auto& ref : l.reference_pixels()) {
-            const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
-            points.push_back({s.x, s.y, s.lat, s.lon});
-        }
-        const orvik_export::TilePlacement p = orvik_export::MeasureTilePlacement(*t, points, options.min_zoom, top_zooms[n]);
+        const orvik_export::TilePlacement p = PlacementOf(*t, options.min_zoom, top_zooms[n]);
         if (p.top_zoom_pixels >= 0)
             report += UiFormat("  largest difference from the chart's own conversion at its {} reference points: {:.4f} m\n",
                                l.reference_pixels().size(), p.top_zoom_pixels * l.pixel_metres());
@@ -180,11 +289,12 @@ int RunTiles(CommandContext& c) {
     std::fflush(stdout);
     // Tiles that would put a chart's pixels more than a drawn pixel from
     // where the chart itself does are not written at all without --force.
-    if (worst.drawn_pixels > 1 && !force)
-        return Fail(kExitFailed, UiFormat("{}: the tiles of zoom {} would be {:.1f} chart pixels ({:.1f} of their own "
-                                          "pixels) from the chart's own conversion at a reference point: nothing written "
-                                          "(--force writes them anyway)",
-                                          worst_chart, worst.zoom, worst.chart_pixels, worst.drawn_pixels));
+    if (worst.drawn_pixels > 1 && !force && run.skip_bad) {
+        if (const int status = DropChartsOffTheirPlace(&run, &charts, &pointers, options.min_zoom, options.max_zoom))
+            return status;
+        ChartsBounds(charts, &south, &north, &west, &east, &across_180);
+    } else if (worst.drawn_pixels > 1 && !force)
+        return Fail(kExitFailed, OffPlaceLine(worst_chart, worst));
 
     // The count first: a zoom range that would take hours says so before
     // anything is made.
@@ -232,6 +342,7 @@ int RunTiles(CommandContext& c) {
     const double left = across_180 ? -180.0 : west, right = across_180 ? 180.0 : east;
     const double bottom = std::max(south, -lat_limit), top = std::min(north, lat_limit);
     const double centre_lon = orvik_geodesy::WrapLongitude((west + east) / 2);
+    for (const auto& t : charts) names += (names.empty() ? "" : ", ") + std::string(t->chart().GetName().utf8_str());
     const std::vector<std::pair<std::string, std::string>> metadata = {
         {"name", names},
         {"format", orvik_export::TileFormatName(options.format)},
@@ -252,7 +363,8 @@ int RunTiles(CommandContext& c) {
                 "\n")
                    .c_str(),
                stdout);
-    return kExitOk;
+    PrintTilesSummary(run, static_cast<long>(result.tiles_written), options.min_zoom, options.max_zoom);
+    return run.failed > 0 ? kExitFailed : kExitOk;
 }
 
 ORVIK_COMMAND(tiles, RunTiles)

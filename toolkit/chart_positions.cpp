@@ -33,6 +33,16 @@ bool ChartPositionPixel(const PlugInChartBase& chart, const ChartQuery& query, d
     return true;
 }
 
+bool ViewPixelToPosition(const PlugInChartBase& chart, const ChartQuery& query, const PlugIn_ViewPort& vp, int x,
+                         int y, double* lat, double* lon) {
+    double a = NAN, b = NAN;
+    if (!query.view_pixel_to_position || !query.view_pixel_to_position(&chart, &vp, x, y, &a, &b)) return false;
+    if (!std::isfinite(a) || !std::isfinite(b)) return false;
+    *lat = a;
+    *lon = b;
+    return true;
+}
+
 int CountUndecodableLines(PlugInChartBase& chart) {
     const int width = chart.GetSize_X(), height = chart.GetSize_Y();
     if (width <= 0 || height <= 0 || !chart.IsReadyToRender()) return 0;

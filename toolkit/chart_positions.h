@@ -16,6 +16,13 @@ bool ChartPixelPosition(const PlugInChartBase& chart, const ChartQuery& query, d
 bool ChartPositionPixel(const PlugInChartBase& chart, const ChartQuery& query, double lat, double lon, double* x,
                         double* y);
 
+// The WGS 84 position shown at view pixel (x, y) of the view vp, through
+// the chart query: the chart's own conversion for that view as drawing it
+// sets it up (whatever view was drawn last). False when the plug-in has no
+// such conversion or gives no finite position.
+bool ViewPixelToPosition(const PlugInChartBase& chart, const ChartQuery& query, const PlugIn_ViewPort& vp, int x,
+                         int y, double* lat, double* lon);
+
 // The number of raster lines that do not decode, read strip by strip
 // through ChartRows (toolkit/chart_rows.h).
 int CountUndecodableLines(PlugInChartBase& chart);

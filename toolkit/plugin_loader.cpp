@@ -58,6 +58,10 @@ bool PluginLoader::Load(const std::string& library_path) {
     m_query.pixel_to_position =
         reinterpret_cast<OrvikChartPixelToPositionFunction>(dlsym(m_handle, ORVIK_CHART_PIXEL_TO_POSITION_SYMBOL));
     m_query.datum_offsets = reinterpret_cast<OrvikChartDatumOffsetsFunction>(dlsym(m_handle, ORVIK_CHART_DATUM_OFFSETS_SYMBOL));
+    m_query.view_pixel_to_position = reinterpret_cast<OrvikChartViewPixelToPositionFunction>(
+        dlsym(m_handle, ORVIK_CHART_VIEW_PIXEL_TO_POSITION_SYMBOL));
+    m_query.position_to_view_pixel = reinterpret_cast<OrvikChartPositionToViewPixelFunction>(
+        dlsym(m_handle, ORVIK_CHART_POSITION_TO_VIEW_PIXEL_SYMBOL));
     m_capabilities = m_plugin->Init();
     m_chart_classes = m_plugin->GetDynamicChartClassNameArray();
     if (m_chart_classes.IsEmpty()) {

@@ -13,14 +13,19 @@
 
 // What the programs may ask of a fully opened chart of the plug-in
 // (chart/chart_query.h), found in the loaded library by name: its
-// georeference as a plain struct and conversions between positions and
-// fractional chart pixels that depend on no view set up before.
+// georeference as a plain struct, conversions between positions and
+// fractional chart pixels, and between positions and the pixels of a given
+// view, none depending on a view set up before.
 struct ChartQuery {
     OrvikChartGeoreferenceFunction georeference = nullptr;
     OrvikChartPositionToPixelFunction position_to_pixel = nullptr;
     OrvikChartPixelToPositionFunction pixel_to_position = nullptr;
     OrvikChartDatumOffsetsFunction datum_offsets = nullptr;
+    OrvikChartViewPixelToPositionFunction view_pixel_to_position = nullptr;
+    OrvikChartPositionToViewPixelFunction position_to_view_pixel = nullptr;
 
+    // What the georeference of the export commands needs (the view
+    // conversions are the viewer's).
     bool complete() const { return georeference && position_to_pixel && pixel_to_position && datum_offsets; }
 };
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
           libwxgtk3.2-dev libcminpack-dev libproj-dev proj-bin locales locales-all gettext xvfb xauth x11-apps
-          libgeotiff-dev libtiff-dev libsqlite3-dev libpng-dev libwebp-dev
+          libgeotiff-dev libtiff-dev libsqlite3-dev libpng-dev libwebp-dev libdeflate-dev
           libfmt-dev nlohmann-json3-dev libgeographiclib-dev
           libgdal-dev libimagequant-dev
           libmicrohttpd-dev libjs-leaflet chromium chromium-driver python3-selenium
@@ -19,8 +19,9 @@ packages=(g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev
 # The programs' toolkit and the chart check format their texts with fmt and
 # write JSON with nlohmann-json; the check measures ground distances with
 # GeographicLib.
-# The export commands write GeoTIFF (libgeotiff, libtiff), MBTiles (SQLite)
-# and PNG or WebP tiles; GDAL and its Python bindings read them back in the
+# The export commands write GeoTIFF (libgeotiff, libtiff; the cloud
+# optimized one's tiles compressed by libdeflate), MBTiles (SQLite) and PNG
+# or WebP tiles; GDAL and its Python bindings read them back in the
 # tests. orvik make reads and warps images through GDAL (libgdal-dev, with
 # PROJ) and chooses colours with libimagequant, in its own module. The viewer's key test drives a window manager with xdotool; the
 # install test checks the package with lintian and the desktop files.

@@ -6,7 +6,8 @@
 #                             (build-sanitize/); any report fails a test
 #   tools/test.sh --tsan      the tests of the decoding threads, of the
 #                             server's workers and catalogue, of the tile
-#                             maker's threads and cache, and the
+#                             maker's threads and cache, of the cloud
+#                             optimized GeoTIFF's worker threads, and the
 #                             characterisation cases on several threads,
 #                             built with ThreadSanitizer (build-tsan/); any
 #                             report fails
@@ -21,7 +22,9 @@ if [ "${1:-}" = --tsan ]; then
     tests/raster_tests --gtest_filter='Decode*:LineReaderAlone*:LineCacheAlone*'
     tests/chart_tests --gtest_filter='ParallelDecoding.*:*FaultsAfterOpen.*'
     tests/serve/serve_tests --gtest_filter='TileService.*:TileWorkers.*:ChartCatalogue.*:HttpTransport.*:TileDrawing.*'
-    tests/export/export_tests --gtest_filter='TileSet*:ReductionCache*'
+    # The tile maker's threads and cache of reductions; the cloud optimized
+    # GeoTIFF's overview strips and tile compression.
+    tests/export/export_tests --gtest_filter='TileSet*:ReductionCache*:Sizes/CogFileTest.*:CogFile.*'
     for threads in 2 4; do
         ORVIK_THREADS=$threads tests/characterisation/characterisation_tests
     done

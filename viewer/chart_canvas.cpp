@@ -7,7 +7,6 @@
 #include <wx/dcmemory.h>
 #include <wx/intl.h>
 
-#include "toolkit/chart_access.h"
 #include "toolkit/chart_positions.h"
 #include "toolkit/chart_report.h"
 #include "toolkit/ui_text.h"
@@ -58,7 +57,6 @@ ChartCanvas::ChartCanvas(wxWindow* parent)
 
 void ChartCanvas::SetChart(PlugInChartBase* chart, int scheme) {
     m_chart = chart;
-    m_orvik = AsOrvikChart(chart);
     m_scheme = scheme;
     m_vp = PlugIn_ViewPort();  // no current view: AdjustVP moves nothing
     m_has_mark = false;
@@ -86,7 +84,7 @@ void ChartCanvas::ProposeView(PlugIn_ViewPort proposed) {
 }
 
 void ChartCanvas::PanBy(int dx, int dy) {
-    if (m_chart && (dx != 0 || dy != 0)) ProposeView(PannedView(m_orvik, m_vp, dx, dy));
+    if (m_chart && (dx != 0 || dy != 0)) ProposeView(PannedView(*m_chart, m_query, m_vp, dx, dy));
 }
 
 bool ChartCanvas::Zoom(bool in, const wxPoint* about) {
@@ -113,7 +111,7 @@ bool ChartCanvas::Zoom(bool in, const wxPoint* about) {
         const bool found = ViewPixelOf(lat, lon, &x, &y);
         m_vp = current;
         if (found)
-            proposed = PannedView(m_orvik, proposed, static_cast<int>(std::lround(about->x - x)),
+            proposed = PannedView(*m_chart, m_query, proposed, static_cast<int>(std::lround(about->x - x)),
                                   static_cast<int>(std::lround(about->y - y)));
     }
     if (on_message) on_message(wxString());
@@ -163,7 +161,7 @@ bool ChartCanvas::Mark(double* lat, double* lon) const {
 }
 
 void ChartCanvas::CenterOnChartPixel(double x, double y) {
-    if (!m_chart || !m_orvik) return;
+    if (!m_chart || !m_query) return;
     PlugIn_ViewPort proposed = m_vp;
     const double r = NativeResolution(*m_chart) / m_vp.view_scale_ppm;  // chart pixels per view pixel
     // Two steps: the second corrects what the projection's curvature left.
@@ -173,16 +171,16 @@ void ChartCanvas::CenterOnChartPixel(double x, double y) {
         if (!std::isfinite(cx) || !std::isfinite(cy) || !(r > 0)) return;
         const double dx = (x - cx) / r, dy = (y - cy) / r;
         if (std::fabs(dx) > 1e7 || std::fabs(dy) > 1e7) return;
-        proposed = PannedView(m_orvik, proposed, -static_cast<int>(std::lround(dx)), -static_cast<int>(std::lround(dy)));
+        proposed = PannedView(*m_chart, m_query, proposed, -static_cast<int>(std::lround(dx)),
+                              -static_cast<int>(std::lround(dy)));
     }
     ProposeView(proposed);
 }
 
 bool ChartCanvas::ViewPixelPosition(int x, int y, double* lat, double* lon) const {
-    if (!m_orvik || !m_vp.bValid) return false;
+    if (!m_chart || !m_query || !m_vp.bValid) return false;
     double a = NAN, b = NAN;
-    m_orvik->viewpix_to_latlong(m_vp, x, y, &a, &b);
-    if (!std::isfinite(a) || !std::isfinite(b) || a < -90 || a > 90) return false;
+    if (!ViewPixelToPosition(*m_chart, *m_query, m_vp, x, y, &a, &b) || a < -90 || a > 90) return false;
     *lat = a;
     *lon = b;
     return true;
@@ -203,8 +201,7 @@ bool ChartCanvas::ViewPixelOf(double lat, double lon, double* x, double* y) cons
 }
 
 bool ChartCanvas::ViewPixelCentrePosition(int x, int y, double* lat, double* lon) const {
-    if (!m_query) return ViewPixelPosition(x, y, lat, lon);
-    if (!m_chart || !m_vp.bValid) return false;
+    if (!m_chart || !m_query || !m_vp.bValid) return false;
     // The view's centre is the chart pixel of its centre position, at view
     // pixel (W/2, H/2) as the view's own conversions count; a view pixel's
     // middle lies half a pixel further.

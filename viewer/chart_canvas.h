@@ -14,8 +14,6 @@
 #include "toolkit/plugin_loader.h"
 #include "tolvar_plugin.h"
 
-class ChartOrvik;
-
 class ChartCanvas : public wxWindow {
 public:
     explicit ChartCanvas(wxWindow* parent);
@@ -24,6 +22,7 @@ public:
     // chart, centred.
     void SetChart(PlugInChartBase* chart, int scheme);
     PlugInChartBase* chart() const { return m_chart; }
+    const ChartQuery* query() const { return m_query; }
 
     // View changes, each offered to the chart's AdjustVP.
     void PanBy(int dx, int dy);
@@ -60,8 +59,8 @@ public:
     // The text of the last complete measure, or empty.
     wxString MeasureText() const;
 
-    // The plug-in's chart query, for positions read off the view (not
-    // owned; null: the view's own conversion alone).
+    // The plug-in's chart query, for positions read off the view and the
+    // view conversions of pans and the overview (not owned; null: none).
     void SetChartQuery(const ChartQuery* query) { m_query = query; }
 
     // The position under the pointer, when it is over the chart's view: the
@@ -70,8 +69,8 @@ public:
     bool PointerPosition(double* lat, double* lon) const;
     // The same for any view pixel's middle.
     bool ViewPixelCentrePosition(int x, int y, double* lat, double* lon) const;
-    // The position of a view pixel through the view's own conversion, as
-    // the host pans and zooms with it.
+    // The position of a view pixel through the view's own conversion (the
+    // chart query's, for this view), as the host pans and zooms with it.
     bool ViewPixelPosition(int x, int y, double* lat, double* lon) const;
 
     const PlugIn_ViewPort& view() const { return m_vp; }
@@ -112,7 +111,6 @@ private:
     void OnChar(wxKeyEvent& event);
 
     PlugInChartBase* m_chart = nullptr;
-    ChartOrvik* m_orvik = nullptr;
     const ChartQuery* m_query = nullptr;
     PlugIn_ViewPort m_vp;  // the current view, as last given to the chart
     int m_scheme = PI_GLOBAL_COLOR_SCHEME_DAY;

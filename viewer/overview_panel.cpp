@@ -6,7 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 
-#include "toolkit/chart_access.h"
+#include "toolkit/chart_positions.h"
 #include "viewer/chart_canvas.h"
 #include "viewer/no_chart_colour.h"
 
@@ -49,20 +49,20 @@ void OverviewPanel::OnPaint(wxPaintEvent&) {
     const double width = chart->GetSize_X(), height = chart->GetSize_Y();
 
     // The view's corners in chart pixels.
-    ChartOrvik* orvik = AsOrvikChart(chart);
+    const ChartQuery* query = m_canvas->query();
     const PlugIn_ViewPort& vp = m_canvas->view();
     double left = 0, right = width, top = 0, bottom = height;  // the chart, then the view with it
     double view[4] = {0, 0, 0, 0};
     bool have_view = false;
-    if (orvik && vp.bValid) {
+    if (query && vp.bValid) {
         view[0] = view[2] = 1e300;
         view[1] = view[3] = -1e300;
         have_view = true;
         const int corners[4][2] = {{0, 0}, {vp.pix_width, 0}, {0, vp.pix_height}, {vp.pix_width, vp.pix_height}};
         for (const auto& c : corners) {
             double lat = 0, lon = 0, px = NAN, py = NAN;
-            orvik->viewpix_to_latlong(vp, c[0], c[1], &lat, &lon);
-            chart->latlong_to_chartpix(lat, lon, px, py);
+            if (ViewPixelToPosition(*chart, *query, vp, c[0], c[1], &lat, &lon))
+                chart->latlong_to_chartpix(lat, lon, px, py);
             if (!std::isfinite(px) || !std::isfinite(py)) {
                 have_view = false;
                 break;

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/chart_access.h"
 #include "toolkit/chart_positions.h"
 #include "toolkit/chart_report.h"
 #include "toolkit/geodesy.h"
 
-PlugIn_ViewPort PannedView(ChartOrvik* chart, const PlugIn_ViewPort& vp, int dx, int dy) {
+PlugIn_ViewPort PannedView(const PlugInChartBase& chart, const ChartQuery* query, const PlugIn_ViewPort& vp, int dx,
+                           int dy) {
     PlugIn_ViewPort proposed = vp;
-    if (!chart) return proposed;
-    double lat = vp.clat, lon = vp.clon;
-    chart->viewpix_to_latlong(vp, vp.pix_width / 2 - dx, vp.pix_height / 2 - dy, &lat, &lon);
+    double lat = NAN, lon = NAN;
     // A position the chart cannot convert must not become the centre.
-    if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -90 || lat > 90) return proposed;
+    if (!query || !ViewPixelToPosition(chart, *query, vp, vp.pix_width / 2 - dx, vp.pix_height / 2 - dy, &lat, &lon) ||
+        lat < -90 || lat > 90)
+        return proposed;
     proposed.clat = lat;
     proposed.clon = lon;
     return proposed;

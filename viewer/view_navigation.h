@@ -5,14 +5,14 @@
 #include "toolkit/plugin_loader.h"
 #include "tolvar_plugin.h"
 
-class ChartOrvik;
-
 // The view port after the pointer dragged the chart by (dx, dy) view pixels:
 // the point that was under the pointer stays under it, so the new centre is
 // the position of the view pixel (dx, dy) away from the centre, against the
-// drag. Returns the current view port unchanged when the chart cannot
-// convert view pixels.
-PlugIn_ViewPort PannedView(ChartOrvik* chart, const PlugIn_ViewPort& vp, int dx, int dy);
+// drag, through the chart query's view conversion (query; null: none).
+// Returns the current view port unchanged when the chart cannot convert
+// view pixels.
+PlugIn_ViewPort PannedView(const PlugInChartBase& chart, const ChartQuery* query, const PlugIn_ViewPort& vp, int dx,
+                           int dy);
 
 // The smallest scale the chart can be drawn at as its scale policy says: its
 // preferred scale for a target far below any chart's (128 chart pixels to a

@@ -1,8 +1,11 @@
 // orvik export and orvik tiles on the benchmark charts, each run as its own
 // process: wall time (median of the runs) and the child's peak memory.
-//   orvik_export_bench [--runs N] [--size WxH] [--program ORVIK]
+//   orvik_export_bench [--runs N] [--size WxH] [--program ORVIK] [--cog]
 // --program times another build of orvik on the same chart (side by side
-// with the commit before a change).
+// with the commit before a change). --cog times the cloud optimized export
+// beside gdal_translate -of COG on the same chart (deflate, 256 tiles, all
+// the CPUs it may use); pin both with taskset, and give orvik the same
+// count with ORVIK_THREADS.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -90,14 +93,16 @@ void Report(const char* what, const std::vector<std::string>& words, const std::
 
 int main(int argc, char** argv) {
     int runs = 3, width = 10000, height = 8000;
+    bool cog = false;
     std::string program = ORVIK_PROGRAM;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (a == "--cog") cog = true;
+        else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--program" && i + 1 < argc) program = argv[++i];
         else if (a == "--size" && i + 1 < argc && std::sscanf(argv[++i], "%dx%d", &width, &height) == 2) {
         } else {
-            std::fprintf(stderr, "usage: orvik_export_bench [--runs N] [--size WxH] [--program ORVIK]\n");
+            std::fprintf(stderr, "usage: orvik_export_bench [--runs N] [--size WxH] [--program ORVIK] [--cog]\n");
             return 2;
         }
     }
@@ -107,6 +112,22 @@ int main(int argc, char** argv) {
     std::printf("Chart %s (%d x %d), %d runs each, %u hardware threads\n", chart.c_str(), width, height, runs,
                 std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))));
     const std::string tif = folder + "/export-bench.tif", mbtiles = folder + "/export-bench.mbtiles";
+    if (cog) {
+        const std::vector<std::string> gdal = {"/usr/bin/gdal_translate", "-q", "-of", "COG", "-co", "COMPRESS=DEFLATE",
+                                               "-co", "BLOCKSIZE=256", "-co", "NUM_THREADS=ALL_CPUS"};
+        std::vector<std::string> palette = gdal, rgb = gdal;
+        palette.insert(palette.end(), {chart, tif});
+        rgb.insert(rgb.end(), {"-expand", "rgb", "-co", "RESAMPLING=AVERAGE", chart, tif});
+        Report("orvik export --cog (palette)", {program, "--quiet", "export", chart, "-o", tif, "--cog"}, tif, runs,
+               folder);
+        Report("gdal_translate -of COG (palette)", palette, tif, runs, folder);
+        Report("orvik export --cog --rgb", {program, "--quiet", "export", chart, "-o", tif, "--cog", "--rgb"}, tif,
+               runs, folder);
+        Report("gdal_translate -of COG -expand rgb (average)", rgb, tif, runs, folder);
+        Report("orvik export (palette, not cloud optimized)", {program, "--quiet", "export", chart, "-o", tif}, tif,
+               runs, folder);
+        return 0;
+    }
     Report("orvik export (palette)", {program, "--quiet", "export", chart, "-o", tif}, tif, runs, folder);
     Report("orvik export --rgb", {program, "--quiet", "export", chart, "-o", tif, "--rgb"}, tif, runs, folder);
     Report("orvik tiles (png, default zooms)", {program, "--quiet", "tiles", chart, "-o", mbtiles}, mbtiles, runs,

@@ -65,12 +65,12 @@ TEST(Conversions, ViewPixelsBothWays) {
             d.Line("valid " + RegionText(valid));
             for (const auto& p : Positions(t)) {
                 int vx = -12345, vy = -12345;
-                c.orvik->latlong_to_viewpix(p.first, p.second, &vx, &vy, vp);
+                c.ToViewPixel(p.first, p.second, &vx, &vy, vp);
                 d.Line(Num(p.first) + " " + Num(p.second) + " -> " + std::to_string(vx) + " " + std::to_string(vy));
             }
             for (const auto& p : pixels) {
                 double lat = -12345, lon = -12345;
-                c.orvik->viewpix_to_latlong(vp, p.first, p.second, &lat, &lon);
+                c.ToPosition(vp, p.first, p.second, &lat, &lon);
                 d.Line(std::to_string(p.first) + " " + std::to_string(p.second) + " -> " + Num(lat) + " " + Num(lon));
             }
             Digests().Record("conv/" + t.name + "/viewpix-" + ReductionName(f), d);
@@ -94,10 +94,10 @@ TEST(Conversions, CentreOfALargeChart) {
     c->GetValidCanvasRegion(vp, &valid);
     CaseDigest d;
     int vx = 0, vy = 0;
-    c.orvik->latlong_to_viewpix(vp.clat, vp.clon, &vx, &vy, vp);
+    c.ToViewPixel(vp.clat, vp.clon, &vx, &vy, vp);
     d.Line("centre -> " + std::to_string(vx) + " " + std::to_string(vy));
     double lat = 0, lon = 0;
-    c.orvik->viewpix_to_latlong(vp, 320, 240, &lat, &lon);
+    c.ToPosition(vp, 320, 240, &lat, &lon);
     d.Line("320 240 -> " + Num(lat) + " " + Num(lon));
     double x = 0, y = 0;
     c->latlong_to_chartpix(vp.clat, vp.clon, x, y);

@@ -85,7 +85,7 @@ TEST(Pans, DragsOfferedToAdjustVP) {
                 Offer(*c, current, vp, d);
                 for (const auto& drag : drags) {
                     PlugIn_ViewPort p = current;
-                    c.orvik->viewpix_to_latlong(current, w / 2 - drag.first, h / 2 - drag.second, &p.clat, &p.clon);
+                    c.ToPosition(current, w / 2 - drag.first, h / 2 - drag.second, &p.clat, &p.clon);
                     Offer(*c, current, p, d);
                 }
                 // A zoom step out, then a drag at the new scale.
@@ -93,7 +93,7 @@ TEST(Pans, DragsOfferedToAdjustVP) {
                 zoom.view_scale_ppm = c->GetNearestPreferredScalePPM(current.view_scale_ppm / 2);
                 Offer(*c, current, zoom, d);
                 PlugIn_ViewPort p = current;
-                c.orvik->viewpix_to_latlong(current, w / 2 - 6, h / 2 + 4, &p.clat, &p.clon);
+                c.ToPosition(current, w / 2 - 6, h / 2 + 4, &p.clat, &p.clon);
                 Offer(*c, current, p, d);
                 // The odd one offered again, twice: it stays.
                 if (w % 2 == 1) {

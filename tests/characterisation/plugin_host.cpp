@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
-#include "toolkit/chart_access.h"
 #include "toolkit/plugin_loader.h"
 #include "support/log_recorder.h"
 
@@ -36,11 +35,9 @@ void UnloadPlugin() { Loader().reset(); }
 HostChart::HostChart(HostChart&& other) noexcept
     : file(std::move(other.file)),
       chart(other.chart),
-      orvik(other.orvik),
       result(other.result),
       log(std::move(other.log)) {
     other.chart = nullptr;
-    other.orvik = nullptr;
 }
 
 HostChart::~HostChart() {
@@ -52,8 +49,19 @@ std::vector<std::string> HostChart::Close() {
     LogRecorder recorder;
     delete chart;
     chart = nullptr;
-    orvik = nullptr;
     return LinesWithoutPath(recorder.messages, path());
+}
+
+void HostChart::ToViewPixel(double lat, double lon, int* vx, int* vy, const PlugIn_ViewPort& vp) const {
+    const ChartQuery& query = Loader()->query();
+    ASSERT_TRUE(query.position_to_view_pixel) << "the plug-in has no view conversions";
+    query.position_to_view_pixel(chart, &vp, lat, lon, vx, vy);
+}
+
+void HostChart::ToPosition(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon) const {
+    const ChartQuery& query = Loader()->query();
+    ASSERT_TRUE(query.view_pixel_to_position) << "the plug-in has no view conversions";
+    query.view_pixel_to_position(chart, &vp, vx, vy, lat, lon);
 }
 
 std::string WithoutPath(std::string text, const std::string& path) {
@@ -71,7 +79,6 @@ static HostChart Open(std::unique_ptr<TempChartFile> file, const std::string& pa
         ADD_FAILURE() << "the plug-in made no chart";
         return c;
     }
-    c.orvik = AsOrvikChart(c.chart);
     LogRecorder recorder;
     c.result = c.chart->Init(wxString::FromUTF8(path.c_str()), flags);
     c.log = LinesWithoutPath(recorder.messages, path);

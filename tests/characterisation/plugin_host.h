@@ -1,7 +1,7 @@
 // The plug-in as the navigation host uses it: loaded once with dlopen for
 // the whole run, charts created by its class name through wxWidgets and
-// driven only through the host's chart interface (and the chart's own two
-// view-pixel conversions, which follow the host's slots).
+// driven only through the host's chart interface (and the view-pixel
+// conversions of the plug-in's chart query, chart/chart_query.h).
 #pragma once
 
 #include <memory>
@@ -13,7 +13,6 @@
 #include <wx/region.h>
 
 #include "case_digest.h"
-#include "chart/chart_orvik.h"
 #include "support/temp_chart_file.h"
 #include "tolvar_plugin.h"
 
@@ -26,7 +25,6 @@ void UnloadPlugin();
 struct HostChart {
     std::unique_ptr<TempChartFile> file;
     PlugInChartBase* chart = nullptr;
-    ChartOrvik* orvik = nullptr;  // the same object, for its own conversions
     int result = -1;
     std::vector<std::string> log;
 
@@ -38,6 +36,10 @@ struct HostChart {
     PlugInChartBase& operator*() const { return *chart; }
     PlugInChartBase* operator->() const { return chart; }
     std::string path() const { return file ? file->path() : std::string(); }
+    // The chart's view conversions for the view vp, through the chart
+    // query; what the query does not convert keeps the outputs as given.
+    void ToViewPixel(double lat, double lon, int* vx, int* vy, const PlugIn_ViewPort& vp) const;
+    void ToPosition(const PlugIn_ViewPort& vp, int vx, int vy, double* lat, double* lon) const;
     // The messages the chart logs when it is deleted now (it is then gone).
     std::vector<std::string> Close();
 };

@@ -92,7 +92,7 @@ TEST(Views, EmptyViewAfterADrawnOne) {
             AddBitmap(d, &c->RenderRegionView(empty, FullRegion()), FullRegion(size.first, size.second));
             d.Line("factor " + Num(c->GetRasterScaleFactor()));
             int vx = 0, vy = 0;
-            c.orvik->latlong_to_viewpix(empty.clat, empty.clon, &vx, &vy, empty);
+            c.ToViewPixel(empty.clat, empty.clon, &vx, &vy, empty);
             d.Line("viewpix " + std::to_string(vx) + " " + std::to_string(vy));
             Digests().Record("view/" + t.name + "/empty-" + std::to_string(size.first) + "x" +
                                  std::to_string(size.second) + "-after-r2",

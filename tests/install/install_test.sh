@@ -130,6 +130,8 @@ if command -v lintian >/dev/null && [ -x "$cpack" ] && command -v dpkg-shlibdeps
         done
         grep -q 'libmicrohttpd12' <<<"$depends" && grep -q 'libjs-leaflet' <<<"$depends" ||
             fail "Depends lacks what orvik serve needs: $depends"
+        grep -q 'libdeflate0' <<<"$depends" ||
+            fail "Depends lacks libdeflate0 (the cloud optimized export's): $depends"
         findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^(E|W): ')
         [ -z "$findings" ] || fail "lintian: $findings"
     else

@@ -1,6 +1,7 @@
 // The chart query the programs use (chart/chart_query.h), through the
 // plug-in loaded with dlopen as the programs load it: the georeference as a
 // plain struct, and conversions that do not depend on the last view.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -232,6 +233,62 @@ TEST_P(ChartQuery, DescribesTheGeoreferenceAndConvertsExactlyWhateverViewCameLas
     for (int m : mismatches) EXPECT_EQ(m, 0);
 }
 
+TEST_P(ChartQuery, ViewConversionsReadOnlyTheViewGivenWhileOthersAreDrawn) {
+    const Case& c = GetParam();
+    LoadedChart opened = OpenThroughPlugin(Bytes(c));
+    ASSERT_EQ(opened.result, 0);
+    PlugInChartBase& chart = *opened.chart;
+    auto view_to_position = reinterpret_cast<OrvikChartViewPixelToPositionFunction>(
+        dlsym(handle, ORVIK_CHART_VIEW_PIXEL_TO_POSITION_SYMBOL));
+    auto to_view_pixel = reinterpret_cast<OrvikChartPositionToViewPixelFunction>(
+        dlsym(handle, ORVIK_CHART_POSITION_TO_VIEW_PIXEL_SYMBOL));
+    ASSERT_TRUE(view_to_position && to_view_pixel);
+    OrvikChartGeoreference g{};
+    g.size = sizeof g;
+    ASSERT_TRUE(q.georeference(&chart, &g));
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(q.to_position(&chart, 300, 200, &lat, &lon));
+    PlugIn_ViewPort vp = ViewCentredAt(chart, g.pixels_per_metre / 2, lat, lon);
+    vp.pix_width = 300;
+    vp.pix_height = 200;
+    const int pixels[][2] = {{0, 0}, {150, 100}, {299, 199}, {-20, 230}, {77, 13}};
+    std::vector<double> lats, lons;
+    for (const auto& p : pixels) {
+        double a = 0, b = 0;
+        ASSERT_TRUE(view_to_position(&chart, &vp, p[0], p[1], &a, &b));
+        lats.push_back(a);
+        lons.push_back(b);
+    }
+    // Four threads convert while this one draws views elsewhere, at other
+    // scales: every answer stays what it was.
+    std::atomic<bool> drawing{true};
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([&, t] {
+            do {
+                for (size_t i = 0; i < lats.size(); i++) {
+                    double a = 0, b = 0;
+                    int x = 0, y = 0;
+                    if (!view_to_position(&chart, &vp, pixels[i][0], pixels[i][1], &a, &b) || a != lats[i] ||
+                        b != lons[i] || !to_view_pixel(&chart, &vp, lats[i], lons[i], &x, &y))
+                        mismatches[static_cast<size_t>(t)]++;
+                }
+            } while (drawing);
+        });
+    }
+    for (int round = 0; round < 6; round++) {
+        PlugIn_ViewPort other = vp;
+        other.clat += 0.01 * (round - 3);
+        other.clon -= 0.015 * (round - 2);
+        other.view_scale_ppm = g.pixels_per_metre / (1 + round);
+        chart.RenderRegionView(other, wxRegion(0, 0, other.pix_width, other.pix_height));
+    }
+    drawing = false;
+    for (std::thread& t : threads) t.join();
+    for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
 TEST_P(ChartQuery, ReferencePointsConvertToTheirOwnPositions) {
     // The exact conversion puts each reference pixel where the header puts
     // it, far closer than the half pixel of a detour through whole view
@@ -276,13 +333,25 @@ TEST_F(LoadedPlugin, ChartQueryRefusesAnotherClassAndAChartNotFullyOpened) {
         reinterpret_cast<OrvikChartPixelToPositionFunction>(dlsym(handle, ORVIK_CHART_PIXEL_TO_POSITION_SYMBOL));
     auto to_pixel = reinterpret_cast<OrvikChartPositionToPixelFunction>(dlsym(handle, ORVIK_CHART_POSITION_TO_PIXEL_SYMBOL));
     auto offsets = reinterpret_cast<OrvikChartDatumOffsetsFunction>(dlsym(handle, ORVIK_CHART_DATUM_OFFSETS_SYMBOL));
-    ASSERT_TRUE(georeference && to_position && to_pixel && offsets);
+    auto view_to_position = reinterpret_cast<OrvikChartViewPixelToPositionFunction>(
+        dlsym(handle, ORVIK_CHART_VIEW_PIXEL_TO_POSITION_SYMBOL));
+    auto to_view_pixel = reinterpret_cast<OrvikChartPositionToViewPixelFunction>(
+        dlsym(handle, ORVIK_CHART_POSITION_TO_VIEW_PIXEL_SYMBOL));
+    ASSERT_TRUE(georeference && to_position && to_pixel && offsets && view_to_position && to_view_pixel);
 
     synthetic::Chart chart{synthetic::Layout{}};
     const std::vector<uint8_t> bytes = chart.Bytes();
     OrvikChartGeoreference g{};
     g.size = sizeof g;
     double a = 7, b = 7;
+    int vx = 7, vy = 7;
+    // A view that the chart, fully opened, converts.
+    PlugIn_ViewPort view;
+    view.clat = 54.4;
+    view.clon = 10.3;
+    view.view_scale_ppm = 0.02;
+    view.pix_width = 200;
+    view.pix_height = 100;
 
     // The host's own chart base class is not the plug-in's chart.
     PlugInChartBase other;
@@ -290,9 +359,15 @@ TEST_F(LoadedPlugin, ChartQueryRefusesAnotherClassAndAChartNotFullyOpened) {
     EXPECT_FALSE(to_position(&other, 1, 1, &a, &b));
     EXPECT_FALSE(to_pixel(&other, 54, 10, &a, &b));
     EXPECT_FALSE(offsets(&other, 54, 10, &a, &b));
+    EXPECT_FALSE(view_to_position(&other, &view, 1, 1, &a, &b));
+    EXPECT_FALSE(to_view_pixel(&other, &view, 54, 10, &vx, &vy));
     EXPECT_FALSE(georeference(nullptr, &g));
+    EXPECT_FALSE(view_to_position(nullptr, &view, 1, 1, &a, &b));
     EXPECT_EQ(g.version, 0u);
     EXPECT_EQ(a, 7);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(vx, 7);
+    EXPECT_EQ(vy, 7);
 
     // Opened for its header only: nothing to convert with.
     LoadedChart header_only = OpenThroughPlugin(bytes, PI_HEADER_ONLY);
@@ -300,6 +375,12 @@ TEST_F(LoadedPlugin, ChartQueryRefusesAnotherClassAndAChartNotFullyOpened) {
     EXPECT_FALSE(georeference(header_only.chart.get(), &g));
     EXPECT_FALSE(to_position(header_only.chart.get(), 1, 1, &a, &b));
     EXPECT_FALSE(to_pixel(header_only.chart.get(), 54, 10, &a, &b));
+    EXPECT_FALSE(view_to_position(header_only.chart.get(), &view, 1, 1, &a, &b));
+    EXPECT_FALSE(to_view_pixel(header_only.chart.get(), &view, 54, 10, &vx, &vy));
+    EXPECT_EQ(a, 7);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(vx, 7);
+    EXPECT_EQ(vy, 7);
 
     // A struct smaller than the first version's is refused; a caller's
     // larger one keeps what lies beyond the plug-in's.
@@ -319,6 +400,15 @@ TEST_F(LoadedPlugin, ChartQueryRefusesAnotherClassAndAChartNotFullyOpened) {
     EXPECT_EQ(larger.g.mode, ORVIK_MODE_MERCATOR);
     EXPECT_FALSE(to_position(full.chart.get(), NAN, 1, &a, &b));
     EXPECT_FALSE(to_pixel(full.chart.get(), 54, INFINITY, &a, &b));
+    // The same view converts on the fully opened chart (the view's own
+    // conversions go back within a view pixel: they truncate the centre's
+    // chart pixel one way and not the other).
+    EXPECT_TRUE(view_to_position(full.chart.get(), &view, 100, 50, &a, &b));
+    EXPECT_NEAR(a, 54.4, 0.1);
+    EXPECT_NEAR(b, 10.3, 0.1);
+    EXPECT_TRUE(to_view_pixel(full.chart.get(), &view, a, b, &vx, &vy));
+    EXPECT_NEAR(vx, 100, 1);
+    EXPECT_NEAR(vy, 50, 1);
 }
 
 }  // namespace

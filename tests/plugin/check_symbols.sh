@@ -6,7 +6,7 @@ lib="$1"
 defined=$(nm -D --defined-only "$lib")
 undefined=$(nm -D --undefined-only "$lib")
 fail=0
-expected="create_pi destroy_pi orvik_chart_datum_offsets orvik_chart_georeference orvik_chart_pixel_to_position orvik_chart_position_to_pixel"
+expected="create_pi destroy_pi orvik_chart_datum_offsets orvik_chart_georeference orvik_chart_pixel_to_position orvik_chart_position_to_pixel orvik_chart_position_to_view_pixel orvik_chart_view_pixel_to_position"
 for sym in $expected; do
     echo "$defined" | grep -q " T $sym\$" || { echo "not exported: $sym"; fail=1; }
 done

@@ -33,7 +33,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "toolkit/chart_access.h"
+#include "toolkit/chart_positions.h"
 #include "toolkit/plugin_loader.h"
 #include "toolkit/view_options.h"
 #include "viewer/no_chart_colour.h"
@@ -46,7 +46,6 @@ const double kDisplayPPM = 96.0 / 0.0254;
 
 struct Host {
     PlugInChartBase* chart = nullptr;
-    ChartOrvik* orvik = nullptr;
     PlugIn_ViewPort vp;  // current view, invalid until the first one
     int scheme = 1;
     wxImage picture;
@@ -103,8 +102,7 @@ int Run(int argc, char** argv) {
     }
     Host host;
     host.chart = loader.CreateChart();
-    host.orvik = AsOrvikChart(host.chart);
-    if (!host.chart || !host.orvik || host.chart->Init(wxString::FromUTF8(chart_path.c_str()), 0) != 0) {
+    if (!host.chart || !loader.query().view_pixel_to_position || host.chart->Init(wxString::FromUTF8(chart_path.c_str()), 0) != 0) {
         std::fprintf(stderr, "viewer_reference: %s does not open\n", chart_path.c_str());
         return 2;
     }
@@ -140,8 +138,8 @@ int Run(int argc, char** argv) {
             case ScriptStep::kPan:
                 if (s.width == 0 && s.height == 0) break;
                 // The point under the pointer stays under it.
-                host.orvik->viewpix_to_latlong(p, p.pix_width / 2 - s.width, p.pix_height / 2 - s.height, &p.clat,
-                                               &p.clon);
+                ViewPixelToPosition(chart, loader.query(), p, p.pix_width / 2 - s.width, p.pix_height / 2 - s.height,
+                                    &p.clat, &p.clon);
                 host.Offer(p);
                 break;
             case ScriptStep::kZoom: {

@@ -3,22 +3,26 @@
 // georeference and takes the chart's colour there (from a box-averaged
 // reduction where the tile is coarser than the chart). Charts with the
 // smaller scale number draw over the others; each keeps to its coverage.
-// Tiles that no chart covers are not written; pixels of a chart's
-// unreadable lines are no chart pixels (transparent).
+// Each chart is tiled from the set's lowest zoom up to its own top zoom
+// (TopZooms). Tiles that no chart covers are not written; pixels of a
+// chart's unreadable lines are no chart pixels (transparent).
 //
-// The pipeline, for each chart then each zoom from the highest down:
-//   1. reductions: the chart read once in bands of BandRows() rows, each in
-//      parts of at most kTileBandBytes, into its RasterPyramid (only when a
-//      zoom is coarser than the chart; at most kPyramidBytes a chart);
-//   2. for each row of tiles, batches of tiles (at most kBatchTiles, their
-//      windows at most kBatchWindowBytes): the tiles' grids (on the worker
-//      threads), one window of chart pixels a chart for the batch where it
-//      samples the chart itself, the union of its tiles' (on the calling
-//      thread, which alone reads charts),
-//      then drawing and encoding (worker threads), then the inserts in
-//      order (calling thread).
-// So memory follows the work in flight and the reductions, never the width
-// a chart claims.
+// The pipeline, zoom by zoom from the highest down, row of tiles by row:
+//   1. the charts whose tile range meets each tile (the others get no grid),
+//      and their grids (worker threads);
+//   2. for a batch of tiles (at most kBatchTiles, their windows within the
+//      batch's share of the memory bound): one window of chart pixels a
+//      chart where it samples the chart itself, the union of its tiles'
+//      (worker threads, one chart a thread: a chart is read by one thread
+//      at a time), and the sets of reductions the tiles need (every level
+//      of 256 chart rows, export/reduction_cache.h), from a cache of
+//      bounded bytes that builds a set when a tile first needs it and lets
+//      the least recently used go (worker threads);
+//   3. drawing and encoding (worker threads);
+//   4. the inserts, in order, on a writer thread of their own, fed a batch
+//      at a time through a queue of kWriterBatches.
+// So memory follows the work in flight and the memory bound, never the
+// number of charts or the width a chart claims.
 #pragma once
 
 #include <functional>
@@ -35,14 +39,30 @@ namespace orvik_export {
 
 class MbtilesFile;
 
+constexpr size_t kDefaultMemoryBytes = size_t{1} << 30;
+
+// How the memory bound is shared: half for the cache of reductions, an
+// eighth (at most kBatchWindowBytes) for a batch's windows of chart
+// pixels, a sixteenth (at most kTileBandBytes) for each read that builds a
+// set of reductions. The rest is for the charts' line caches (the command
+// gives each open chart a quarter of the bound over the number of charts),
+// the tiles in flight and the writer's queue.
+struct MemoryShares {
+    size_t reductions, batch_windows, band_read;
+};
+MemoryShares SharesOf(size_t memory_bytes);
+
 struct TileSetOptions {
     int min_zoom = 0, max_zoom = 0;
     TileFormat format = TileFormat::kPng;
     // The conversions and the encoding share these threads; null: the
     // calling thread alone.
     WorkerThreads* threads = nullptr;
-    // Called on the calling thread after each row of tiles.
+    // Called on the calling thread after each batch of tiles.
     std::function<void(long done, long total)> progress;
+    // The bound on the tile maker's memory (kDefaultMemoryBytes); see
+    // MemoryShares.
+    size_t memory_bytes = kDefaultMemoryBytes;
     // Which tiles to make (y counted from the north): a tile it rejects is
     // neither drawn nor written. Null: every tile. Called on the calling
     // thread.
@@ -55,20 +75,32 @@ struct TileSetResult {
     // For each chart (in the order given), its lines that could not be
     // read, in order.
     std::vector<std::vector<int>> unreadable_rows;
+    // The most bytes the cache of reductions held, and the bands it built.
+    size_t reduction_peak_bytes = 0;
+    long reduction_builds = 0;
 };
 
-// The bounds on memory: a band of chart rows read for the reductions; one
+// The bounds on memory: a read of chart rows for a set of reductions; one
 // tile's window of chart pixels; the windows of a batch of tiles; the
-// reductions of one chart (a chart whose reductions would take more is
-// refused: tiled from a zoom as fine as the chart it needs none).
+// batches waiting for the writer.
 constexpr size_t kTileBandBytes = size_t{64} << 20;
 constexpr size_t kTileWindowBytes = size_t{16} << 20;
 constexpr size_t kBatchWindowBytes = size_t{64} << 20;
 constexpr int kBatchTiles = 256;
-constexpr size_t kPyramidBytes = size_t{512} << 20;
+constexpr int kWriterBatches = 2;
 
-// The number of tiles of zooms min_zoom .. max_zoom that meet some chart's
-// box (what WriteTileSet visits), counted without listing them.
+// The highest zoom each chart is tiled at, for the set's zooms min_zoom ..
+// max_zoom: its own native zoom (FinestZoomFor at its centre), and max_zoom
+// for the charts as fine as the finest of the set (so that a --zoom beyond
+// the charts still reaches it); never below min_zoom nor above max_zoom.
+std::vector<int> TopZooms(const std::vector<TileChart*>& charts, int min_zoom, int max_zoom);
+// The rule for one chart of native zoom `native` in a set whose finest
+// chart's native zoom is `finest`.
+int TopZoom(int native, int finest, int min_zoom, int max_zoom);
+
+// The number of tiles of zooms min_zoom .. max_zoom that meet the box of
+// some chart tiled at that zoom (what WriteTileSet visits), counted
+// without listing them.
 long CountTiles(const std::vector<TileChart*>& charts, int min_zoom, int max_zoom);
 
 // The lowest zoom at which a chart's tiles are as fine as its pixels
@@ -91,14 +123,19 @@ bool WriteTileSet(const std::vector<TileChart*>& charts, const TileSetOptions& o
 
 class RasterPyramid;
 class CoverageIndex;
+struct ReductionBand;
 
 // One chart as a tile draws it: the reduction in use and where its pixels
-// are (a window of chart pixels for level 0, the pyramid above), its
-// coverage and its rows without data.
+// are (a window of chart pixels for level 0; above, the bands of reductions
+// the tile needs, or a whole pyramid), its coverage and its rows without
+// data.
 struct ChartLevel {
     const TileChart* chart = nullptr;
     int level = 0;
     const RasterPyramid* pyramid = nullptr;
+    // Without a pyramid: bands first_band .. + band_count of the level.
+    const ReductionBand* const* bands = nullptr;
+    int first_band = 0, band_count = 0;
     const CoverageIndex* coverage = nullptr;   // null: the whole raster
     const uint8_t* unreadable_rows = nullptr;  // one a chart row (null: none)
     // Level 0: columns window_x .. + window_columns of rows window_first ..
@@ -106,6 +143,7 @@ struct ChartLevel {
     const uint8_t* window = nullptr;
     int window_x = 0, window_columns = 0;
     int window_first = 0, window_rows = 0;
+    const uint8_t* window_unreadable = nullptr;  // one a window row (null: none)
 };
 
 // Chart pixel positions at every kGridStep-th tile pixel (both edges
@@ -134,6 +172,36 @@ inline void InterpolateTileGrid(const TileGrid& g, double u, double v, double* x
 // the curvature between grid nodes), clamped to the raster; false when
 // none.
 bool TileWindow(const TileChart& chart, const TileGrid& grid, int* x, int* y, int* columns, int* rows);
+
+// Whether tile (z, x, y) is among the chart's tiles at zoom z (those that
+// meet its box).
+bool TileMeetsChart(const TileChart& chart, int z, int x, int y);
+
+// The bands of reductions (first, count) that level `level` (1 ..) of a
+// chart needs for a tile of this grid; false when none.
+bool BandsForGrid(const TileChart& chart, int level, const TileGrid& grid, int* first, int* count);
+
+// How far the tiles put a chart's pixels from where the chart's own
+// conversion puts them, at reference points (a chart pixel and the position
+// the chart gives it): each position back to a chart pixel through the
+// tiles' interpolated grid, at every zoom min_zoom .. top_zoom. The
+// difference counts in the pixels the tile draws there: chart pixels where
+// a tile pixel is finer than the chart's, tile pixels where it is coarser
+// (a tile pixel of zoom 0 spans thousands of chart pixels; the grid's
+// interpolation over 16 of them is many chart pixels off while nothing
+// drawn is off by as much as a pixel).
+struct ReferencePoint {
+    double x = 0, y = 0;      // chart pixel
+    double lat = 0, lon = 0;  // where the chart puts it
+};
+struct TilePlacement {
+    double drawn_pixels = -1;     // the largest, in drawn pixels (-1: no point checked)
+    double chart_pixels = 0;      // the same difference in chart pixels
+    int zoom = 0;                 // where it is
+    double top_zoom_pixels = -1;  // the largest at top_zoom, in chart pixels
+};
+TilePlacement MeasureTilePlacement(const TileChart& chart, const std::vector<ReferencePoint>& points, int min_zoom,
+                                   int top_zoom);
 
 // Renders one tile into rgba (R,G,B,A; alpha 0 where no chart covers);
 // false when no pixel is covered. layers are in drawing priority, the first

@@ -86,12 +86,15 @@ const std::vector<CommandSpec>& CommandTable() {
          {Output(), Scheme(), Flag("--rgb"), Flag("--cog"), Flag("--allow-damaged"), Flag("--skip-bad"), Force()}},
         {"tiles", "exports",
          UI_TEXT("usage: orvik tiles CHART|DIR ... [-o charts.mbtiles] [--zoom MIN-MAX] [--scheme S]\n"
-         "                   [--format png|webp] [--shard K/N] [--allow-damaged] [--skip-bad] [--force]\n"
-         "       orvik tiles --update FILE.mbtiles CHART|DIR ... [--allow-damaged] [--force]\n"
+         "                   [--format png|webp] [--memory SIZE] [--shard K/N] [--allow-damaged] [--skip-bad] [--force]\n"
+         "       orvik tiles --update FILE.mbtiles CHART|DIR ... [--memory SIZE] [--allow-damaged] [--force]\n"
          "       orvik tiles --merge A.mbtiles B.mbtiles ... -o all.mbtiles [--force]\n"
          "Web Mercator tiles of the charts in an MBTiles file; where charts overlap, the\n"
-         "one with the smaller scale number draws. The zoom levels and the number of tiles\n"
-         "are printed before the tiles are made; more than 1,000,000 tiles need --force.\n"
+         "one with the smaller scale number draws. Each chart is tiled from the lowest zoom\n"
+         "up to its own native zoom (the finest charts up to the highest). The zoom levels\n"
+         "and the number of tiles are printed before the tiles are made; more than 1,000,000\n"
+         "tiles need --force. --memory bounds the memory the tiles take (1G; 512M, 2G), on\n"
+         "all CPUs the process may use (ORVIK_THREADS sets another count).\n"
          "Lines that do not decode are named and nothing is written (exit 1); with\n"
          "--allow-damaged they are left transparent. A folder is searched for *.CAP in any\n"
          "letter case; all charts go into one tile set. A chart that does not open or is\n"
@@ -107,7 +110,7 @@ const std::vector<CommandSpec>& CommandTable() {
           {"--format", OptionKind::kChoice, UI_TEXT("--format takes png or webp"), 1, 0, "png,webp"},
           {"--shard", OptionKind::kText, UI_TEXT("--shard takes K/N")},
           {"--update", OptionKind::kText, UI_TEXT("--update takes the MBTiles file to change")}, Flag("--merge"),
-          Flag("--allow-damaged"), Flag("--skip-bad"), Force()}},
+          {"--memory", OptionKind::kText, ""}, Flag("--allow-damaged"), Flag("--skip-bad"), Force()}},
         {"make", "make",
          UI_TEXT("usage: orvik make INPUT -o CHART.CAP [--name N] [--number N] [--scale 1:N] [--colours K]\n"
          "                  [--projection mercator|transverse-mercator|auto] [--edition YYYY-MM-DD]\n"

@@ -1,8 +1,10 @@
 // orvik tiles: Web Mercator tiles of one or more charts in an MBTiles file.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -74,33 +76,31 @@ private:
 // 10^9 tiles).
 constexpr long kMaxTilesWithoutForce = 1000000;
 
-// How far the tiles put each reference point from where the chart's own
-// conversion puts it: the reference pixel's position from the chart, then
-// back to a chart pixel through the tiles' interpolated grid at max_zoom; in
-// chart pixels.
-double LargestTileDifference(PluginTileChart& t, int max_zoom) {
-    double largest = -1;
-    ChartLocator& l = t.locator();
-    for (const auto& ref : l.reference_pixels()) {
-        const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
-        // No tile shows a place beyond the square world's edge: nothing to
-        // check there.
-        if (!std::isfinite(s.lat) || !std::isfinite(s.lon) || std::fabs(s.lat) > orvik_export::kWebMercatorMaxLat)
-            continue;
-        const double lon = orvik_geodesy::WrapLongitude(s.lon);
-        const double wx = orvik_export::LonToWorldX(lon, max_zoom), wy = orvik_export::LatToWorldY(s.lat, max_zoom);
-        // World pixels at zoom 24 pass 2^31: tile origins in double.
-        const int last = (1 << max_zoom) - 1;
-        const int tx = std::clamp(static_cast<int>(std::floor(wx / orvik_export::kTileSize)), 0, last);
-        const int ty = std::clamp(static_cast<int>(std::floor(wy / orvik_export::kTileSize)), 0, last);
-        orvik_export::TileGrid grid;
-        orvik_export::ComputeTileGrid(t, max_zoom, tx, ty, &grid);
-        double x = 0, y = 0;
-        orvik_export::InterpolateTileGrid(grid, wx - static_cast<double>(tx) * orvik_export::kTileSize,
-                                          wy - static_cast<double>(ty) * orvik_export::kTileSize, &x, &y);
-        largest = std::max(largest, std::hypot(x - s.x, y - s.y));
-    }
-    return largest;
+// --memory: a whole number with an optional unit (K, M, G; M when none),
+// from 16 MiB to 1 TiB.
+bool ParseMemory(const std::string& text, size_t* bytes) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || text[0] == '-') return false;
+    std::string unit(end);
+    if (!unit.empty() && (unit.back() == 'B' || unit.back() == 'b')) unit.pop_back();
+    if (unit.size() == 2 && (unit[1] == 'i' || unit[1] == 'I')) unit.pop_back();
+    int shift = 20;
+    if (unit == "K" || unit == "k") shift = 10;
+    else if (unit == "G" || unit == "g") shift = 30;
+    else if (!(unit.empty() || unit == "M" || unit == "m")) return false;
+    if (n > (1ULL << (40 - shift))) return false;
+    *bytes = static_cast<size_t>(n) << shift;
+    return *bytes >= (size_t{16} << 20);
+}
+
+// Each open chart keeps a cache of decoded lines; within the bound the
+// charts share a quarter of it (unless ORVIK_LINE_CACHE_MB says otherwise).
+void ShareLineCaches(size_t memory_bytes, size_t charts) {
+    if (std::getenv("ORVIK_LINE_CACHE_MB")) return;
+    const size_t each = memory_bytes / 4 / std::max<size_t>(1, charts) >> 20;
+    setenv("ORVIK_LINE_CACHE_MB", std::to_string(each).c_str(), 1);
 }
 
 // A run over folders and lists of charts: what failed and was skipped
@@ -167,17 +167,35 @@ int OpenTileCharts(CommandContext& c, const std::vector<FoundFile>& files, int s
     return kExitOk;
 }
 
+// How far the tiles put a chart's pixels from its own conversion at its
+// reference points, at every zoom it is tiled at (in the pixels drawn).
+orvik_export::TilePlacement PlacementOf(PluginTileChart& t, int min_zoom, int top_zoom) {
+    ChartLocator& l = t.locator();
+    std::vector<orvik_export::ReferencePoint> points;
+    for (const auto& ref : l.reference_pixels()) {
+        const ChartLocator::Sample s = l.PixelToLatLon(ref.first, ref.second);
+        points.push_back({s.x, s.y, s.lat, s.lon});
+    }
+    return orvik_export::MeasureTilePlacement(t, points, min_zoom, top_zoom);
+}
+
+std::string OffPlaceLine(const std::string& name, const orvik_export::TilePlacement& p) {
+    return UiFormat("{}: the tiles would be {:.1f} chart pixels ({:.1f} of their own pixels, at zoom {}) from the "
+                    "chart's own conversion at a reference point: nothing written (--force writes them anyway)",
+                    name, p.chart_pixels, p.drawn_pixels, p.zoom);
+}
+
 // With --skip-bad, the charts whose tiles would be more than a pixel from
 // their own conversion are left out (and named) rather than ending the run.
 int DropChartsOffTheirPlace(TilesRun* run, std::vector<std::unique_ptr<PluginTileChart>>* charts,
-                            std::vector<TileChart*>* pointers, int max_zoom) {
+                            std::vector<TileChart*>* pointers, int min_zoom, int max_zoom) {
     std::vector<std::unique_ptr<PluginTileChart>> kept;
-    for (auto& t : *charts) {
-        const double pixels = LargestTileDifference(*t, max_zoom);
-        if (pixels > 1) {
-            ChartFailed(run, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion at a "
-                                      "reference point: nothing written (--force writes them anyway)",
-                                      t->name, pixels));
+    const std::vector<int> top = orvik_export::TopZooms(*pointers, min_zoom, max_zoom);
+    for (size_t n = 0; n < charts->size(); n++) {
+        auto& t = (*charts)[n];
+        const orvik_export::TilePlacement p = PlacementOf(*t, min_zoom, top[n]);
+        if (p.drawn_pixels > 1) {
+            ChartFailed(run, OffPlaceLine(t->name, p));
             continue;
         }
         kept.push_back(std::move(t));
@@ -305,15 +323,17 @@ int OpenChartsAt(CommandContext& c, const std::vector<FoundFile>& files, int sch
     return 0;
 }
 
-// A chart placed more than a pixel from its own conversion by the tiles is
-// not tiled without --force; 0 or the exit status.
-int CheckPlacement(CommandContext& c, const std::vector<std::unique_ptr<PluginTileChart>>& charts, int max_zoom) {
-    for (const auto& t : charts) {
-        const double pixels = LargestTileDifference(*t, max_zoom);
-        if (pixels > 1 && !c.args.Has("--force"))
-            return Fail(kExitFailed, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion "
-                                              "at a reference point: nothing written (--force writes them anyway)",
-                                              t->name, pixels));
+// A chart whose tiles would put its pixels more than a drawn pixel from its
+// own conversion is not tiled without --force (measured at the zooms it is
+// tiled at among the charts given); 0 or the exit status.
+int CheckPlacement(CommandContext& c, const std::vector<std::unique_ptr<PluginTileChart>>& charts, int min_zoom,
+                   int max_zoom) {
+    std::vector<TileChart*> pointers;
+    for (const auto& t : charts) pointers.push_back(t.get());
+    const std::vector<int> top = orvik_export::TopZooms(pointers, min_zoom, max_zoom);
+    for (size_t n = 0; n < charts.size(); n++) {
+        const orvik_export::TilePlacement p = PlacementOf(*charts[n], min_zoom, top[n]);
+        if (p.drawn_pixels > 1 && !c.args.Has("--force")) return Fail(kExitFailed, OffPlaceLine(charts[n]->name, p));
     }
     return 0;
 }
@@ -380,10 +400,14 @@ int RunTilesUpdate(CommandContext& c) {
         return Fail(kExitFailed,
                     target + ": " + UiUtf8("its metadata give no zooms, format or scheme orvik tiles writes"));
     options.format = format == "webp" ? orvik_export::TileFormat::kWebp : orvik_export::TileFormat::kPng;
+    if (c.args.Has("--memory") && !ParseMemory(c.args.Get("--memory"), &options.memory_bytes))
+        return Fail(kExitMistake, UiUtf8("--memory takes a size from 16M to 1024G (512M, 2G)"));
 
     std::vector<std::unique_ptr<PluginTileChart>> added;
-    if (const int status = OpenChartsAt(c, ExpandChartInputs(c, c.args.values), scheme, &added)) return status;
-    if (const int status = CheckPlacement(c, added, options.max_zoom)) return status;
+    const std::vector<FoundFile> inputs = ExpandChartInputs(c, c.args.values);
+    ShareLineCaches(options.memory_bytes, inputs.size() + records.size());
+    if (const int status = OpenChartsAt(c, inputs, scheme, &added)) return status;
+    if (const int status = CheckPlacement(c, added, options.min_zoom, options.max_zoom)) return status;
     // The charts to apply, in the order given; an edition not newer than
     // the file's is said and skipped.
     std::map<std::string, ChartRecord> in_file;
@@ -544,12 +568,15 @@ int RunTiles(CommandContext& c) {
     }
     const bool force = c.args.Has("--force");
     int shard_k = 1, shard_n = 1;
+    if (c.args.Has("--memory") && !ParseMemory(c.args.Get("--memory"), &options.memory_bytes))
+        return Fail(kExitMistake, UiUtf8("--memory takes a size from 16M to 1024G (512M, 2G)"));
     std::string error;
     if (c.args.Has("--shard") && !orvik_export::TileShard::Parse(c.args.Get("--shard"), &shard_k, &shard_n, &error))
         return Fail(kExitMistake, error);
     OutputFile out;
     // The charts of folders are inputs too: the output is never one of them.
     const std::vector<FoundFile> files = ExpandChartInputs(c, c.args.values);
+    ShareLineCaches(options.memory_bytes, files.size());
     if (const int status = out.Open(c.args.Get("-o", "charts.mbtiles"), ChartPaths(files), force, &error))
         return Fail(status, error);
 
@@ -569,33 +596,36 @@ int RunTiles(CommandContext& c) {
                                   "its centre)\n",
                                   options.min_zoom, options.max_zoom, default_min, default_max);
 
-    double worst_pixels = 0;
+    orvik_export::TilePlacement worst;
+    worst.drawn_pixels = 0;
     std::string worst_chart;
-    for (const auto& t : charts) {
+    const std::vector<int> top_zooms = orvik_export::TopZooms(pointers, options.min_zoom, options.max_zoom);
+    for (size_t n = 0; n < charts.size(); n++) {
+        const auto& t = charts[n];
         ChartLocator& l = t->locator();
         const std::string name = PathToBytes(t->chart().GetFullPath());
         report += PrintableName(name) + ": " +
                   UiFormat("bounds (left,bottom,right,top) {:.7f},{:.7f},{:.7f},{:.7f}\n", l.west(), l.south(), l.east(),
                            l.north());
-        const double pixels = LargestTileDifference(*t, options.max_zoom);
-        if (pixels >= 0)
+        report += UiFormat("  tiled at zooms {} to {}\n", options.min_zoom, top_zooms[n]);
+        const orvik_export::TilePlacement p = PlacementOf(*t, options.min_zoom, top_zooms[n]);
+        if (p.top_zoom_pixels >= 0)
             report += UiFormat("  largest difference from the chart's own conversion at its {} reference points: {:.4f} m\n",
-                               l.reference_pixels().size(), pixels * l.pixel_metres());
-        if (pixels > worst_pixels) {
-            worst_pixels = pixels;
+                               l.reference_pixels().size(), p.top_zoom_pixels * l.pixel_metres());
+        if (p.drawn_pixels > worst.drawn_pixels) {
+            worst = p;
             worst_chart = name;
         }
     }
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
-    // Tiles that would put a chart more than a pixel from where the chart
-    // itself does are not written at all without --force.
-    if (worst_pixels > 1 && !force && run.skip_bad) {
-        if (const int status = DropChartsOffTheirPlace(&run, &charts, &pointers, options.max_zoom)) return status;
-    } else if (worst_pixels > 1 && !force)
-        return Fail(kExitFailed, UiFormat("{}: the tiles would be {:.1f} chart pixels from the chart's own conversion at a "
-                                          "reference point: nothing written (--force writes them anyway)",
-                                          worst_chart, worst_pixels));
+    // Tiles that would put a chart's pixels more than a drawn pixel from
+    // where the chart itself does are not written at all without --force.
+    if (worst.drawn_pixels > 1 && !force && run.skip_bad) {
+        if (const int status = DropChartsOffTheirPlace(&run, &charts, &pointers, options.min_zoom, options.max_zoom))
+            return status;
+    } else if (worst.drawn_pixels > 1 && !force)
+        return Fail(kExitFailed, OffPlaceLine(worst_chart, worst));
 
     // The count first: a zoom range that would take hours says so before
     // anything is made.
@@ -610,6 +640,7 @@ int RunTiles(CommandContext& c) {
     const std::string cannot_write = UiUtf8("cannot write") + " " + out.target() + ": ";
     if (!file.Create(out.path(), &error)) return Fail(kExitFailed, cannot_write + error);
     WorkerThreads threads(WorkerThreads::ForCommand());
+    std::fputs(UiFormat("{} threads, memory bound {} MiB\n", threads.threads(), options.memory_bytes >> 20).c_str(), stdout);
     options.threads = &threads;
     ProgressLine progress(stderr, ProgressLine::IsTerminal(stderr), 0, UiUtf8("tiles").c_str());
     options.progress = [&progress](long done, long total) {

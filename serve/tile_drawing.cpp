@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "export/tile_drawer.h"
 #include "export/tile_set.h"
 #include "export/web_mercator.h"
 
@@ -33,51 +34,29 @@ std::shared_ptr<const RasterPyramid> BuildReductions(const TileChart& c, int max
     return pyramid;
 }
 
-DrawnTile DrawTile(const std::vector<TileSource>& sources, int z, long x, long y, orvik_export::TileFormat format,
-                   std::vector<uint8_t>* encoded, std::string* error) {
-    const size_t n = sources.size();
-    std::vector<TileGrid> grids(n);
-    std::vector<const TileGrid*> grid_of(n);
-    std::vector<ChartLevel> layers(n);
-    std::vector<std::shared_ptr<const RasterPyramid>> reductions(n);
-    std::vector<std::vector<uint8_t>> windows(n);
-    bool any = false;
-    for (size_t i = 0; i < n; i++) {
-        const TileChart& c = *sources[i].chart;
-        orvik_export::ComputeTileGrid(c, z, static_cast<int>(x), static_cast<int>(y), &grids[i]);
-        grid_of[i] = &grids[i];
-        layers[i].chart = &c;
-        layers[i].coverage = sources[i].coverage;
-        if (!grids[i].touches) continue;
-        any = true;
-        const int level = orvik_export::ReductionLevel(c, z);
-        if (level > 0) {
-            reductions[i] = sources[i].reductions(error);
-            if (!reductions[i]) return DrawnTile::kFailed;
-            layers[i].pyramid = reductions[i].get();
-            layers[i].level = std::min(level, reductions[i]->max_level());
-        }
-        if (layers[i].level != 0) continue;
-        // The chart pixels under the tile, with the tile set's margin.
-        int left = 0, first = 0, width = 0, rows = 0;
-        if (!orvik_export::TileWindow(c, grids[i], &left, &first, &width, &rows)) continue;
-        windows[i].resize(static_cast<size_t>(rows) * width * 3);
-        if (!sources[i].read_rows(left, first, width, rows, windows[i].data())) {
-            *error = "the chart's pixels could not be read";
-            return DrawnTile::kFailed;
-        }
-        layers[i].window = windows[i].data();
-        layers[i].window_x = left;
-        layers[i].window_columns = width;
-        layers[i].window_first = first;
-        layers[i].window_rows = rows;
+DrawnTile DrawTile(orvik_export::TileDrawer& drawer, const std::vector<TileSource>& sources, int z, long x, long y,
+                   orvik_export::TileFormat format, std::vector<uint8_t>* encoded, std::string* error) {
+    std::vector<orvik_export::TileDrawChart> charts;
+    for (const TileSource& s : sources) {
+        orvik_export::TileDrawChart d;
+        d.chart = s.chart;
+        d.coverage = s.coverage;
+        d.top_zoom = s.top_zoom;
+        d.deepest_level = s.deepest_level;
+        d.id = s.id;
+        const ReadRows read = s.read_rows;
+        d.read = [read](int left, int first, int columns, int rows, uint8_t* rgb, uint8_t* unreadable) {
+            std::fill(unreadable, unreadable + rows, 0);
+            return read(left, first, columns, rows, rgb);
+        };
+        charts.push_back(std::move(d));
     }
-    if (!any) return DrawnTile::kEmpty;
-    std::vector<uint8_t> rgba(static_cast<size_t>(orvik_export::kTileSize) * orvik_export::kTileSize * 4);
-    if (!orvik_export::RenderTile(layers, grid_of, rgba.data())) return DrawnTile::kEmpty;
-    if (!orvik_export::EncodeTile(format, rgba.data(), orvik_export::kTileSize, orvik_export::kTileSize, encoded, error))
-        return DrawnTile::kFailed;
-    return DrawnTile::kTile;
+    switch (drawer.Draw(charts, z, x, y, format, encoded, error)) {
+        case orvik_export::DrawnTile::kTile: return DrawnTile::kTile;
+        case orvik_export::DrawnTile::kEmpty: return DrawnTile::kEmpty;
+        case orvik_export::DrawnTile::kFailed: break;
+    }
+    return DrawnTile::kFailed;
 }
 
 }  // namespace orvik_serve

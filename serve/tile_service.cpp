@@ -4,9 +4,17 @@
 #include "serve/request_headers.h"
 #include "serve/tile_drawing.h"
 
+#include <algorithm>
+
+#include "export/tile_set.h"
+#include "export/web_mercator.h"
+
 namespace orvik_serve {
 
 namespace {
+
+// A chart's native zoom from its header, as the command's default zooms take it.
+int NativeZoom(const ChartInfo& i) { return orvik_export::FinestZoomFor((i.south + i.north) / 2, i.pixel_metres); }
 
 const char* ContentType(orvik_export::TileFormat format) {
     return format == orvik_export::TileFormat::kPng ? "image/png" : "image/webp";
@@ -97,6 +105,10 @@ void TileService::Draw(const TileAddress& tile, uint64_t key, std::shared_ptr<co
     std::vector<std::shared_ptr<OpenedChart>> opened;
     std::vector<TileSource> sources;
     const Scheme scheme = tile.scheme;
+    // Each chart up to its own native zoom, the finest of the catalogue up
+    // to the highest, as orvik tiles draws them.
+    int finest = 0;
+    for (const auto& c : state->charts) finest = std::max(finest, NativeZoom(c->info()));
     for (const auto& c : charts) {
         std::shared_ptr<OpenedChart> o = m_catalogue.Open(c);
         if (!o) continue;
@@ -110,11 +122,16 @@ void TileService::Draw(const TileAddress& tile, uint64_t key, std::shared_ptr<co
             return chart->chart().ReadSchemeRows(scheme, left, first, columns, rows, rgb);
         };
         s.reductions = [chart, scheme, deepest](std::string* error) { return chart->Reductions(scheme, deepest, error); };
+        // The catalogue's generation too: a chart replaced under the same
+        // path never meets the old one's reductions.
+        s.id = (state->generation << 32) | (static_cast<uint64_t>(c->id()) * kSchemes + static_cast<uint64_t>(scheme));
+        s.deepest_level = deepest;
+        s.top_zoom = orvik_export::TopZoom(NativeZoom(c->info()), finest, m_settings.min_zoom, m_settings.max_zoom);
         sources.push_back(std::move(s));
     }
     std::vector<uint8_t> encoded;
     std::string error;
-    const DrawnTile drawn = DrawTile(sources, tile.z, tile.x, tile.y, tile.format, &encoded, &error);
+    const DrawnTile drawn = DrawTile(m_drawer, sources, tile.z, tile.x, tile.y, tile.format, &encoded, &error);
     HttpResponse failed;
     std::shared_ptr<const CachedTile> result;
     if (drawn == DrawnTile::kFailed) {

@@ -13,6 +13,7 @@
 #include "serve/chart_catalogue.h"
 #include "serve/http_server.h"
 #include "serve/tile_cache.h"
+#include "serve/tile_drawing.h"
 #include "serve/tile_workers.h"
 
 namespace orvik_serve {
@@ -45,6 +46,7 @@ private:
     TileCache& m_cache;
     TileWorkers& m_workers;
     const TileSettings m_settings;
+    orvik_export::TileDrawer m_drawer{kServeReductionBytes, size_t{16} << 20};
     std::mutex m_mutex;
     std::map<uint64_t, std::vector<Waiter>> m_pending;
 };

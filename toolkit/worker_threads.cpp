@@ -1,7 +1,10 @@
 #include "toolkit/worker_threads.h"
 
+#include <sched.h>
+
 #include <algorithm>
-#include <thread>
+#include <cerrno>
+#include <cstdlib>
 
 #include "raster/decode_pool.h"
 
@@ -27,4 +30,23 @@ void WorkerThreads::ForEachOnThread(int count, const std::function<void(int, int
     m_pool->Run(count, work);
 }
 
-int WorkerThreads::ForCommand() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+int WorkerThreads::CountFor(const char* setting, int cpus) {
+    if (setting) {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(setting, &end, 10);
+        if (errno == 0 && end != setting && *end == '\0' && n >= 1) return static_cast<int>(std::min<long>(n, kMaxThreads));
+    }
+    return std::clamp(cpus, 1, kMaxThreads);
+}
+
+int WorkerThreads::AllowedCpus() {
+    // The CPUs this process may run on (taskset, a container's cpuset), not
+    // the machine's: threads beyond them only take turns.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+int WorkerThreads::ForCommand() { return CountFor(std::getenv("ORVIK_THREADS"), AllowedCpus()); }

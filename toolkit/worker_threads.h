@@ -24,8 +24,14 @@ public:
     // work that keeps scratch or sums of its own a thread.
     void ForEachOnThread(int count, const std::function<void(int thread, int i)>& work);
 
-    // Threads for a command's own work: one a core, at most 8.
+    // Threads for a command's own work: ORVIK_THREADS when it is a whole
+    // number from 1, else one for each CPU the process may use
+    // (sched_getaffinity); at most kMaxThreads either way.
+    static constexpr int kMaxThreads = 64;
     static int ForCommand();
+    // The rule itself: setting is ORVIK_THREADS (null: unset).
+    static int CountFor(const char* setting, int cpus);
+    static int AllowedCpus();
 
 private:
     int m_threads;

@@ -5,7 +5,8 @@
 #                             UndefinedBehaviorSanitizer, leak checks on
 #                             (build-sanitize/); any report fails a test
 #   tools/test.sh --tsan      the tests of the decoding threads, of the
-#                             server's workers and catalogue, of the cloud
+#                             server's workers and catalogue, of the tile
+#                             maker's threads and cache, of the cloud
 #                             optimized GeoTIFF's worker threads, and the
 #                             characterisation cases on several threads,
 #                             built with ThreadSanitizer (build-tsan/); any
@@ -20,9 +21,10 @@ if [ "${1:-}" = --tsan ]; then
     cd "$ORVIK_BUILD_DIR"
     tests/raster_tests --gtest_filter='Decode*:LineReaderAlone*:LineCacheAlone*'
     tests/chart_tests --gtest_filter='ParallelDecoding.*:*FaultsAfterOpen.*'
-    tests/serve/serve_tests --gtest_filter='TileService.*:TileWorkers.*:ChartCatalogue.*:HttpTransport.*'
-    # The cloud optimized GeoTIFF's overview strips and tile compression.
-    tests/export/export_tests --gtest_filter='Sizes/CogFileTest.*:CogFile.*'
+    tests/serve/serve_tests --gtest_filter='TileService.*:TileWorkers.*:ChartCatalogue.*:HttpTransport.*:TileDrawing.*'
+    # The tile maker's threads and cache of reductions; the cloud optimized
+    # GeoTIFF's overview strips and tile compression.
+    tests/export/export_tests --gtest_filter='TileSet*:ReductionCache*:Sizes/CogFileTest.*:CogFile.*'
     for threads in 2 4; do
         ORVIK_THREADS=$threads tests/characterisation/characterisation_tests
     done

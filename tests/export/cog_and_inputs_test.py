@@ -275,19 +275,21 @@ class FoldersTest(unittest.TestCase):
         db.close()
 
     def test_tiles_skip_a_chart_they_would_place_off_and_bound_the_rest(self):
-        # At zoom 8 the tiles' grid cannot follow the bent chart's
-        # polynomials to a pixel; the detail chart it can.
+        # At zoom 4 the tiles' grid (a node every 16 tile pixels, some 150 km)
+        # cannot follow the bent chart's polynomials to a tile pixel; the
+        # detail chart it can. (At zoom 8 the grid is 4 chart pixels off,
+        # a fifteenth of a tile pixel there: drawn in place.)
         bent = os.path.join(self.folder, "sub", "bent.CAP")
         detail = os.path.join(self.folder, "sub", "detail.CAP")
         out = path("placed.mbtiles")
-        done = orvik("tiles", bent, detail, "-o", out, "--zoom", "8-8")
+        done = orvik("tiles", bent, detail, "-o", out, "--zoom", "4-4")
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertIn("the tiles would be", done.stderr)
         self.assertFalse(os.path.exists(out))
-        done = orvik("tiles", bent, detail, "-o", out, "--zoom", "8-8", "--skip-bad")
+        done = orvik("tiles", bent, detail, "-o", out, "--zoom", "4-4", "--skip-bad")
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertRegex(done.stderr, r"bent\.CAP: the tiles would be .*\(skipped\)")
-        self.assertRegex(done.stderr, r"Summary: 2 charts, 1 failed, 1 tiles at zooms 8 to 8")
+        self.assertRegex(done.stderr, r"Summary: 2 charts, 1 failed, 1 tiles at zooms 4 to 4")
         db = sqlite3.connect(out)
         metadata = dict(db.execute("SELECT name, value FROM metadata"))
         db.close()

@@ -365,18 +365,30 @@ class MbtilesTest(unittest.TestCase):
         out = os.path.join(WORK, "two.mbtiles")
         # Given in either order, the 1:20000 chart wins.
         for order in ([chart("overview"), chart("detail")], [chart("detail"), chart("overview")]):
-            run("tiles", *order, "-o", out, "--zoom", "12-15")
+            report = run("tiles", *order, "-o", out, "--zoom", "12-15")
+            # Each chart up to its own native zoom, the finer one to the highest.
+            tops = {}
+            for name, top in re.findall(r"(\w+)\.CAP: bounds[^\n]*\n  tiled at zooms 12 to (\d+)", report):
+                tops[name] = int(top)
+            self.assertEqual(tops["detail"], 15, report)
+            self.assertLess(tops["overview"], 15, report)
             db = sqlite3.connect(out)
             red = bits(chart("detail"), 200, 150, 1, 1).reshape(3).tolist()
             blue = bits(chart("overview"), 300, 200, 1, 1).reshape(3).tolist()
             self.assertNotEqual(red, blue)
-            for zoom in (12, 15):
-                # Inside both charts: the detail's colour.
-                wx, wy = web_mercator_pixel(50.21, 5.33, zoom)
-                self.assertEqual(list(tile_pixel(db, zoom, wx, wy)), red + [255])
-                # Inside the overview only.
-                wx, wy = web_mercator_pixel(50.19, 5.26, zoom)
-                self.assertEqual(list(tile_pixel(db, zoom, wx, wy)), blue + [255])
+            for zoom in (12, tops["overview"], tops["overview"] + 1, 15):
+                with self.subTest(zoom=zoom):
+                    # Inside both charts: the detail's colour.
+                    wx, wy = web_mercator_pixel(50.21, 5.33, zoom)
+                    self.assertEqual(list(tile_pixel(db, zoom, wx, wy)), red + [255])
+                    # Inside the overview only: its colour up to its own
+                    # native zoom, nothing beyond.
+                    wx, wy = web_mercator_pixel(50.19, 5.26, zoom)
+                    value = tile_pixel(db, zoom, wx, wy)
+                    if zoom <= tops["overview"]:
+                        self.assertEqual(list(value), blue + [255])
+                    else:
+                        self.assertTrue(value is None or value[3] == 0, value)
             # Far outside both: no tile at all.
             wx, wy = web_mercator_pixel(50.4, 5.8, 15)
             self.assertIsNone(tile_pixel(db, 15, wx, wy))

@@ -3,7 +3,12 @@
 // every tile pixel's chart pixel is known exactly.
 #include "export/tile_set.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <thread>
 #include <cstdio>
 #include <unistd.h>
 
@@ -14,6 +19,7 @@
 
 #include "export/mbtiles_file.h"
 #include "export/raster_pyramid.h"
+#include "export/reduction_cache.h"
 #include "toolkit/worker_threads.h"
 
 namespace {
@@ -40,6 +46,7 @@ public:
         colours.assign(static_cast<size_t>(w) * h * 3, 0);
     }
     void ChartPixel(double lat, double lon, double* x, double* y) const override {
+        conversions++;
         *x = (LonToWorldX(lon, m_zoom) - m_x0) / m_step - 0.5;
         *y = (LatToWorldY(lat, m_zoom) - m_y0) / m_step - 0.5;
     }
@@ -57,8 +64,13 @@ public:
     void Fill(uint8_t r, uint8_t g, uint8_t b) {
         for (size_t i = 0; i < colours.size(); i += 3) colours[i] = r, colours[i + 1] = g, colours[i + 2] = b;
     }
+    // Where pixel (x, y) is, by this chart's own conversion.
+    ReferencePoint At(double x, double y) const {
+        return {x, y, WorldYToLat(m_y0 + (y + 0.5) * m_step, m_zoom), WorldXToLon(m_x0 + (x + 0.5) * m_step, m_zoom)};
+    }
     std::vector<uint8_t> colours;
     long rows_read = 0, pixels_read = 0;
+    mutable std::atomic<long> conversions{0};
     int unreadable_from = 1 << 30;  // rows from here on cannot be read
 
 private:
@@ -97,6 +109,20 @@ struct Tiles {
         sqlite3_close(db);
         return out;
     }
+    // Every tile's bytes by (z, x, TMS row).
+    std::map<std::tuple<int, int, int>, std::string> All() const {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles", -1, &st, nullptr);
+        std::map<std::tuple<int, int, int>, std::string> out;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out[{sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)}] =
+                std::string(static_cast<const char*>(sqlite3_column_blob(st, 3)), sqlite3_column_bytes(st, 3));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }
     int Count(int z) const {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
@@ -112,7 +138,7 @@ struct Tiles {
 };
 
 bool Write(const std::vector<TileChart*>& charts, int min_zoom, int max_zoom, const Tiles& out, int threads = 3,
-           TileSetResult* result = nullptr) {
+           TileSetResult* result = nullptr, size_t memory = kDefaultMemoryBytes) {
     MbtilesFile file;
     std::string error;
     // The writer takes a new file, as the command's output file gives it.
@@ -121,6 +147,7 @@ bool Write(const std::vector<TileChart*>& charts, int min_zoom, int max_zoom, co
     TileSetOptions options;
     options.min_zoom = min_zoom;
     options.max_zoom = max_zoom;
+    options.memory_bytes = memory;
     WorkerThreads workers(threads);
     options.threads = &workers;
     TileSetResult own;
@@ -310,6 +337,250 @@ TEST(TileSetTest, AChartAcross180DegreesFillsTilesAtBothEnds) {
     EXPECT_EQ(out.Pixel(4, 15, 7, 4000 - 15 * 256 + 50, 1910 - 7 * 256), (std::vector<int>{10, 20, 30, 255}));
     EXPECT_EQ(out.Pixel(4, 0, 7, 50, 1910 - 7 * 256), (std::vector<int>{10, 20, 30, 255}));
     EXPECT_EQ(out.Count(4), 2);
+}
+
+TEST(ReductionBandTest, BandsHoldThePyramidsBytesRowsWithoutDataIncluded) {
+    // An odd-sized chart of random colours, two stretches of unreadable
+    // lines; each band read in parts of a few blocks.
+    const int w = 301, h = 1100;
+    GridChart chart(12, 0, 0, 1.0, w, h, 1000);
+    std::mt19937 random(7);
+    for (uint8_t& v : chart.colours) v = static_cast<uint8_t>(random());
+    const std::vector<int> bad = {100, 101, 600, 601, 602, 1099};
+    auto unreadable = [&](int y) { return std::find(bad.begin(), bad.end(), y) != bad.end(); };
+    const ReadChartRect read = [&](int x, int y, int columns, int rows, uint8_t* rgb, uint8_t* flags) {
+        chart.ReadRect(x, y, columns, rows, rgb, flags);
+        for (int r = 0; r < rows; r++)
+            if (unreadable(y + r)) flags[r] = 1;
+    };
+    for (int level : {1, 2, 3, 5}) {
+        SCOPED_TRACE(level);
+        RasterPyramid pyramid;
+        pyramid.Start(w, h, level);
+        std::vector<uint8_t> band(static_cast<size_t>(w) * pyramid.BandRows() * 3);
+        for (int y = 0; y < h; y += pyramid.BandRows()) {
+            const int rows = std::min(pyramid.BandRows(), h - y);
+            std::vector<uint8_t> flags(static_cast<size_t>(rows));
+            chart.ReadRect(0, y, w, rows, band.data(), flags.data());
+            pyramid.AddRows(band.data(), rows);
+        }
+        for (int y : bad) pyramid.MarkRowWithoutData(y);
+        const int block = 1 << level, lh = (h + block - 1) / block, lw = (w + block - 1) / block;
+        int level_rows = 0;
+        for (int set = 0; set * kReductionSetRows < h; set++) {
+            const auto got = BuildReductionSet(w, h, level, set, read, static_cast<size_t>(kReductionSetRows) * 32 * 3 * 3);
+            ASSERT_EQ(got->levels.size(), static_cast<size_t>(level) + 1);
+            // Every level of the set, each as the pyramid up to it makes it.
+            for (int k = 1; k <= level; k++) {
+                const ReductionBand& band = got->levels[static_cast<size_t>(k)];
+                if (k < level) continue;  // the pyramid below holds levels 1 .. level too, checked at the last
+                ASSERT_EQ(band.width, lw);
+                level_rows += band.rows;
+                for (int iy = band.first_row; iy < band.first_row + band.rows; iy++)
+                    for (int ix = 0; ix < lw; ix++) {
+                        const uint8_t* want = pyramid.Pixel(level, ix, iy);
+                        const uint8_t* have = band.Pixel(ix, iy);
+                        ASSERT_EQ(want == nullptr, have == nullptr) << ix << "," << iy;
+                        if (want) {
+                            ASSERT_EQ(std::vector<uint8_t>(want, want + 3), std::vector<uint8_t>(have, have + 3))
+                                << ix << "," << iy;
+                        }
+                    }
+            }
+        }
+        EXPECT_EQ(level_rows, lh);
+    }
+    // The levels below the deepest of a set are the pyramid's levels too.
+    RasterPyramid pyramid;
+    pyramid.Start(w, h, 5);
+    {
+        std::vector<uint8_t> band(static_cast<size_t>(w) * pyramid.BandRows() * 3);
+        for (int y = 0; y < h; y += pyramid.BandRows()) {
+            const int rows = std::min(pyramid.BandRows(), h - y);
+            std::vector<uint8_t> flags(static_cast<size_t>(rows));
+            chart.ReadRect(0, y, w, rows, band.data(), flags.data());
+            pyramid.AddRows(band.data(), rows);
+        }
+        for (int y : bad) pyramid.MarkRowWithoutData(y);
+    }
+    for (int set = 0; set * kReductionSetRows < h; set++) {
+        const auto got = BuildReductionSet(w, h, 5, set, read, size_t{1} << 20);
+        for (int k = 1; k <= 5; k++) {
+            const ReductionBand& band = got->levels[static_cast<size_t>(k)];
+            for (int iy = band.first_row; iy < band.first_row + band.rows; iy++)
+                for (int ix = 0; ix < band.width; ix++) {
+                    const uint8_t* want = pyramid.Pixel(k, ix, iy);
+                    const uint8_t* have = band.Pixel(ix, iy);
+                    ASSERT_EQ(want == nullptr, have == nullptr) << k << ":" << ix << "," << iy;
+                    if (want) {
+                        ASSERT_EQ(0, std::memcmp(want, have, 3)) << k << ":" << ix << "," << iy;
+                    }
+                }
+        }
+    }
+}
+
+TEST(ReductionCacheTest, OneBuildABandAtOnceAndTheLeastRecentlyUsedGoFirst) {
+    ReductionCache cache(3000);
+    auto band = [](size_t bytes) {
+        auto b = std::make_shared<ReductionSet>();
+        b->levels.resize(2);
+        b->levels[1].rgb.resize(bytes);
+        return std::shared_ptr<const ReductionSet>(b);
+    };
+    // Eight threads asking for the same band at once: one build.
+    std::atomic<int> builds{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; t++)
+        threads.emplace_back([&] {
+            cache.Get(ReductionCache::KeyOf(1, 1, 0), [&] {
+                builds++;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return band(1000);
+            });
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(builds.load(), 1);
+    int built = 0;
+    auto get = [&](int chart, int b) {
+        return cache.Get(ReductionCache::KeyOf(static_cast<uint64_t>(chart), 1, b), [&] {
+            built++;
+            return band(1000);
+        });
+    };
+    get(1, 1);
+    get(1, 2);  // three bands: the budget
+    get(1, 0);  // used again: the most recent
+    get(2, 0);  // a fourth: band (1, 1) goes
+    EXPECT_EQ(built, 3);
+    EXPECT_LE(cache.bytes(), 3000u);
+    get(1, 0);
+    get(1, 2);
+    EXPECT_EQ(built, 3);
+    get(1, 1);  // built again
+    EXPECT_EQ(built, 4);
+    EXPECT_LE(cache.peak_bytes(), 4000u);  // the budget and the band just built
+}
+
+TEST(TileSetTest, SameBytesOnOneAndFourThreadsAndUnderAMemoryBoundThatLetsBandsGo) {
+    // Three charts of three scales, two overlapping, one apart; zooms 6 to
+    // 10 take reductions up to level 4.
+    GridChart overview(10, 200 * 256, 300 * 256, 2.0, 700, 500, 100000);
+    GridChart detail(10, 201 * 256, 301 * 256, 1.0, 600, 400, 25000);
+    GridChart apart(10, 260 * 256, 320 * 256, 1.0, 500, 500, 50000);
+    std::mt19937 random(3);
+    for (GridChart* c : {&overview, &detail, &apart})
+        for (size_t i = 0; i < c->colours.size(); i++) c->colours[i] = static_cast<uint8_t>(random() % 4 * 60 + i % 3);
+    detail.coverage = {{-0.5, -0.5}, {599.5, -0.5}, {-0.5, 399.5}};
+    const std::vector<TileChart*> charts = {&overview, &detail, &apart};
+    Tiles one("bytes-one.mbtiles"), four("bytes-four.mbtiles"), tight("bytes-tight.mbtiles");
+    TileSetResult r1, r4, rt;
+    ASSERT_TRUE(Write(charts, 6, 10, one, 1, &r1));
+    ASSERT_TRUE(Write(charts, 6, 10, four, 4, &r4));
+    // 256 KiB: the reductions' half holds a few bands, which are let go and
+    // built again.
+    ASSERT_TRUE(Write(charts, 6, 10, tight, 4, &rt, size_t{256} << 10));
+    const auto a = one.All(), b = four.All(), c = tight.All();
+    EXPECT_GT(a.size(), 20u);
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(a == c);
+    EXPECT_EQ(r1.tiles_written, static_cast<long>(a.size()));
+    EXPECT_EQ(r1.reduction_builds, r4.reduction_builds);
+    EXPECT_GE(rt.reduction_builds, r4.reduction_builds);
+    // The bound's half (128 KiB) and the bands of one batch beyond it; with
+    // room, every band stays to the end.
+    EXPECT_LT(rt.reduction_peak_bytes, r4.reduction_peak_bytes / 2);
+}
+
+TEST(TileSetTest, OnlyTheChartsWhoseTilesTheseAreGetAGrid) {
+    // Two charts far apart: neither is converted for the other's tiles.
+    GridChart a(10, 100 * 256, 100 * 256, 1.0, 300, 300, 50000), b(10, 700 * 256, 600 * 256, 1.0, 300, 300, 50000);
+    a.Fill(1, 2, 3);
+    b.Fill(4, 5, 6);
+    Tiles out("meets.mbtiles");
+    TileSetResult result;
+    ASSERT_TRUE(Write({&a, &b}, 10, 10, out, 3, &result));
+    const long nodes = kGridNodes * kGridNodes;
+    EXPECT_EQ(a.conversions.load(), nodes * CountTiles({&a}, 10, 10));
+    EXPECT_EQ(b.conversions.load(), nodes * CountTiles({&b}, 10, 10));
+    EXPECT_EQ(result.tiles_written + result.tiles_empty, CountTiles({&a}, 10, 10) + CountTiles({&b}, 10, 10));
+    EXPECT_EQ(out.Count(10), result.tiles_written);
+}
+
+TEST(TileSetTest, EachChartUpToItsOwnNativeZoom) {
+    struct Case {
+        int native, finest, min_zoom, max_zoom, top;
+    } cases[] = {
+        {9, 10, 6, 10, 9},    // coarser than the finest: its own
+        {10, 10, 6, 10, 10},  // the finest
+        {10, 10, 6, 12, 12},  // the finest, to a --zoom beyond every chart
+        {7, 10, 8, 12, 8},    // native below the lowest zoom: the lowest still
+        {14, 14, 6, 10, 10},  // above the highest: the highest
+        {12, 14, 6, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.native << " " << c.finest << " " << c.min_zoom << "-" << c.max_zoom);
+        EXPECT_EQ(TopZoom(c.native, c.finest, c.min_zoom, c.max_zoom), c.top);
+    }
+    // An overview of two world pixels a chart pixel at zoom 10 (native 9)
+    // beside a detail of one (native 10).
+    GridChart overview(10, 200 * 256, 300 * 256, 2.0, 400, 300, 100000), detail(10, 201 * 256, 301 * 256, 1.0, 256, 256, 25000);
+    overview.Fill(0, 0, 255);
+    detail.Fill(255, 0, 0);
+    EXPECT_EQ(TopZooms({&overview, &detail}, 8, 11), (std::vector<int>{9, 11}));
+    Tiles out("native.mbtiles");
+    ASSERT_TRUE(Write({&overview, &detail}, 8, 10, out));
+    EXPECT_EQ(out.Pixel(9, 100, 150, 10, 10), (std::vector<int>{0, 0, 255, 255}));  // the overview alone
+    EXPECT_TRUE(out.Pixel(10, 200, 300, 10, 10).empty());                          // past its native zoom: no tile
+    EXPECT_EQ(out.Pixel(10, 201, 301, 10, 10), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(out.Count(10), 1);
+    EXPECT_EQ(CountTiles({&overview, &detail}, 8, 10), out.Count(8) + out.Count(9) + out.Count(10));
+}
+
+TEST(TilePlacementTest, CountsInThePixelsTheTileDraws) {
+    // A chart of 0.3 m pixels on a grid of latitude and longitude, drawn at
+    // zoom 0: the grid's interpolation over 16 tile pixels (2,500 km) is
+    // many chart pixels off, a small part of one tile pixel.
+    constexpr double kDegrees = 3e-6;
+    class Plate : public GridChart {
+    public:
+        Plate() : GridChart(19, 140000.0 * 256, 90000.0 * 256, 1.0, 2000, 1500, 5000) {}
+        void ChartPixel(double lat, double lon, double* x, double* y) const override {
+            *x = (lon - west) / kDegrees - 0.5;
+            *y = (north - lat) / kDegrees - 0.5;
+        }
+        ReferencePoint Own(double x, double y) const {
+            return {x, y, north - (y + 0.5) * kDegrees, west + (x + 0.5) * kDegrees};
+        }
+    } fine;
+    const std::vector<ReferencePoint> corners = {fine.Own(0, 0), fine.Own(1999, 0), fine.Own(0, 1499),
+                                                 fine.Own(1999, 1499), fine.Own(1000, 700)};
+    const TilePlacement at0 = MeasureTilePlacement(fine, corners, 0, 0);
+    EXPECT_GT(at0.chart_pixels, 1);
+    EXPECT_LT(at0.drawn_pixels, 0.5);
+    const TilePlacement all = MeasureTilePlacement(fine, corners, 0, 19);
+    EXPECT_LT(all.drawn_pixels, 0.5);
+    EXPECT_LT(all.top_zoom_pixels, 0.5);
+
+    // A conversion that wiggles by 4 pixels every 24 chart pixels: between
+    // the grid's nodes the tiles miss it, at the native zoom by pixels.
+    class Wiggly : public GridChart {
+    public:
+        Wiggly() : GridChart(14, 5000.0 * 256, 6000.0 * 256, 1.0, 600, 400, 20000) {}
+        void ChartPixel(double lat, double lon, double* x, double* y) const override {
+            GridChart::ChartPixel(lat, lon, x, y);
+            *x += 4 * std::sin(*x * 2 * M_PI / 24);
+        }
+    } wiggly;
+    std::vector<ReferencePoint> points;
+    for (const ReferencePoint& p : {wiggly.At(5, 5), wiggly.At(307, 211), wiggly.At(590, 390)}) {
+        ReferencePoint own = p;
+        wiggly.ChartPixel(p.lat, p.lon, &own.x, &own.y);
+        points.push_back(own);
+    }
+    const TilePlacement off = MeasureTilePlacement(wiggly, points, 10, 14);
+    EXPECT_GT(off.drawn_pixels, 1);
+    EXPECT_EQ(off.zoom, 14);
 }
 
 }  // namespace

@@ -314,11 +314,15 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
 
         std::shared_ptr<const orvik_export::RasterPyramid> reductions[2];
         GridChart* charts[2] = {fine.get(), coarse.get()};  // drawing order: the larger scale first
+        // Each chart up to its own native zoom, as the tile set tiles it.
+        const std::vector<int> top = orvik_export::TopZooms({charts[0], charts[1]}, min_zoom, max_zoom);
         std::vector<TileSource> sources;
         for (int i = 0; i < 2; i++) {
             GridChart* c = charts[i];
             TileSource s;
             s.chart = c;
+            s.top_zoom = top[static_cast<size_t>(i)];
+            s.id = static_cast<uint64_t>(i) + 1;
             s.read_rows = [c](int left, int first, int columns, int rows, uint8_t* rgb) {
                 return c->ReadSchemeRows(Scheme::kDay, left, first, columns, rows, rgb);
             };
@@ -328,6 +332,8 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
             };
             sources.push_back(s);
         }
+        // Room for a few bands only: bands are let go and built again.
+        orvik_export::TileDrawer drawer(size_t{64} << 10, size_t{1} << 20);
         int empty = 0;
         for (int z = min_zoom; z <= max_zoom; z++) {
             const auto range = orvik_export::TilesCovering(coarse->south, coarse->west, coarse->north, coarse->east, z);
@@ -335,7 +341,7 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
                 for (int x = range.x_first - 1; x <= range.x_last + 1; x++) {
                     std::vector<uint8_t> encoded;
                     std::string error;
-                    const DrawnTile drawn = DrawTile(sources, z, x, y, format, &encoded, &error);
+                    const DrawnTile drawn = DrawTile(drawer, sources, z, x, y, format, &encoded, &error);
                     auto it = expected.find({z, x, y});
                     SCOPED_TRACE(std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y));
                     if (it == expected.end()) {

@@ -559,7 +559,12 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
                 }
                 std::vector<std::shared_ptr<const ReductionSet>> got(wanted.size());
                 ForEach(options.threads, static_cast<int>(wanted.size()), [&](int i) {
-                    const auto& [key, n, b] = wanted[static_cast<size_t>(i)];
+                    // Named copies, not structured bindings: a lambda may
+                    // not capture those before C++20.
+                    const auto& want = wanted[static_cast<size_t>(i)];
+                    const ReductionCache::Key& key = std::get<0>(want);
+                    const size_t n = std::get<1>(want);
+                    const int b = std::get<2>(want);
                     ChartState& s = states[n];
                     const int deep = deepest[n];
                     got[static_cast<size_t>(i)] = cache.Get(key, [&] {

@@ -44,7 +44,7 @@ std::string Run(const std::vector<std::string>& words, int* status) {
     for (std::string& w : all) argv.push_back(&w[0]);
     argv.push_back(nullptr);
     ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(all.size()), argv.data(), CommandTable(), GlobalOptions());
-    if (!parsed.mistake.empty() || !parsed.spec) std::abort();  // the target's own words
+    if (!parsed.mistake.empty() || !parsed.definition) std::abort();  // the target's own words
     const std::string out_path = g_folder + "/stdout";
     std::fflush(stdout);
     const int saved = dup(1);

@@ -7,16 +7,16 @@ namespace {
 // Options several commands share, declared once with their value's kind.
 constexpr const char* kSchemeMistake = UI_TEXT("--scheme takes day, dusk or night");
 
-OptionSpec Flag(const char* name) { return {name, OptionKind::kFlag}; }
-OptionSpec Output() { return {"-o", OptionKind::kText, ""}; }
-OptionSpec Force() { return Flag("--force"); }
-OptionSpec Scheme() { return {"--scheme", OptionKind::kScheme, kSchemeMistake}; }
-OptionSpec Size(int limit) { return {"--size", OptionKind::kSize, UI_TEXT("--size takes WxH, each from 1 to {}"), 1, limit}; }
+OptionDefinition Flag(const char* name) { return {name, OptionKind::kFlag}; }
+OptionDefinition Output() { return {"-o", OptionKind::kText, ""}; }
+OptionDefinition Force() { return Flag("--force"); }
+OptionDefinition Scheme() { return {"--scheme", OptionKind::kScheme, kSchemeMistake}; }
+OptionDefinition Size(int limit) { return {"--size", OptionKind::kSize, UI_TEXT("--size takes WxH, each from 1 to {}"), 1, limit}; }
 
 }  // namespace
 
-const std::vector<CommandSpec>& CommandTable() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandDefinition>& CommandTable() {
+    static const std::vector<CommandDefinition> table = {
         {"info", "charts",
          UI_TEXT("usage: orvik info [--json | --geojson | --csv] [--full] CHART|DIR ...\n"
          "Attributes of each chart, opened for its header. With one chart: every attribute;\n"
@@ -165,8 +165,8 @@ const std::vector<CommandSpec>& CommandTable() {
     return table;
 }
 
-const std::vector<OptionSpec>& GlobalOptions() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionDefinition>& GlobalOptions() {
+    static const std::vector<OptionDefinition> options = {
         {"--plugin", OptionKind::kText, ""}, Flag("--quiet"), Flag("--verbose"), {"--lang", OptionKind::kText, ""},
         {"--file-base64", OptionKind::kFileBase64, UI_TEXT("--file-base64 takes a file name in base64 (as file_bytes gives it)")},
         Flag("--help"), Flag("--version")};

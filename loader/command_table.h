@@ -7,7 +7,7 @@
 
 #include "toolkit/command_line.h"
 
-const std::vector<CommandSpec>& CommandTable();
+const std::vector<CommandDefinition>& CommandTable();
 
 // Options every command takes.
-const std::vector<OptionSpec>& GlobalOptions();
+const std::vector<OptionDefinition>& GlobalOptions();

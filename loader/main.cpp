@@ -34,7 +34,7 @@ const char kUsageTail[] = UI_TEXT(
 
 void PrintUsage(std::FILE* out) {
     std::string text = UiUtf8(kUsageHead);
-    for (const CommandSpec& c : CommandTable()) {
+    for (const CommandDefinition& c : CommandTable()) {
         // The first line of each command's usage, without "usage: ".
         std::string first = UiUtf8(c.usage);
         first = first.substr(0, first.find('\n'));
@@ -59,8 +59,8 @@ std::string ModulePath(const std::string& module) {
 
 // The module of a command, loaded; null with the line printed when it is
 // not there.
-void* LoadModule(const CommandSpec& spec) {
-    const std::string path = ModulePath(spec.module);
+void* LoadModule(const CommandDefinition& definition) {
+    const std::string path = ModulePath(definition.module);
     // Local: the module's own symbols stay its own; the host's bodies it
     // brings are made global by the plug-in loader. Lazy, as a program's
     // own libraries are bound: binding the whole GUI toolkit's calls at
@@ -74,12 +74,12 @@ void* LoadModule(const CommandSpec& spec) {
     return module;
 }
 
-int PrintHelp(const CommandSpec& spec) {
-    std::string text = UiUtf8(spec.usage);
-    if (spec.help_from_module) {
-        void* module = LoadModule(spec);
+int PrintHelp(const CommandDefinition& definition) {
+    std::string text = UiUtf8(definition.usage);
+    if (definition.help_from_module) {
+        void* module = LoadModule(definition);
         if (!module) return kExitFailed;
-        const std::string symbol = std::string("orvik_command_help_") + spec.name;
+        const std::string symbol = std::string("orvik_command_help_") + definition.name;
         auto help = reinterpret_cast<CommandHelpPoint>(dlsym(module, symbol.c_str()));
         if (help) text += help();
     }
@@ -87,13 +87,13 @@ int PrintHelp(const CommandSpec& spec) {
     return kExitOk;
 }
 
-int RunCommand(const CommandSpec& spec, const CommandLine& line, int argc, char** argv) {
-    void* module = LoadModule(spec);
+int RunCommand(const CommandDefinition& definition, const CommandLine& line, int argc, char** argv) {
+    void* module = LoadModule(definition);
     if (!module) return kExitFailed;
-    const std::string path = ModulePath(spec.module);
-    const std::string symbol = std::string("orvik_command_") + spec.name;
+    const std::string path = ModulePath(definition.module);
+    const std::string symbol = std::string("orvik_command_") + definition.name;
     auto entry = reinterpret_cast<CommandEntryPoint>(dlsym(module, symbol.c_str()));
-    if (!entry) return Fail(kExitFailed, path + " has no command " + spec.name);
+    if (!entry) return Fail(kExitFailed, path + " has no command " + definition.name);
     CommandRequest request;
     request.argc = argc;
     request.argv = argv;
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     }
     const bool help = parsed.line.Has("--help");
     const bool both = parsed.line.Has("--quiet") && parsed.line.Has("--verbose");
-    if (parsed.spec && parsed.mistake.empty() && !help && !both)
-        return RunCommand(*parsed.spec, parsed.line, argc, argv);
+    if (parsed.definition && parsed.mistake.empty() && !help && !both)
+        return RunCommand(*parsed.definition, parsed.line, argc, argv);
 
     // Help or a mistake: a text and the end, in the language asked for.
     wxInitializer wx_init(argc, argv);
@@ -128,15 +128,15 @@ int main(int argc, char** argv) {
     // Read again, so that the mistakes are in that language too.
     parsed = ParseCommandLine(argc, argv, CommandTable(), GlobalOptions());
     const std::string& command = parsed.line.command;
-    if (!parsed.mistake.empty() && (parsed.mistake_in_words || !help || !parsed.spec)) {
+    if (!parsed.mistake.empty() && (parsed.mistake_in_words || !help || !parsed.definition)) {
         if (!parsed.mistake_names_help) return Fail(kExitMistake, parsed.mistake);
-        return Mistake(parsed.mistake, parsed.spec ? command : "");
+        return Mistake(parsed.mistake, parsed.definition ? command : "");
     }
     if (command.empty()) {
         PrintUsage(help ? stdout : stderr);
         return help ? kExitOk : kExitMistake;
     }
-    if (!parsed.spec) return Mistake(UiUtf8("unknown command") + " " + command, "");
-    if (help) return PrintHelp(*parsed.spec);
+    if (!parsed.definition) return Mistake(UiUtf8("unknown command") + " " + command, "");
+    if (help) return PrintHelp(*parsed.definition);
     return Mistake(UiUtf8("give --quiet or --verbose, not both"), "");
 }

@@ -8,19 +8,19 @@
 
 namespace {
 
-const OptionSpec* Find(const std::vector<OptionSpec>& options, const std::string& name) {
-    for (const OptionSpec& o : options)
+const OptionDefinition* Find(const std::vector<OptionDefinition>& options, const std::string& name) {
+    for (const OptionDefinition& o : options)
         if (name == o.name) return &o;
     return nullptr;
 }
 
 // Any command's declaration of the option (the kind of value an option
 // takes is the same for every command that has it).
-const OptionSpec* FindAnywhere(const std::vector<CommandSpec>& commands, const std::vector<OptionSpec>& global,
+const OptionDefinition* FindAnywhere(const std::vector<CommandDefinition>& commands, const std::vector<OptionDefinition>& global,
                                const std::string& name) {
-    if (const OptionSpec* o = Find(global, name)) return o;
-    for (const CommandSpec& c : commands)
-        if (const OptionSpec* o = Find(c.options, name)) return o;
+    if (const OptionDefinition* o = Find(global, name)) return o;
+    for (const CommandDefinition& c : commands)
+        if (const OptionDefinition* o = Find(c.options, name)) return o;
     return nullptr;
 }
 
@@ -50,31 +50,31 @@ bool ParseNumbers(const std::string& text, std::vector<double>* out, int count) 
 }
 
 // The value of one option read by its kind; false when it does not read.
-bool ReadValue(const OptionSpec& spec, const std::string& text, std::vector<double>* numbers) {
-    switch (spec.kind) {
+bool ReadValue(const OptionDefinition& definition, const std::string& text, std::vector<double>* numbers) {
+    switch (definition.kind) {
         case OptionKind::kFlag:
         case OptionKind::kText:
         case OptionKind::kFileBase64: return true;
         case OptionKind::kNumber:
         case OptionKind::kPositiveNumber: {
             double v = 0;
-            if (!ParseNumberText(text, &v) || (spec.kind == OptionKind::kPositiveNumber && !(v > 0))) return false;
+            if (!ParseNumberText(text, &v) || (definition.kind == OptionKind::kPositiveNumber && !(v > 0))) return false;
             numbers->push_back(v);
             return true;
         }
-        case OptionKind::kNumbers: return ParseNumbers(text, numbers, spec.count);
+        case OptionKind::kNumbers: return ParseNumbers(text, numbers, definition.count);
         case OptionKind::kIntegers:
         case OptionKind::kPositiveInteger: {
-            const int count = spec.kind == OptionKind::kIntegers ? spec.count : 1;
+            const int count = definition.kind == OptionKind::kIntegers ? definition.count : 1;
             std::vector<int> v(static_cast<size_t>(count));
             if (!ParseInts(text, v.data(), count)) return false;
-            if (spec.kind == OptionKind::kPositiveInteger && v[0] < 1) return false;
+            if (definition.kind == OptionKind::kPositiveInteger && v[0] < 1) return false;
             numbers->assign(v.begin(), v.end());
             return true;
         }
         case OptionKind::kSize: {
             int w = 0, h = 0;
-            if (!ParseSize(text, &w, &h, spec.limit)) return false;
+            if (!ParseSize(text, &w, &h, definition.limit)) return false;
             *numbers = {static_cast<double>(w), static_cast<double>(h)};
             return true;
         }
@@ -99,7 +99,7 @@ bool ReadValue(const OptionSpec& spec, const std::string& text, std::vector<doub
             return true;
         }
         case OptionKind::kChoice: {
-            const std::string choices = std::string(",") + spec.choices + ",";
+            const std::string choices = std::string(",") + definition.choices + ",";
             return !text.empty() && text.find(',') == std::string::npos && choices.find("," + text + ",") != std::string::npos;
         }
     }
@@ -145,8 +145,8 @@ bool FindLanguageOption(int argc, char** argv, std::string* lang) {
     return false;
 }
 
-ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<CommandSpec>& commands,
-                                   const std::vector<OptionSpec>& global) {
+ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<CommandDefinition>& commands,
+                                   const std::vector<OptionDefinition>& global) {
     ParsedCommandLine p;
     CommandLine& a = p.line;
     std::vector<std::string> given;  // option names in the order given
@@ -171,12 +171,12 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
             inline_value = true;
         }
         if (word == "-h") word = "--help";
-        const OptionSpec* spec = FindAnywhere(commands, global, word);
-        if (!spec) {
+        const OptionDefinition* definition = FindAnywhere(commands, global, word);
+        if (!definition) {
             mistake(UiUtf8("unknown option") + " " + word);
             break;
         }
-        if (spec->kind != OptionKind::kFlag) {
+        if (definition->kind != OptionKind::kFlag) {
             if (!inline_value) {
                 if (i + 1 >= argc) {
                     mistake(word + " " + UiUtf8("needs a value"));
@@ -188,12 +188,12 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
             mistake(word + " " + UiUtf8("takes no value"));
             break;
         }
-        if (spec->kind == OptionKind::kFileBase64) {
+        if (definition->kind == OptionKind::kFileBase64) {
             // The exact bytes of a name that a JSON line gave as
             // "file_bytes", in the place of the word itself.
             std::string name;
             if (!Base64Decode(value, &name) || name.empty() || name.find('\0') != std::string::npos) {
-                p.mistake = UiUtf8(spec->mistake);
+                p.mistake = UiUtf8(definition->mistake);
                 p.mistake_names_help = false;
                 break;
             }
@@ -204,7 +204,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
             a.values.push_back(name);
             continue;
         }
-        if (a.Has(word) && spec->repeatable) {
+        if (a.Has(word) && definition->repeatable) {
             CommandLine::OptionValue v = a.options().at(word);
             v.repeats.push_back(value);
             a.Set(word, v);
@@ -218,21 +218,21 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<Comm
         a.Set(word, {value, {}, {value}});
         given.push_back(word);
     }
-    for (const CommandSpec& c : commands)
-        if (a.command == c.name) p.spec = &c;
-    if (!p.mistake.empty() || !p.spec) return p;
+    for (const CommandDefinition& c : commands)
+        if (a.command == c.name) p.definition = &c;
+    if (!p.mistake.empty() || !p.definition) return p;
     // Each option against the command's own list, then each value by its
     // kind, in the order the command declares them.
     for (const std::string& name : given) {
-        if (!Find(p.spec->options, name) && !Find(global, name)) {
+        if (!Find(p.definition->options, name) && !Find(global, name)) {
             p.mistake = a.command + " " + UiUtf8("takes no") + " " + name;
             return p;
         }
     }
-    std::vector<const OptionSpec*> declared;
-    for (const OptionSpec& o : p.spec->options) declared.push_back(&o);
-    for (const OptionSpec& o : global) declared.push_back(&o);
-    for (const OptionSpec* o : declared) {
+    std::vector<const OptionDefinition*> declared;
+    for (const OptionDefinition& o : p.definition->options) declared.push_back(&o);
+    for (const OptionDefinition& o : global) declared.push_back(&o);
+    for (const OptionDefinition* o : declared) {
         if (!a.Has(o->name)) continue;
         CommandLine::OptionValue v = a.options().at(o->name);
         if (!ReadValue(*o, v.text, &v.numbers)) {

@@ -28,7 +28,7 @@ enum class OptionKind {
                       // among the command's values (any number of times)
 };
 
-struct OptionSpec {
+struct OptionDefinition {
     const char* name;               // "--lat"
     OptionKind kind = OptionKind::kFlag;
     // What a value that does not read prints (a catalogue text; "{}" takes
@@ -42,13 +42,13 @@ struct OptionSpec {
     bool repeatable = false;
 };
 
-struct CommandSpec {
+struct CommandDefinition {
     const char* name;
     // The module that holds the command's code (loaded on use): only what
     // the command needs is loaded.
     const char* module;
     const char* usage;              // "usage: orvik NAME ..." lines, then what it does
-    std::vector<OptionSpec> options;
+    std::vector<OptionDefinition> options;
     // The module adds to the help what only its code knows (the check's
     // codes): ORVIK_COMMAND_HELP in command_module.h.
     bool help_from_module = false;
@@ -90,7 +90,7 @@ private:
 
 struct ParsedCommandLine {
     CommandLine line;
-    const CommandSpec* spec = nullptr;  // null: no command, or an unknown one
+    const CommandDefinition* definition = nullptr;  // null: no command, or an unknown one
     // A mistake: the line that says it, and whether the help is named with
     // it ("(see orvik info --help)"); the values' own texts stand alone.
     std::string mistake;
@@ -102,8 +102,8 @@ struct ParsedCommandLine {
 };
 
 // Reads argv against the commands' options and those every command takes.
-ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<CommandSpec>& commands,
-                                   const std::vector<OptionSpec>& global);
+ParsedCommandLine ParseCommandLine(int argc, char** argv, const std::vector<CommandDefinition>& commands,
+                                   const std::vector<OptionDefinition>& global);
 
 bool LooksLikeNumber(const std::string& word);
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-const std::vector<CommandSpec>& Table() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandDefinition>& Table() {
+    static const std::vector<CommandDefinition> table = {
         {"locate", "m", "usage: orvik locate\n",
          {{"--json", OptionKind::kFlag}, {"--pixel", OptionKind::kNumbers, "--pixel takes X,Y", 2}}},
         {"render", "m", "usage: orvik render\n",
@@ -32,8 +32,8 @@ const std::vector<CommandSpec>& Table() {
     return table;
 }
 
-const std::vector<OptionSpec>& Global() {
-    static const std::vector<OptionSpec> options = {{"--help", OptionKind::kFlag}, {"--plugin", OptionKind::kText}};
+const std::vector<OptionDefinition>& Global() {
+    static const std::vector<OptionDefinition> options = {{"--help", OptionKind::kFlag}, {"--plugin", OptionKind::kText}};
     return options;
 }
 
@@ -47,7 +47,7 @@ ParsedCommandLine Parse(std::vector<std::string> words) {
 TEST(CommandLine, ValuesAreReadByTheirKindAndNegativeNumbersAreValues) {
     const ParsedCommandLine p = Parse({"locate", "c.CAP", "-33.8", "--pixel=-1.5,2", "151.2", "--json"});
     ASSERT_EQ(p.mistake, "");
-    ASSERT_NE(p.spec, nullptr);
+    ASSERT_NE(p.definition, nullptr);
     EXPECT_EQ(p.line.command, "locate");
     EXPECT_EQ(p.line.values, (std::vector<std::string>{"c.CAP", "-33.8", "151.2"}));
     EXPECT_EQ(p.line.Numbers("--pixel"), (std::vector<double>{-1.5, 2}));
@@ -123,9 +123,9 @@ TEST(CommandLine, EachMistakeIsNamedOnceWithWhereItWasFound) {
         EXPECT_EQ(p.mistake_in_words, c.in_words) << joined;
         EXPECT_EQ(p.mistake_names_help, c.names_help) << joined;
     }
-    // A command that is not in the table: no mistake of the words, no spec.
+    // A command that is not in the table: no mistake of the words, no definition.
     const ParsedCommandLine unknown = Parse({"frob", "--help"});
-    EXPECT_EQ(unknown.spec, nullptr);
+    EXPECT_EQ(unknown.definition, nullptr);
     EXPECT_EQ(unknown.mistake, "");
 }
 
@@ -144,10 +144,10 @@ namespace {
 // (manual_page_test compares the two): it must name every option the
 // command takes.
 TEST(CommandTable, EachUsageNamesEveryOptionOfItsCommand) {
-    for (const CommandSpec& c : CommandTable()) {
+    for (const CommandDefinition& c : CommandTable()) {
         const std::string usage = c.usage;
         EXPECT_EQ(usage.rfind(std::string("usage: orvik ") + c.name, 0), 0u) << c.name;
-        for (const OptionSpec& o : c.options) {
+        for (const OptionDefinition& o : c.options) {
             const std::string name = o.name;
             const size_t at = usage.find(name);
             const bool whole = at != std::string::npos &&

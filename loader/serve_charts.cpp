@@ -4,6 +4,7 @@
 
 #include "export/web_mercator.h"
 #include "georef/wgs84.h"
+#include "loader/tile_chart_fields.h"
 #include "toolkit/chart_locator.h"
 #include "toolkit/chart_open.h"
 #include "toolkit/coverage_geojson.h"
@@ -29,17 +30,7 @@ class PluginDrawableChart : public orvik_serve::DrawableChart {
 public:
     PluginDrawableChart(std::mutex& lock, ChartHandle chart, std::unique_ptr<ChartLocator> locator)
         : m_lock(lock), m_chart(std::move(chart)), m_locator(std::move(locator)) {
-        width = m_locator->width();
-        height = m_locator->height();
-        scale = m_chart->GetNativeScale();
-        pixel_metres = m_locator->pixel_metres();
-        centre_lat = m_locator->centre_lat();
-        centre_lon = m_locator->centre_lon();
-        south = m_locator->south();
-        north = m_locator->north();
-        west = m_locator->west();
-        east = m_locator->east();
-        coverage = m_locator->CoveragePixels();
+        TakeTileChartFields(*m_chart, *m_locator, this);
     }
     ~PluginDrawableChart() override {
         std::lock_guard<std::mutex> lock(m_lock);

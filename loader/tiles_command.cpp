@@ -18,6 +18,7 @@
 #include "export/tile_set.h"
 #include "export/tile_shard.h"
 #include "loader/commands.h"
+#include "loader/tile_chart_fields.h"
 #include "toolkit/chart_inputs.h"
 #include "toolkit/chart_locator.h"
 #include "toolkit/chart_open.h"
@@ -41,17 +42,7 @@ public:
     PluginTileChart(ChartHandle chart, std::unique_ptr<ChartLocator> locator)
         : m_chart(std::move(chart)), m_locator(std::move(locator)), m_rows(*m_chart) {
         name = PathToBytes(m_chart->GetFullPath());  // escaped where it is shown
-        width = m_locator->width();
-        height = m_locator->height();
-        scale = m_chart->GetNativeScale();
-        pixel_metres = m_locator->pixel_metres();
-        centre_lat = m_locator->centre_lat();
-        centre_lon = m_locator->centre_lon();
-        south = m_locator->south();
-        north = m_locator->north();
-        west = m_locator->west();
-        east = m_locator->east();
-        coverage = m_locator->CoveragePixels();
+        TakeTileChartFields(*m_chart, *m_locator, this);
     }
     void ChartPixel(double lat, double lon, double* x, double* y) const override {
         m_locator->LatLonToPixel(lat, lon, x, y);

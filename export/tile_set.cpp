@@ -12,6 +12,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <sys/mman.h>
+
 #include "export/coverage_index.h"
 #include "export/mbtiles_file.h"
 #include "export/raster_pyramid.h"
@@ -172,7 +174,7 @@ struct ChartState {
 // A tile of a batch: where it is, the charts whose tiles it is among
 // (indices in drawing order) and their grids.
 struct BatchTile {
-    int column = 0;
+    int row = 0, column = 0;
     std::vector<size_t> charts;
     std::vector<TileGrid> grids;
     std::vector<ChartLevel> layers;
@@ -434,6 +436,265 @@ long CountTiles(const std::vector<TileChart*>& charts, int min_zoom, int max_zoo
     return total;
 }
 
+namespace {
+
+// A window's pixels, mapped for it alone and unmapped with it. From the
+// heap, the windows of batches of changing sizes stay resident once freed
+// (in the heap of whichever worker thread read them, or between newer and
+// larger ones): hundreds of megabytes on many threads.
+class MappedBytes {
+public:
+    explicit MappedBytes(size_t bytes) : m_bytes(std::max<size_t>(1, bytes)) {
+        void* p = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        m_data = static_cast<uint8_t*>(p);
+    }
+    ~MappedBytes() { munmap(m_data, m_bytes); }
+    MappedBytes(const MappedBytes&) = delete;
+    MappedBytes& operator=(const MappedBytes&) = delete;
+    uint8_t* data() { return m_data; }
+
+private:
+    size_t m_bytes;
+    uint8_t* m_data = nullptr;
+};
+
+// The chart pixels a batch reads of one chart: the union of its tiles'
+// windows.
+struct Window {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool empty() const { return x1 < x0; }
+    size_t Bytes() const {
+        return empty() ? 0 : static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1) * 3;
+    }
+};
+
+// What the batches of one zoom share.
+struct ZoomWork {
+    int z = 0;
+    ZoomTiles tiles;
+    std::vector<int> levels, deepest;  // a chart each: its level here, its deepest
+    std::vector<size_t> tiled;         // the charts tiled at this zoom
+};
+
+// A batch of tiles of one zoom, from its plan to its inserts.
+struct Batch {
+    std::shared_ptr<const ZoomWork> zoom;
+    std::vector<BatchTile> tiles;
+    std::vector<Window> windows_of;  // a chart each
+    std::vector<std::unique_ptr<MappedBytes>> windows;
+    std::vector<std::vector<uint8_t>> window_flags;
+    // The sets of reductions the batch needs, each once, a chart's together.
+    std::vector<std::pair<size_t, int>> wanted;  // chart, set
+    std::vector<std::shared_ptr<const ReductionSet>> got;
+    // What a chart reads for the batch: its window, and its sets [first, end)
+    // of wanted. One task a chart: a chart is read by one thread at a time.
+    struct Load {
+        size_t chart;
+        size_t first, end;
+    };
+    std::vector<Load> loads;
+};
+
+// The tiles still to draw, zoom by zoom from the highest down, row by row:
+// batches of up to kBatchTiles of one zoom, across its rows (fewer batches,
+// so fewer waits for a batch's slowest tile).
+class BatchCursor {
+public:
+    BatchCursor(const std::vector<TileChart*>& charts, const std::vector<int>& top, const TileSetOptions& options)
+        : m_charts(charts), m_top(top), m_options(options), m_z(options.max_zoom + 1) {}
+
+    // The next tiles (row, column) to plan, at most kBatchTiles of one
+    // zoom; false when every zoom is done. `skipped` counts the tiles the
+    // filter rejected meanwhile.
+    bool Next(std::shared_ptr<const ZoomWork>* zoom, std::vector<std::pair<int, int>>* tiles, long* skipped) {
+        *skipped = 0;
+        while (m_pending.size() < static_cast<size_t>(kBatchTiles)) {
+            if (m_zoom && m_ty < m_zoom->tiles.y_last) {
+                TakeRow(skipped);
+                continue;
+            }
+            if (!m_pending.empty()) break;
+            if (!NextZoom()) return false;
+        }
+        *zoom = m_zoom;
+        const size_t count = std::min(m_pending.size(), static_cast<size_t>(kBatchTiles));
+        tiles->assign(m_pending.begin(), m_pending.begin() + static_cast<long>(count));
+        return true;
+    }
+    // The first `used` tiles of the last Next went into a batch.
+    void Used(size_t used) { m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(used)); }
+
+private:
+    bool NextZoom() {
+        if (--m_z < m_options.min_zoom) return false;
+        auto work = std::make_shared<ZoomWork>();
+        work->z = m_z;
+        work->tiles = TilesAtZoom(m_charts, m_top, m_z);
+        // A set of reductions holds every level a chart needs from the
+        // lowest zoom on, made from one read of its rows.
+        for (size_t n = 0; n < m_charts.size(); n++) {
+            work->levels.push_back(ReductionLevel(*m_charts[n], m_z));
+            work->deepest.push_back(ReductionLevel(*m_charts[n], m_options.min_zoom));
+            if (Tiled(m_top, n, m_z)) work->tiled.push_back(n);
+        }
+        m_zoom = std::move(work);
+        m_ty = m_zoom->tiles.y_first - 1;
+        return true;
+    }
+    void TakeRow(long* skipped) {
+        m_ty++;
+        std::vector<int> columns = ColumnsInRow(m_zoom->tiles.charts, m_ty);
+        for (int x : columns) {
+            if (m_options.tile_filter && !m_options.tile_filter(m_z, x, m_ty)) ++*skipped;
+            else m_pending.emplace_back(m_ty, x);
+        }
+    }
+
+    const std::vector<TileChart*>& m_charts;
+    const std::vector<int>& m_top;
+    const TileSetOptions& m_options;
+    int m_z;
+    std::shared_ptr<const ZoomWork> m_zoom;
+    int m_ty = 0;  // the last row taken
+    std::deque<std::pair<int, int>> m_pending;
+};
+
+// About the bytes of a set of reductions of a chart `width` wide, levels
+// 1 .. deepest.
+size_t ReductionSetBytes(int width, int deepest) {
+    size_t bytes = 0;
+    for (int k = 1; k <= deepest; k++)
+        bytes += (static_cast<size_t>((std::max(0, width) + (1 << k) - 1) >> k) * 3 + 1) *
+                 static_cast<size_t>(kReductionSetRows >> k);
+    return bytes;
+}
+
+// Plans a batch from the cursor's tiles: the charts that meet each tile and
+// their grids (worker threads), one window a chart where it samples the
+// chart itself, cut where the windows would pass window_bytes, and the sets
+// of reductions. Returns the tiles taken, 0 with *error on a chart that
+// cannot be drawn as tiles.
+size_t PlanBatch(const std::vector<TileChart*>& charts, std::shared_ptr<const ZoomWork> zoom,
+                 const std::vector<std::pair<int, int>>& tiles, size_t window_bytes, WorkerThreads* threads, Batch* batch,
+                 std::string* error) {
+    const size_t nc = charts.size();
+    const ZoomWork& w = *zoom;
+    batch->zoom = std::move(zoom);
+    batch->tiles.assign(tiles.size(), BatchTile{});
+    ForEach(threads, static_cast<int>(tiles.size()), [&](int i) {
+        BatchTile& t = batch->tiles[static_cast<size_t>(i)];
+        t.row = tiles[static_cast<size_t>(i)].first;
+        t.column = tiles[static_cast<size_t>(i)].second;
+        for (size_t n : w.tiled) {
+            const ChartTiles& c = w.tiles.charts[n];
+            if (t.row >= c.y_first && t.row <= c.y_last && InColumns(c, t.column)) t.charts.push_back(n);
+        }
+        t.grids.resize(t.charts.size());
+        for (size_t k = 0; k < t.charts.size(); k++)
+            ComputeTileGrid(*charts[t.charts[k]], w.z, t.column, t.row, &t.grids[k]);
+    });
+    // One window of chart pixels a chart for the batch, so that each chart
+    // line is decoded once a batch.
+    std::vector<Window>& union_of = batch->windows_of;
+    union_of.assign(nc, Window{});
+    // The sets of reductions, each once, count with the windows: a batch
+    // across rows holds every set its tiles draw from.
+    std::set<std::pair<size_t, int>> wanted;
+    size_t used = 0, bytes = 0;
+    for (; used < batch->tiles.size(); used++) {
+        const BatchTile& t = batch->tiles[used];
+        std::vector<std::pair<size_t, Window>> grown;
+        std::vector<std::pair<size_t, int>> sets;
+        size_t added = 0;
+        for (size_t k = 0; k < t.charts.size(); k++) {
+            const size_t n = t.charts[k];
+            int first = 0, bands = 0;
+            if (BandsForGrid(*charts[n], w.levels[n], t.grids[k], &first, &bands)) {
+                for (int b = first; b < first + bands; b++) {
+                    if (wanted.count({n, b}) || std::find(sets.begin(), sets.end(), std::make_pair(n, b)) != sets.end())
+                        continue;
+                    sets.emplace_back(n, b);
+                    added += ReductionSetBytes(charts[n]->width, w.deepest[n]);
+                }
+            }
+            int x = 0, y = 0, cw = 0, ch = 0;
+            if (w.levels[n] != 0 || !TileWindow(*charts[n], t.grids[k], &x, &y, &cw, &ch)) continue;
+            if (static_cast<size_t>(cw) * static_cast<size_t>(ch) * 3 > kTileWindowBytes) {
+                *error = charts[n]->name + ": " +
+                         UiFormat("a tile of zoom {} spans {} x {} chart pixels: the chart's "
+                                  "georeference cannot be drawn as tiles",
+                                  w.z, cw, ch);
+                return 0;
+            }
+            Window g = union_of[n];
+            const size_t before = g.Bytes();
+            if (g.empty()) g = {x, y, x + cw - 1, y + ch - 1};
+            else g = {std::min(g.x0, x), std::min(g.y0, y), std::max(g.x1, x + cw - 1), std::max(g.y1, y + ch - 1)};
+            added += g.Bytes() - before;
+            grown.emplace_back(n, g);
+        }
+        if (used > 0 && bytes + added > window_bytes) break;
+        for (const auto& [n, g] : grown) union_of[n] = g;
+        wanted.insert(sets.begin(), sets.end());
+        bytes += added;
+    }
+    batch->tiles.resize(used);
+    batch->wanted.assign(wanted.begin(), wanted.end());
+    batch->got.assign(batch->wanted.size(), nullptr);
+    batch->windows.resize(nc);
+    batch->window_flags.assign(nc, {});
+    for (size_t n = 0; n < nc; n++)
+        if (!union_of[n].empty()) batch->windows[n] = std::make_unique<MappedBytes>(union_of[n].Bytes());
+    batch->loads.clear();
+    size_t i = 0;
+    for (size_t n = 0; n < nc; n++) {
+        const size_t first = i;
+        while (i < batch->wanted.size() && batch->wanted[i].first == n) i++;
+        if (first != i || !union_of[n].empty()) batch->loads.push_back({n, first, i});
+    }
+    return used;
+}
+
+// Points each tile's layers at the batch's windows and sets.
+void LinkLayers(const std::vector<TileChart*>& charts, const std::vector<ChartState>& states, Batch* batch) {
+    const ZoomWork& w = *batch->zoom;
+    for (BatchTile& t : batch->tiles) {
+        t.layers.resize(t.charts.size());
+        t.bands.resize(t.charts.size());
+        for (size_t k = 0; k < t.charts.size(); k++) {
+            const size_t n = t.charts[k];
+            ChartLevel& l = t.layers[k];
+            l.chart = charts[n];
+            l.level = w.levels[n];
+            l.coverage = states[n].coverage.get();
+            if (l.level > 0) {
+                int first = 0, bands = 0;
+                if (!BandsForGrid(*charts[n], l.level, t.grids[k], &first, &bands)) continue;
+                for (int b = first; b < first + bands; b++) {
+                    const auto it = std::lower_bound(batch->wanted.begin(), batch->wanted.end(), std::make_pair(n, b));
+                    const ReductionSet& set = *batch->got[static_cast<size_t>(it - batch->wanted.begin())];
+                    t.bands[k].push_back(&set.levels[static_cast<size_t>(l.level)]);
+                }
+                l.bands = t.bands[k].data();
+                l.first_band = first;
+                l.band_count = bands;
+                continue;
+            }
+            const Window& g = batch->windows_of[n];
+            if (g.empty()) continue;
+            l.window = batch->windows[n]->data();
+            l.window_unreadable = batch->window_flags[n].data();
+            l.window_x = g.x0;
+            l.window_columns = g.x1 - g.x0 + 1;
+            l.window_first = g.y0;
+            l.window_rows = g.y1 - g.y0 + 1;
+        }
+    }
+}
+
+}  // namespace
+
 bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& options, MbtilesFile& file,
                   TileSetResult* result, std::string* error) {
     *result = TileSetResult{};
@@ -454,190 +715,95 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
     }
     ReductionCache cache(shares.reductions);
     TileWriter writer(file);
-    std::string failure;
 
+    // A chart's reads for a batch: its window, then its sets of reductions.
+    auto load = [&](Batch& b, const Batch::Load& l) {
+        ChartState& s = states[l.chart];
+        const Window& g = b.windows_of[l.chart];
+        if (!g.empty()) {
+            b.window_flags[l.chart].resize(static_cast<size_t>(g.y1 - g.y0 + 1));
+            s.Read(g.x0, g.y0, g.x1 - g.x0 + 1, g.y1 - g.y0 + 1, b.windows[l.chart]->data(), b.window_flags[l.chart].data());
+        }
+        const int deep = b.zoom->deepest[l.chart];
+        for (size_t i = l.first; i < l.end; i++) {
+            const int set = b.wanted[i].second;
+            b.got[i] = cache.Get(ReductionCache::KeyOf(l.chart, deep, set), [&] {
+                return BuildReductionSet(
+                    s.chart->width, s.chart->height, deep, set,
+                    [&s](int x, int y, int w, int h, uint8_t* rgb, uint8_t* f) { s.Read(x, y, w, h, rgb, f); },
+                    shares.band_read);
+            });
+        }
+    };
+    auto draw = [&](BatchTile& t) {
+        if (t.charts.empty()) return;
+        std::vector<uint8_t> rgba(static_cast<size_t>(kTileSize) * kTileSize * 4);
+        std::vector<const TileGrid*> own(t.charts.size());
+        for (size_t k = 0; k < t.charts.size(); k++) own[k] = &t.grids[k];
+        if (!RenderTile(t.layers, own, rgba.data())) return;
+        t.written = EncodeTile(options.format, rgba.data(), kTileSize, kTileSize, &t.encoded, &t.error) ? 1 : 2;
+    };
+
+    // Two batches in flight: while the workers draw and encode one, the
+    // next one's charts are read among them (a read keeps one chart's
+    // thread, the others draw meanwhile), so that one chart's reads do not
+    // leave the other threads waiting. Each takes half the windows' share.
+    BatchCursor cursor(charts, top, options);
     const long total = CountTiles(charts, options.min_zoom, options.max_zoom);
     long done = 0;
-    for (int z = options.max_zoom; z >= options.min_zoom; z--) {
-        const ZoomTiles tiles = TilesAtZoom(charts, top, z);
-        std::vector<int> levels(nc), deepest(nc);
-        // A set of reductions holds every level a chart needs from the
-        // lowest zoom on, made from one read of its rows.
-        for (size_t n = 0; n < nc; n++) {
-            levels[n] = ReductionLevel(*charts[n], z);
-            deepest[n] = ReductionLevel(*charts[n], options.min_zoom);
-        }
-        for (int ty = tiles.y_first; ty <= tiles.y_last; ty++) {
-            // The charts of this row, and the row's columns.
-            std::vector<size_t> row_charts;
-            for (size_t n = 0; n < nc; n++)
-                if (Tiled(top, n, z) && ty >= tiles.charts[n].y_first && ty <= tiles.charts[n].y_last) row_charts.push_back(n);
-            std::vector<int> columns = ColumnsInRow(tiles.charts, ty);
-            const long in_row = static_cast<long>(columns.size());
-            if (options.tile_filter)
-                columns.erase(std::remove_if(columns.begin(), columns.end(),
-                                             [&](int x) { return !options.tile_filter(z, x, ty); }),
-                              columns.end());
-            done += in_row - static_cast<long>(columns.size());
-            for (size_t next = 0; next < columns.size();) {
-                const size_t count = std::min(columns.size() - next, static_cast<size_t>(kBatchTiles));
-                std::vector<BatchTile> batch(count);
-                // 1. The charts that meet each tile and their grids.
-                ForEach(options.threads, static_cast<int>(count), [&](int i) {
-                    BatchTile& t = batch[static_cast<size_t>(i)];
-                    t.column = columns[next + static_cast<size_t>(i)];
-                    for (size_t n : row_charts)
-                        if (InColumns(tiles.charts[n], t.column)) t.charts.push_back(n);
-                    t.grids.resize(t.charts.size());
-                    for (size_t k = 0; k < t.charts.size(); k++)
-                        ComputeTileGrid(*charts[t.charts[k]], z, t.column, ty, &t.grids[k]);
-                });
-                // 2. One window of chart pixels a chart for the batch (the
-                // union of its tiles' windows, so that each chart line is
-                // decoded once a batch); the batch ends early where the
-                // windows would pass their share.
-                struct Window {
-                    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-                    size_t Bytes() const {
-                        return x1 < x0 ? 0 : static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1) * 3;
-                    }
-                };
-                std::vector<Window> union_of(nc);
-                size_t used = 0, bytes = 0;
-                for (; used < count; used++) {
-                    const BatchTile& t = batch[used];
-                    std::vector<std::pair<size_t, Window>> grown;
-                    size_t added = 0;
-                    for (size_t k = 0; k < t.charts.size(); k++) {
-                        const size_t n = t.charts[k];
-                        int x = 0, y = 0, w = 0, h = 0;
-                        if (levels[n] != 0 || !TileWindow(*charts[n], t.grids[k], &x, &y, &w, &h)) continue;
-                        if (static_cast<size_t>(w) * static_cast<size_t>(h) * 3 > kTileWindowBytes) {
-                            *error = charts[n]->name + ": " +
-                                     UiFormat("a tile of zoom {} spans {} x {} chart pixels: the chart's "
-                                              "georeference cannot be drawn as tiles",
-                                              z, w, h);
-                            return false;
-                        }
-                        Window g = union_of[n];
-                        const size_t before = g.Bytes();
-                        if (g.x1 < g.x0) g = {x, y, x + w - 1, y + h - 1};
-                        else g = {std::min(g.x0, x), std::min(g.y0, y), std::max(g.x1, x + w - 1), std::max(g.y1, y + h - 1)};
-                        added += g.Bytes() - before;
-                        grown.emplace_back(n, g);
-                    }
-                    if (used > 0 && bytes + added > shares.batch_windows) break;
-                    for (const auto& [n, g] : grown) union_of[n] = g;
-                    bytes += added;
-                }
-                std::vector<size_t> read;
-                for (size_t n = 0; n < nc; n++)
-                    if (union_of[n].x1 >= union_of[n].x0) read.push_back(n);
-                std::vector<std::vector<uint8_t>> windows(nc), window_flags(nc);
-                ForEach(options.threads, static_cast<int>(read.size()), [&](int i) {
-                    const size_t n = read[static_cast<size_t>(i)];
-                    const Window& g = union_of[n];
-                    const int w = g.x1 - g.x0 + 1, h = g.y1 - g.y0 + 1;
-                    windows[n].resize(g.Bytes());
-                    window_flags[n].resize(static_cast<size_t>(h));
-                    states[n].Read(g.x0, g.y0, w, h, windows[n].data(), window_flags[n].data());
-                });
-                // The sets of reductions the batch needs, each built once.
-                std::set<ReductionCache::Key> wanted_set;
-                std::vector<std::tuple<ReductionCache::Key, size_t, int>> wanted;
-                for (size_t i = 0; i < used; i++) {
-                    const BatchTile& t = batch[i];
-                    for (size_t k = 0; k < t.charts.size(); k++) {
-                        const size_t n = t.charts[k];
-                        int first = 0, bands = 0;
-                        if (!BandsForGrid(*charts[n], levels[n], t.grids[k], &first, &bands)) continue;
-                        for (int b = first; b < first + bands; b++) {
-                            const ReductionCache::Key key = ReductionCache::KeyOf(n, deepest[n], b);
-                            if (wanted_set.insert(key).second) wanted.emplace_back(key, n, b);
-                        }
-                    }
-                }
-                std::vector<std::shared_ptr<const ReductionSet>> got(wanted.size());
-                ForEach(options.threads, static_cast<int>(wanted.size()), [&](int i) {
-                    // Named copies, not structured bindings: a lambda may
-                    // not capture those before C++20.
-                    const auto& want = wanted[static_cast<size_t>(i)];
-                    const ReductionCache::Key& key = std::get<0>(want);
-                    const size_t n = std::get<1>(want);
-                    const int b = std::get<2>(want);
-                    ChartState& s = states[n];
-                    const int deep = deepest[n];
-                    got[static_cast<size_t>(i)] = cache.Get(key, [&] {
-                        return BuildReductionSet(
-                            s.chart->width, s.chart->height, deep, b,
-                            [&s](int x, int y, int w, int h, uint8_t* rgb, uint8_t* f) { s.Read(x, y, w, h, rgb, f); },
-                            shares.band_read);
-                    });
-                });
-                std::map<ReductionCache::Key, const ReductionSet*> band_of;
-                for (size_t i = 0; i < wanted.size(); i++) band_of[std::get<0>(wanted[i])] = got[i].get();
-                for (size_t i = 0; i < used; i++) {
-                    BatchTile& t = batch[i];
-                    t.layers.resize(t.charts.size());
-                    t.bands.resize(t.charts.size());
-                    for (size_t k = 0; k < t.charts.size(); k++) {
-                        const size_t n = t.charts[k];
-                        ChartLevel& l = t.layers[k];
-                        l.chart = charts[n];
-                        l.level = levels[n];
-                        l.coverage = states[n].coverage.get();
-                        if (l.level > 0) {
-                            int first = 0, bands = 0;
-                            if (!BandsForGrid(*charts[n], l.level, t.grids[k], &first, &bands)) continue;
-                            for (int b = first; b < first + bands; b++)
-                                t.bands[k].push_back(&band_of[ReductionCache::KeyOf(n, deepest[n], b)]->levels[static_cast<size_t>(l.level)]);
-                            l.bands = t.bands[k].data();
-                            l.first_band = first;
-                            l.band_count = bands;
-                            continue;
-                        }
-                        const Window& g = union_of[n];
-                        if (g.x1 < g.x0) continue;
-                        l.window = windows[n].data();
-                        l.window_unreadable = window_flags[n].data();
-                        l.window_x = g.x0;
-                        l.window_columns = g.x1 - g.x0 + 1;
-                        l.window_first = g.y0;
-                        l.window_rows = g.y1 - g.y0 + 1;
-                    }
-                }
-                // 3. Drawing and encoding.
-                ForEach(options.threads, static_cast<int>(used), [&](int i) {
-                    BatchTile& t = batch[static_cast<size_t>(i)];
-                    if (t.charts.empty()) return;
-                    std::vector<uint8_t> rgba(static_cast<size_t>(kTileSize) * kTileSize * 4);
-                    std::vector<const TileGrid*> own(t.charts.size());
-                    for (size_t k = 0; k < t.charts.size(); k++) own[k] = &t.grids[k];
-                    if (!RenderTile(t.layers, own, rgba.data())) return;
-                    t.written = EncodeTile(options.format, rgba.data(), kTileSize, kTileSize, &t.encoded, &t.error) ? 1 : 2;
-                });
-                // 4. The inserts, in order, on the writer's thread.
-                std::vector<TileWriter::Tile> out;
-                for (size_t i = 0; i < used; i++) {
-                    BatchTile& t = batch[i];
-                    if (t.written == 2) {
-                        writer.Finish(nullptr);
-                        *error = t.error;
-                        return false;
-                    }
-                    if (t.written == 0) {
-                        result->tiles_empty++;
-                        continue;
-                    }
-                    out.push_back({z, t.column, ty, std::move(t.encoded)});
-                    result->tiles_written++;
-                }
-                if (!writer.Add(std::move(out))) return writer.Finish(error);
-                next += used;
-                done += static_cast<long>(used);
-                if (options.progress) options.progress(done, total);
+    auto plan = [&](std::unique_ptr<Batch>* planned) {
+        planned->reset();
+        std::shared_ptr<const ZoomWork> zoom;
+        std::vector<std::pair<int, int>> tiles;
+        long skipped = 0;
+        const bool more = cursor.Next(&zoom, &tiles, &skipped);
+        done += skipped;
+        if (!more) return true;
+        auto b = std::make_unique<Batch>();
+        const size_t used =
+            PlanBatch(charts, std::move(zoom), tiles, shares.batch_windows / 2, options.threads, b.get(), error);
+        if (used == 0) return false;
+        cursor.Used(used);
+        *planned = std::move(b);
+        return true;
+    };
+    std::unique_ptr<Batch> current, next;
+    if (!plan(&next)) return false;
+    // The first batch's reads, alone.
+    if (next) {
+        ForEach(options.threads, static_cast<int>(next->loads.size()),
+                [&](int i) { load(*next, next->loads[static_cast<size_t>(i)]); });
+        LinkLayers(charts, states, next.get());
+    }
+    while (next) {
+        current = std::move(next);
+        if (!plan(&next)) return false;
+        // The next batch's reads first, so that they start at once, then the
+        // tiles of this one.
+        const int loads = next ? static_cast<int>(next->loads.size()) : 0;
+        ForEach(options.threads, loads + static_cast<int>(current->tiles.size()), [&](int i) {
+            if (i < loads) load(*next, next->loads[static_cast<size_t>(i)]);
+            else draw(current->tiles[static_cast<size_t>(i - loads)]);
+        });
+        if (next) LinkLayers(charts, states, next.get());
+        // The inserts, in order, on the writer's thread.
+        std::vector<TileWriter::Tile> out;
+        for (BatchTile& t : current->tiles) {
+            if (t.written == 2) {
+                writer.Finish(nullptr);
+                *error = t.error;
+                return false;
             }
+            if (t.written == 0) {
+                result->tiles_empty++;
+                continue;
+            }
+            out.push_back({current->zoom->z, t.column, t.row, std::move(t.encoded)});
+            result->tiles_written++;
         }
+        if (!writer.Add(std::move(out))) return writer.Finish(error);
+        done += static_cast<long>(current->tiles.size());
+        if (options.progress) options.progress(done, total);
     }
     if (!writer.Finish(error)) return false;
     result->reduction_peak_bytes = cache.peak_bytes();

@@ -28,6 +28,7 @@ namespace {
 
 // The deepest reduction kept; coarser zooms sample it.
 constexpr int kMaxPyramidLevel = 8;
+constexpr double kInverseBlock[kMaxPyramidLevel + 1] = {1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625, 0.0078125, 0.00390625};
 
 void ForEach(WorkerThreads* threads, int count, const std::function<void(int)>& work) {
     if (threads) {
@@ -59,16 +60,18 @@ const uint8_t* Sample(const ChartLevel& l, double x, double y) {
         return l.window +
                (static_cast<size_t>(iy - l.window_first) * l.window_columns + static_cast<size_t>(ix - l.window_x)) * 3;
     }
-    const double block = std::ldexp(1.0, l.level);
+    // Times 2^-level: exactly the division by the block's side, without a
+    // division (or a call to ldexp) for every tile pixel.
+    const double inverse = kInverseBlock[std::clamp(l.level, 0, kMaxPyramidLevel)];
     if (l.pyramid) {
-        const int ix = std::min(PixelIndex((x + 0.5) / block), l.pyramid->LevelWidth(l.level) - 1);
-        const int iy = std::min(PixelIndex((y + 0.5) / block), l.pyramid->LevelHeight(l.level) - 1);
+        const int ix = std::min(PixelIndex((x + 0.5) * inverse), l.pyramid->LevelWidth(l.level) - 1);
+        const int iy = std::min(PixelIndex((y + 0.5) * inverse), l.pyramid->LevelHeight(l.level) - 1);
         return l.pyramid->Pixel(l.level, ix, iy);
     }
     if (l.band_count <= 0) return nullptr;
     const int n = 1 << l.level;
-    const int ix = std::min(PixelIndex((x + 0.5) / block), (c.width + n - 1) / n - 1);
-    const int iy = std::min(PixelIndex((y + 0.5) / block), (c.height + n - 1) / n - 1);
+    const int ix = std::min(PixelIndex((x + 0.5) * inverse), (c.width + n - 1) / n - 1);
+    const int iy = std::min(PixelIndex((y + 0.5) * inverse), (c.height + n - 1) / n - 1);
     const int b = iy / (kReductionSetRows >> l.level) - l.first_band;
     if (b < 0 || b >= l.band_count) return nullptr;
     return l.bands[b]->Pixel(ix, iy);
@@ -415,6 +418,27 @@ bool BandsForGrid(const TileChart& c, int level, const TileGrid& g, int* first, 
     *first = iy0 / (kReductionSetRows >> level);
     *count = iy1 / (kReductionSetRows >> level) - *first + 1;
     return true;
+}
+
+std::vector<size_t> KeepChartsInPlace(const std::vector<TileChart*>& charts, bool zooms_given, int* min_zoom,
+                                      int* max_zoom, const std::function<bool(size_t, int, int)>& placed) {
+    std::vector<size_t> kept(charts.size());
+    for (size_t n = 0; n < kept.size(); n++) kept[n] = n;
+    for (;;) {
+        std::vector<TileChart*> set;
+        for (size_t n : kept) set.push_back(charts[n]);
+        const std::vector<int> top = TopZooms(set, *min_zoom, *max_zoom);
+        std::vector<size_t> still;
+        for (size_t k = 0; k < kept.size(); k++)
+            if (placed(kept[k], *min_zoom, top[k])) still.push_back(kept[k]);
+        if (still.size() == kept.size() || still.empty()) return still;
+        kept = std::move(still);
+        if (!zooms_given) {
+            set.clear();
+            for (size_t n : kept) set.push_back(charts[n]);
+            DefaultZooms(set, min_zoom, max_zoom);
+        }
+    }
 }
 
 MemoryShares SharesOf(size_t memory_bytes) {

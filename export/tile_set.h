@@ -7,19 +7,21 @@
 // (TopZooms). Tiles that no chart covers are not written; pixels of a
 // chart's unreadable lines are no chart pixels (transparent).
 //
-// The pipeline, zoom by zoom from the highest down, row of tiles by row:
-//   1. the charts whose tile range meets each tile (the others get no grid),
-//      and their grids (worker threads);
-//   2. for a batch of tiles (at most kBatchTiles, their windows within the
-//      batch's share of the memory bound): one window of chart pixels a
-//      chart where it samples the chart itself, the union of its tiles'
-//      (worker threads, one chart a thread: a chart is read by one thread
-//      at a time), and the sets of reductions the tiles need (every level
-//      of 256 chart rows, export/reduction_cache.h), from a cache of
-//      bounded bytes that builds a set when a tile first needs it and lets
-//      the least recently used go (worker threads);
-//   3. drawing and encoding (worker threads);
-//   4. the inserts, in order, on a writer thread of their own, fed a batch
+// The pipeline, zoom by zoom from the highest down, in batches of at most
+// kBatchTiles tiles of one zoom (across its rows, in row order):
+//   1. planning a batch: the charts whose tile range meets each tile (the
+//      others get no grid) and their grids (worker threads); one window of
+//      chart pixels a chart where it samples the chart itself, the union of
+//      its tiles'; the sets of reductions the tiles need (every level of
+//      256 chart rows, export/reduction_cache.h). The batch ends where its
+//      windows and sets would pass half the windows' share of the bound;
+//   2. the next batch's reads (one task a chart: a chart is read by one
+//      thread at a time; a set comes from a cache of bounded bytes that
+//      builds it when a tile first needs it and lets the least recently
+//      used go), handed out first among this batch's drawing and encoding
+//      (worker threads), so that the other threads draw while a chart is
+//      read;
+//   3. the inserts, in order, on a writer thread of their own, fed a batch
 //      at a time through a queue of kWriterBatches.
 // So memory follows the work in flight and the memory bound, never the
 // number of charts or the width a chart claims.
@@ -116,6 +118,16 @@ void DefaultZooms(const std::vector<TileChart*>& charts, int* min_zoom, int* max
 // Which reduction a chart uses at a zoom: the power of two nearest the
 // number of chart pixels per tile pixel, 0 when the tile is finer.
 int ReductionLevel(const TileChart& chart, int zoom);
+
+// The charts to tile when those placed off are skipped: placed(n, min_zoom,
+// top_zoom) says whether chart n's tiles keep within a drawn pixel of the
+// chart's own conversion at zooms min_zoom .. top_zoom. A chart that does
+// not is dropped. The kept charts' top zooms follow the finest of them, and
+// the set's zooms, unless given, the charts kept (DefaultZooms): a finer
+// chart dropped sets neither. The kept are checked again at their new zooms
+// until none is dropped. Returns the indices kept, in order.
+std::vector<size_t> KeepChartsInPlace(const std::vector<TileChart*>& charts, bool zooms_given, int* min_zoom,
+                                      int* max_zoom, const std::function<bool(size_t n, int min_zoom, int top_zoom)>& placed);
 
 // Writes the tiles into file (whose transaction the caller commits).
 bool WriteTileSet(const std::vector<TileChart*>& charts, const TileSetOptions& options, MbtilesFile& file,

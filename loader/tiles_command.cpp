@@ -179,22 +179,25 @@ std::string OffPlaceLine(const std::string& name, const orvik_export::TilePlacem
 // With --skip-bad, the charts whose tiles would be more than a pixel from
 // their own conversion are left out (and named) rather than ending the run.
 int DropChartsOffTheirPlace(TilesRun* run, std::vector<std::unique_ptr<PluginTileChart>>* charts,
-                            std::vector<TileChart*>* pointers, int min_zoom, int max_zoom) {
-    std::vector<std::unique_ptr<PluginTileChart>> kept;
-    const std::vector<int> top = orvik_export::TopZooms(*pointers, min_zoom, max_zoom);
-    for (size_t n = 0; n < charts->size(); n++) {
-        auto& t = (*charts)[n];
-        const orvik_export::TilePlacement p = PlacementOf(*t, min_zoom, top[n]);
-        if (p.drawn_pixels > 1) {
-            ChartFailed(run, OffPlaceLine(t->name, p));
-            continue;
-        }
-        kept.push_back(std::move(t));
-    }
-    *charts = std::move(kept);
+                            std::vector<TileChart*>* pointers, bool zooms_given, orvik_export::TileSetOptions* options) {
+    const int min_zoom = options->min_zoom, max_zoom = options->max_zoom;
+    const std::vector<size_t> kept = orvik_export::KeepChartsInPlace(
+        *pointers, zooms_given, &options->min_zoom, &options->max_zoom, [&](size_t n, int lowest, int top) {
+            const orvik_export::TilePlacement p = PlacementOf(*(*charts)[n], lowest, top);
+            if (p.drawn_pixels <= 1) return true;
+            ChartFailed(run, OffPlaceLine((*charts)[n]->name, p));
+            return false;
+        });
+    std::vector<std::unique_ptr<PluginTileChart>> in_place;
+    for (size_t n : kept) in_place.push_back(std::move((*charts)[n]));
+    *charts = std::move(in_place);
     pointers->clear();
     for (const auto& t : *charts) pointers->push_back(t.get());
     if (charts->empty()) return Fail(kExitFailed, UiUtf8("no chart to tile: nothing written"));
+    if (options->min_zoom != min_zoom || options->max_zoom != max_zoom) {
+        std::fputs(UiFormat("Zoom {} to {} for the charts kept\n", options->min_zoom, options->max_zoom).c_str(), stdout);
+        std::fflush(stdout);
+    }
     return kExitOk;
 }
 
@@ -468,6 +471,22 @@ int RunTilesUpdate(CommandContext& c) {
         drawn[needed_numbers[n]] = neighbours[n].get();
     }
 
+    // The tiles to draw again, counted before anything changes: the bound
+    // of a fresh run holds for an update too.
+    long count = 0;
+    for (const auto& a : apply) {
+        std::vector<TileBounds> boxes = {BoxOf(a.second)};
+        const auto old = in_file.find(a.second.number);
+        if (old != in_file.end()) boxes.push_back(BoxOf(old->second));
+        for (int z = options.min_zoom; z <= options.max_zoom; z++)
+            for (const TileBounds& box : boxes)
+                for (const TileRect& r : orvik_export::TileRectsOf(box, z))
+                    count += (r.x_last - r.x_first + 1L) * (r.y_last - r.y_first + 1L);
+    }
+    if (count > kMaxTilesWithoutForce && !c.args.Has("--force"))
+        return Fail(kExitFailed, UiFormat("{} tiles to draw again are more than {}: nothing changed (--force draws them)",
+                                          count, kMaxTilesWithoutForce));
+
     int version = std::max(1, MetadataNumber(metadata, "version"));
     WorkerThreads threads(WorkerThreads::ForCommand());
     options.threads = &threads;
@@ -613,7 +632,7 @@ int RunTiles(CommandContext& c) {
     // Tiles that would put a chart's pixels more than a drawn pixel from
     // where the chart itself does are not written at all without --force.
     if (worst.drawn_pixels > 1 && !force && run.skip_bad) {
-        if (const int status = DropChartsOffTheirPlace(&run, &charts, &pointers, options.min_zoom, options.max_zoom))
+        if (const int status = DropChartsOffTheirPlace(&run, &charts, &pointers, zooms_given, &options))
             return status;
     } else if (worst.drawn_pixels > 1 && !force)
         return Fail(kExitFailed, OffPlaceLine(worst_chart, worst));

@@ -1,10 +1,10 @@
 #include "serve/tile_workers.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+
+#include "toolkit/worker_threads.h"
 
 namespace orvik_serve {
 
@@ -53,16 +53,9 @@ void TileWorkers::Loop() {
 }
 
 int DrawingThreads() {
-    if (const char* setting = std::getenv("ORVIK_THREADS")) {
-        char* end = nullptr;
-        const long n = std::strtol(setting, &end, 10);
-        if (end != setting && *end == '\0' && n >= 1) return static_cast<int>(std::min(n, 64L));
-    }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cpus = 1;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-    return std::clamp(cpus, 1, 8);
+    // The commands' rule, with the default held to 8: a server shares the
+    // machine with its users' other work.
+    return WorkerThreads::CountFor(std::getenv("ORVIK_THREADS"), std::min(WorkerThreads::AllowedCpus(), 8));
 }
 
 }  // namespace orvik_serve

@@ -537,6 +537,59 @@ TEST(TileSetTest, EachChartUpToItsOwnNativeZoom) {
     EXPECT_EQ(CountTiles({&overview, &detail}, 8, 10), out.Count(8) + out.Count(9) + out.Count(10));
 }
 
+TEST(TileSetTest, ChartsSkippedOffTheirPlaceSetNeitherTheZoomsNorTheTopZooms) {
+    // Natives 12, 10 and 8. The fine chart is always off its place; the
+    // middle one only from zoom 6 down.
+    GridChart fine(10, 200 * 256, 300 * 256, 0.25, 400, 400, 10000), middle(10, 210 * 256, 300 * 256, 1.0, 300, 300, 50000),
+        coarse(10, 220 * 256, 300 * 256, 4.0, 100, 100, 200000);
+    const std::vector<TileChart*> charts = {&fine, &middle, &coarse};
+    int all_min = 0, all_max = 0;
+    DefaultZooms(charts, &all_min, &all_max);
+    ASSERT_EQ(all_max, 12);
+    struct Check {
+        size_t chart;
+        int min_zoom, top_zoom;
+        bool operator==(const Check& o) const { return chart == o.chart && min_zoom == o.min_zoom && top_zoom == o.top_zoom; }
+    };
+    struct Case {
+        bool zooms_given;
+        int min_zoom, max_zoom;
+        bool middle_off_below_7;
+        std::vector<size_t> kept;
+        int kept_min, kept_max;
+        std::vector<Check> checks;  // in order
+    };
+    const std::vector<Case> cases = {
+        // The default zooms follow the charts kept: 6-10 without the fine
+        // chart, where the middle one is off; then the coarse one's 4-8.
+        {false, 8, 12, true, {2}, 4, 8, {{0, 8, 12}, {1, 8, 10}, {2, 8, 8}, {1, 6, 10}, {2, 6, 8}, {2, 4, 8}}},
+        {false, 8, 12, false, {1, 2}, 6, 10, {{0, 8, 12}, {1, 8, 10}, {2, 8, 8}, {1, 6, 10}, {2, 6, 8}}},
+        // Given zooms stay; the middle chart, now the finest, goes up to the
+        // highest and is checked there.
+        {true, 8, 12, true, {1, 2}, 8, 12, {{0, 8, 12}, {1, 8, 10}, {2, 8, 8}, {1, 8, 12}, {2, 8, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zooms_given << " " << c.middle_off_below_7);
+        int min_zoom = c.min_zoom, max_zoom = c.max_zoom;
+        std::vector<Check> checks;
+        const std::vector<size_t> kept =
+            KeepChartsInPlace(charts, c.zooms_given, &min_zoom, &max_zoom, [&](size_t n, int lowest, int top) {
+                checks.push_back({n, lowest, top});
+                return n == 2 || (n == 1 && !(c.middle_off_below_7 && lowest < 7));
+            });
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(min_zoom, c.kept_min);
+        EXPECT_EQ(max_zoom, c.kept_max);
+        EXPECT_TRUE(checks == c.checks);
+    }
+    // None off: one look at each, nothing changes.
+    int min_zoom = 8, max_zoom = 12, looks = 0;
+    EXPECT_EQ(KeepChartsInPlace(charts, false, &min_zoom, &max_zoom, [&](size_t, int, int) { return ++looks > 0; }),
+              (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(looks, 3);
+    EXPECT_EQ(max_zoom, 12);
+}
+
 TEST(TilePlacementTest, CountsInThePixelsTheTileDraws) {
     // A chart of 0.3 m pixels on a grid of latitude and longitude, drawn at
     // zoom 0: the grid's interpolation over 16 tile pixels (2,500 km) is

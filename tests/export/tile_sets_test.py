@@ -204,6 +204,15 @@ class UpdateTest(unittest.TestCase):
         run("tiles", swapped, "-o", with_swapped, "--zoom", ZOOMS, "--force")
         shutil.copy(chart("detail-2025"), swapped)
         swapped_before = file_bytes(with_swapped)
+        # A file whose zooms reach 24: the tiles to draw again pass the
+        # bound of a fresh run.
+        deep = os.path.join(WORK, "deep.mbtiles")
+        shutil.copy(base, deep)
+        db = sqlite3.connect(deep)
+        db.execute("UPDATE metadata SET value = '24' WHERE name = 'maxzoom'")
+        db.commit()
+        db.close()
+        deep_before = file_bytes(deep)
         for words, status, text in (
                 (["--update", with_swapped, chart("harbour")], 1, "of edition 2024-03-01 from there, the file there now "
                                                                "is chart 4711 of edition 2025-09-15"),
@@ -213,11 +222,13 @@ class UpdateTest(unittest.TestCase):
                 (["--update", os.path.join(WORK, "absent.mbtiles"), chart("harbour")], 1, "absent.mbtiles"),
                 # A chart beside the new one is missing: its shared tiles
                 # could not be drawn again.
-                (["--update", with_moved, chart("detail")], 1, "nothing changed")):
+                (["--update", with_moved, chart("detail")], 1, "nothing changed"),
+                (["--update", deep, chart("harbour")], 1, "tiles to draw again are more than 1000000: nothing changed")):
             with self.subTest(words=words):
                 self.assertIn(text, run("tiles", *words, status=status))
         self.assertEqual(file_bytes(target), before)
         self.assertEqual(file_bytes(with_swapped), swapped_before)
+        self.assertEqual(file_bytes(deep), deep_before)
         self.assertEqual(charts_table(with_moved), [("4700", "2023-06-01", 80000)])
 
 

@@ -446,6 +446,8 @@ MemoryShares SharesOf(size_t memory_bytes) {
     s.reductions = memory_bytes / 2;
     s.batch_windows = std::min(kBatchWindowBytes, memory_bytes / 8);
     s.band_read = std::min(kTileBandBytes, memory_bytes / 16);
+    // A tile a MiB of the bound: 256 from 256 MiB on, 48 under 48 MiB.
+    s.batch_tiles = static_cast<int>(std::clamp<size_t>(memory_bytes >> 20, 16, kBatchTiles));
     return s;
 }
 
@@ -525,15 +527,17 @@ struct Batch {
 // so fewer waits for a batch's slowest tile).
 class BatchCursor {
 public:
-    BatchCursor(const std::vector<TileChart*>& charts, const std::vector<int>& top, const TileSetOptions& options)
-        : m_charts(charts), m_top(top), m_options(options), m_z(options.max_zoom + 1) {}
+    BatchCursor(const std::vector<TileChart*>& charts, const std::vector<int>& top, const TileSetOptions& options,
+                int batch_tiles)
+        : m_charts(charts), m_top(top), m_options(options), m_batch_tiles(static_cast<size_t>(batch_tiles)),
+          m_z(options.max_zoom + 1) {}
 
-    // The next tiles (row, column) to plan, at most kBatchTiles of one
+    // The next tiles (row, column) to plan, at most batch_tiles of one
     // zoom; false when every zoom is done. `skipped` counts the tiles the
     // filter rejected meanwhile.
     bool Next(std::shared_ptr<const ZoomWork>* zoom, std::vector<std::pair<int, int>>* tiles, long* skipped) {
         *skipped = 0;
-        while (m_pending.size() < static_cast<size_t>(kBatchTiles)) {
+        while (m_pending.size() < m_batch_tiles) {
             if (m_zoom && m_ty < m_zoom->tiles.y_last) {
                 TakeRow(skipped);
                 continue;
@@ -542,7 +546,7 @@ public:
             if (!NextZoom()) return false;
         }
         *zoom = m_zoom;
-        const size_t count = std::min(m_pending.size(), static_cast<size_t>(kBatchTiles));
+        const size_t count = std::min(m_pending.size(), m_batch_tiles);
         tiles->assign(m_pending.begin(), m_pending.begin() + static_cast<long>(count));
         return true;
     }
@@ -578,6 +582,7 @@ private:
     const std::vector<TileChart*>& m_charts;
     const std::vector<int>& m_top;
     const TileSetOptions& m_options;
+    size_t m_batch_tiles;
     int m_z;
     std::shared_ptr<const ZoomWork> m_zoom;
     int m_ty = 0;  // the last row taken
@@ -772,7 +777,7 @@ bool WriteTileSet(const std::vector<TileChart*>& input, const TileSetOptions& op
     // next one's charts are read among them (a read keeps one chart's
     // thread, the others draw meanwhile), so that one chart's reads do not
     // leave the other threads waiting. Each takes half the windows' share.
-    BatchCursor cursor(charts, top, options);
+    BatchCursor cursor(charts, top, options, shares.batch_tiles);
     const long total = CountTiles(charts, options.min_zoom, options.max_zoom);
     long done = 0;
     auto plan = [&](std::unique_ptr<Batch>* planned) {

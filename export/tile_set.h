@@ -51,6 +51,9 @@ constexpr size_t kDefaultMemoryBytes = size_t{1} << 30;
 // the tiles in flight and the writer's queue.
 struct MemoryShares {
     size_t reductions, batch_windows, band_read;
+    // Tiles a batch (kBatchTiles, fewer under a small bound: up to three
+    // batches of encoded tiles are in flight, tens of kilobytes a tile).
+    int batch_tiles;
 };
 MemoryShares SharesOf(size_t memory_bytes);
 

@@ -46,6 +46,13 @@ def charts_side_by_side(folder, count, w, h):
     return out
 
 
+def scale_of(chart):
+    with open(chart, "rb") as f:
+        head = f.read(4096).decode("latin-1")
+    at = head.find("SC=")
+    return int(head[at + 3:].split(",")[0]) if at >= 0 else 0
+
+
 def run(argv, cpus, env=None):
     seconds, kib, status = hc.measured_run(["taskset", "-c", cpus, *argv], env=env, limit=3600)
     return seconds, kib, status
@@ -103,11 +110,24 @@ def main():
                 n = tile_count(out)
                 print(f"  orvik tiles {label:6s} {threads} threads (cpus {cpus}): {seconds:8.2f} s  peak {kib / 1024:7.0f} MiB"
                       f"  {n} tiles  {n / seconds if seconds else 0:8.0f} tiles/s  exit {status}", flush=True)
-        if a.gdal2tiles and len(charts) == 1:
-            # gdal2tiles takes R,G,B: the chart expanded first (not timed),
-            # then tiled by 4 processes at the same zooms.
+        if a.gdal2tiles:
+            # gdal2tiles takes one R,G,B raster: the chart expanded first (not
+            # timed); several charts (each its own Mercator) are each
+            # expanded and warped to Web Mercator by a VRT and joined in one
+            # mosaic VRT, the smaller scale numbers last (on top). Then 4
+            # processes tile it at the same zooms.
             vrt = os.path.join(a.work, "expanded.vrt")
-            subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-expand", "rgb", charts[0], vrt], check=True)
+            if len(charts) == 1:
+                subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-expand", "rgb", charts[0], vrt], check=True)
+            else:
+                parts = []
+                for i, c in enumerate(sorted(charts, key=scale_of, reverse=True)):
+                    expanded, warped = os.path.join(a.work, f"part-{i}.vrt"), os.path.join(a.work, f"part-{i}-3857.vrt")
+                    subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-expand", "rgba", c, expanded], check=True)
+                    subprocess.run(["gdalwarp", "-q", "-overwrite", "-of", "VRT", "-t_srs", "EPSG:3857", "-r", "near",
+                                    expanded, warped], check=True)
+                    parts.append(warped)
+                subprocess.run(["gdalbuildvrt", "-q", "-overwrite", "-srcnodata", "0 0 0 0", vrt, *parts], check=True)
             target = os.path.join(a.work, "gdal2tiles")
             subprocess.run(["rm", "-rf", target])
             words = ["gdal2tiles.py", "-q", "--processes=4", "-r", "average", "-w", "none", "--xyz"]

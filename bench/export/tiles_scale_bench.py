@@ -4,14 +4,17 @@ memory (ru_maxrss of the child) and tiles a second.
 
     tiles_scale_bench.py ORVIK [--before ORVIK] [--cpus 0-3] [--gdal2tiles]
                          [--chart CAP ...] [--folder N] [--catalogue N]
-                         [--zoom MIN-MAX] [--threads 1,2,4] [--work DIR]
+                         [--zoom MIN-MAX] [--threads 1,2,4] [--repeat N] [--work DIR]
 
 --folder N and --catalogue N write N charts of 2000 x 1500 (folder) or
 1000 x 800 (catalogue) pixels side by side with the tests' chart writer
-(tests/export/hostile_charts.py), each at a place of its own.
+(tests/export/hostile_charts.py), each at a place of its own. --repeat N
+runs each thread count N times, this build and --before in turn, and
+prints the medians: single runs on a shared machine spread by 20% and more.
 """
 import argparse
 import os
+import statistics
 import sqlite3
 import subprocess
 import sys
@@ -80,6 +83,7 @@ def main():
     p.add_argument("--zoom")
     p.add_argument("--threads", default="1,2,4")
     p.add_argument("--memory")
+    p.add_argument("--repeat", type=int, default=1)
     p.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "orvik-tiles-scale-bench"))
     a = p.parse_args()
     os.makedirs(a.work, exist_ok=True)
@@ -96,7 +100,8 @@ def main():
         print(f"== {name}", flush=True)
         zoom = ["--zoom", a.zoom] if a.zoom else []
         memory = ["--memory", a.memory] if a.memory else []
-        for threads in [int(t) for t in a.threads.split(",")]:
+        times = {}
+        for threads, _ in [(int(t), r) for r in range(a.repeat) for t in a.threads.split(",")]:
             first = int(a.cpus.split("-")[0]) if "-" in a.cpus else int(a.cpus.split(",")[0])
             cpus = f"{first}-{first + threads - 1}"
             for label, program in programs:
@@ -108,8 +113,13 @@ def main():
                     words += memory
                 seconds, kib, status = run(words, cpus, env)
                 n = tile_count(out)
+                times.setdefault((label, threads), []).append(seconds)
                 print(f"  orvik tiles {label:6s} {threads} threads (cpus {cpus}): {seconds:8.2f} s  peak {kib / 1024:7.0f} MiB"
                       f"  {n} tiles  {n / seconds if seconds else 0:8.0f} tiles/s  exit {status}", flush=True)
+        if a.repeat > 1:
+            for (label, threads), seconds in sorted(times.items()):
+                print(f"  median of {len(seconds)}: orvik tiles {label:6s} {threads} threads: "
+                      f"{statistics.median(seconds):8.2f} s (min {min(seconds):.2f}, max {max(seconds):.2f})", flush=True)
         if a.gdal2tiles:
             # gdal2tiles takes one R,G,B raster: the chart expanded first (not
             # timed); several charts (each its own Mercator) are each

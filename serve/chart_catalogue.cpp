@@ -148,23 +148,6 @@ std::shared_ptr<OpenedChart> ChartCatalogue::Open(const std::shared_ptr<Catalogu
     return opened;
 }
 
-std::shared_ptr<const orvik_export::RasterPyramid> OpenedChart::Reductions(Scheme scheme, int max_level,
-                                                                           std::string* error) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto& slot = m_reductions[static_cast<int>(scheme)];
-    if (slot) return slot;
-    // Built once and kept while the chart is open; tiles of other charts
-    // go on meanwhile.
-    DrawableChart& chart = *m_chart;
-    slot = BuildReductions(
-        chart, max_level,
-        [&chart, scheme](int left, int first, int columns, int rows, uint8_t* rgb) {
-            return chart.ReadSchemeRows(scheme, left, first, columns, rows, rgb);
-        },
-        error);
-    return slot;
-}
-
 const orvik_export::CoverageIndex* OpenedChart::Coverage() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_coverage_built && !m_chart->coverage.empty())

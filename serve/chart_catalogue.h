@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "export/coverage_index.h"
-#include "export/raster_pyramid.h"
 #include "export/tile_chart.h"
 #include "serve/request_path.h"
 
@@ -65,13 +64,11 @@ public:
     virtual std::unique_ptr<DrawableChart> OpenFully(const std::string& path, std::string* reason) = 0;
 };
 
-// A fully open chart and its reductions, one set a scheme.
+// A fully open chart and its coverage index.
 class OpenedChart {
 public:
     explicit OpenedChart(std::unique_ptr<DrawableChart> chart) : m_chart(std::move(chart)) {}
     DrawableChart& chart() { return *m_chart; }
-    // The reductions 1 .. max_level in a scheme, built on first use.
-    std::shared_ptr<const orvik_export::RasterPyramid> Reductions(Scheme scheme, int max_level, std::string* error);
     // The coverage polygon's edge index, built on first use (null: the
     // chart has no polygon, the whole raster is drawn).
     const orvik_export::CoverageIndex* Coverage();
@@ -79,7 +76,6 @@ public:
 private:
     std::unique_ptr<DrawableChart> m_chart;
     std::mutex m_mutex;
-    std::shared_ptr<const orvik_export::RasterPyramid> m_reductions[kSchemes];
     std::unique_ptr<orvik_export::CoverageIndex> m_coverage;
     bool m_coverage_built = false;
 };

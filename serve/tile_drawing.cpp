@@ -10,29 +10,10 @@
 namespace orvik_serve {
 
 using orvik_export::ChartLevel;
-using orvik_export::RasterPyramid;
 using orvik_export::TileChart;
 using orvik_export::TileGrid;
 
 int DeepestReduction(const TileChart& chart, int min_zoom) { return orvik_export::ReductionLevel(chart, min_zoom); }
-
-std::shared_ptr<const RasterPyramid> BuildReductions(const TileChart& c, int max_level, const ReadRows& read_rows,
-                                                     std::string* error) {
-    // As the tile set builds them: one pass over the chart's rows.
-    auto pyramid = std::make_shared<RasterPyramid>();
-    pyramid->Start(c.width, c.height, max_level);
-    if (pyramid->max_level() == 0) return pyramid;
-    std::vector<uint8_t> band(static_cast<size_t>(c.width) * pyramid->BandRows() * 3);
-    for (int y = 0; y < c.height; y += pyramid->BandRows()) {
-        const int rows = std::min(pyramid->BandRows(), c.height - y);
-        if (!read_rows(0, y, c.width, rows, band.data())) {
-            *error = "the chart's pixels could not be read";
-            return nullptr;
-        }
-        pyramid->AddRows(band.data(), rows);
-    }
-    return pyramid;
-}
 
 DrawnTile DrawTile(orvik_export::TileDrawer& drawer, const std::vector<TileSource>& sources, int z, long x, long y,
                    orvik_export::TileFormat format, std::vector<uint8_t>* encoded, std::string* error) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "export/coverage_index.h"
-#include "export/raster_pyramid.h"
 #include "export/tile_chart.h"
 #include "export/tile_drawer.h"
 #include "export/tile_encoding.h"
@@ -25,14 +24,10 @@ namespace orvik_serve {
 // reads).
 using ReadRows = std::function<bool(int left, int first, int columns, int rows, uint8_t* rgb)>;
 
-// The reductions of a chart a tile needs, built on first use and shared.
-using Reductions = std::function<std::shared_ptr<const orvik_export::RasterPyramid>(std::string* error)>;
-
 struct TileSource {
     const orvik_export::TileChart* chart = nullptr;
     const orvik_export::CoverageIndex* coverage = nullptr;  // null: the whole raster
     ReadRows read_rows;
-    Reductions reductions;
     // The highest zoom the chart is drawn at (orvik_export::TopZoom, as
     // `orvik tiles` chooses it for the same charts and zooms).
     int top_zoom = 1 << 30;
@@ -50,11 +45,6 @@ constexpr size_t kServeReductionBytes = size_t{256} << 20;
 // The deepest reduction a chart needs for tiles from min_zoom on, as
 // `orvik tiles` chooses it for the same lowest zoom.
 int DeepestReduction(const orvik_export::TileChart& chart, int min_zoom);
-
-// The reductions 1 .. max_level of a chart, read in bands of 2^max_level
-// rows.
-std::shared_ptr<const orvik_export::RasterPyramid> BuildReductions(const orvik_export::TileChart& chart, int max_level,
-                                                                   const ReadRows& read_rows, std::string* error);
 
 enum class DrawnTile { kTile, kEmpty, kFailed };
 

@@ -121,7 +121,6 @@ void TileService::Draw(const TileAddress& tile, uint64_t key, std::shared_ptr<co
         s.read_rows = [chart, scheme](int left, int first, int columns, int rows, uint8_t* rgb) {
             return chart->chart().ReadSchemeRows(scheme, left, first, columns, rows, rgb);
         };
-        s.reductions = [chart, scheme, deepest](std::string* error) { return chart->Reductions(scheme, deepest, error); };
         // The catalogue's generation too: a chart replaced under the same
         // path never meets the old one's reductions.
         s.id = (state->generation << 32) | (static_cast<uint64_t>(c->id()) * kSchemes + static_cast<uint64_t>(scheme));

@@ -312,7 +312,6 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
         std::remove(path.c_str());
         ASSERT_GT(expected.size(), 5u);
 
-        std::shared_ptr<const orvik_export::RasterPyramid> reductions[2];
         GridChart* charts[2] = {fine.get(), coarse.get()};  // drawing order: the larger scale first
         // Each chart up to its own native zoom, as the tile set tiles it.
         const std::vector<int> top = orvik_export::TopZooms({charts[0], charts[1]}, min_zoom, max_zoom);
@@ -325,10 +324,6 @@ TEST(TileDrawing, EveryTileEqualsTheTileSetOfTheSameCharts) {
             s.id = static_cast<uint64_t>(i) + 1;
             s.read_rows = [c](int left, int first, int columns, int rows, uint8_t* rgb) {
                 return c->ReadSchemeRows(Scheme::kDay, left, first, columns, rows, rgb);
-            };
-            s.reductions = [c, &reductions, i, min_zoom, read = s.read_rows](std::string* error) {
-                if (!reductions[i]) reductions[i] = BuildReductions(*c, DeepestReduction(*c, min_zoom), read, error);
-                return reductions[i];
             };
             sources.push_back(s);
         }

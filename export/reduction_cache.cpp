@@ -7,6 +7,17 @@
 
 namespace orvik_export {
 
+size_t FullReductionSetBytes(int width, int max_level) {
+    size_t bytes = 0;
+    for (int k = 1; k <= max_level; k++) {
+        const int block = 1 << k;
+        // R,G,B and the row's without-data flag, each row of the level.
+        bytes += (static_cast<size_t>((std::max(0, width) + block - 1) / block) * 3 + 1) *
+                 static_cast<size_t>(kReductionSetRows / block);
+    }
+    return bytes;
+}
+
 std::shared_ptr<const ReductionSet> BuildReductionSet(int width, int height, int max_level, int set,
                                                       const ReadChartRect& read, size_t read_bytes) {
     auto result = std::make_shared<ReductionSet>();

@@ -60,6 +60,11 @@ struct ReductionSet {
 std::shared_ptr<const ReductionSet> BuildReductionSet(int width, int height, int max_level, int set,
                                                       const ReadChartRect& read, size_t read_bytes);
 
+// The bytes of a whole set (kReductionSetRows chart rows) of levels
+// 1 .. max_level of a chart `width` wide, as BuildReductionSet lays it out;
+// a set at the chart's foot may hold fewer rows.
+size_t FullReductionSetBytes(int width, int max_level);
+
 class ReductionCache {
 public:
     explicit ReductionCache(size_t budget_bytes) : m_budget(budget_bytes) {}

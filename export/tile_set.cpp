@@ -424,20 +424,16 @@ std::vector<size_t> KeepChartsInPlace(const std::vector<TileChart*>& charts, boo
                                       int* max_zoom, const std::function<bool(size_t, int, int)>& placed) {
     std::vector<size_t> kept(charts.size());
     for (size_t n = 0; n < kept.size(); n++) kept[n] = n;
-    for (;;) {
+    for (bool dropped = false;; dropped = true) {
         std::vector<TileChart*> set;
         for (size_t n : kept) set.push_back(charts[n]);
+        if (dropped && !zooms_given) DefaultZooms(set, min_zoom, max_zoom);
         const std::vector<int> top = TopZooms(set, *min_zoom, *max_zoom);
         std::vector<size_t> still;
         for (size_t k = 0; k < kept.size(); k++)
             if (placed(kept[k], *min_zoom, top[k])) still.push_back(kept[k]);
         if (still.size() == kept.size() || still.empty()) return still;
         kept = std::move(still);
-        if (!zooms_given) {
-            set.clear();
-            for (size_t n : kept) set.push_back(charts[n]);
-            DefaultZooms(set, min_zoom, max_zoom);
-        }
     }
 }
 
@@ -523,7 +519,7 @@ struct Batch {
 };
 
 // The tiles still to draw, zoom by zoom from the highest down, row by row:
-// batches of up to kBatchTiles of one zoom, across its rows (fewer batches,
+// batches of up to batch_tiles of one zoom, across its rows (fewer batches,
 // so fewer waits for a batch's slowest tile).
 class BatchCursor {
 public:
@@ -589,16 +585,6 @@ private:
     std::deque<std::pair<int, int>> m_pending;
 };
 
-// About the bytes of a set of reductions of a chart `width` wide, levels
-// 1 .. deepest.
-size_t ReductionSetBytes(int width, int deepest) {
-    size_t bytes = 0;
-    for (int k = 1; k <= deepest; k++)
-        bytes += (static_cast<size_t>((std::max(0, width) + (1 << k) - 1) >> k) * 3 + 1) *
-                 static_cast<size_t>(kReductionSetRows >> k);
-    return bytes;
-}
-
 // Plans a batch from the cursor's tiles: the charts that meet each tile and
 // their grids (worker threads), one window a chart where it samples the
 // chart itself, cut where the windows would pass window_bytes, and the sets
@@ -644,7 +630,7 @@ size_t PlanBatch(const std::vector<TileChart*>& charts, std::shared_ptr<const Zo
                     if (wanted.count({n, b}) || std::find(sets.begin(), sets.end(), std::make_pair(n, b)) != sets.end())
                         continue;
                     sets.emplace_back(n, b);
-                    added += ReductionSetBytes(charts[n]->width, w.deepest[n]);
+                    added += FullReductionSetBytes(charts[n]->width, w.deepest[n]);
                 }
             }
             int x = 0, y = 0, cw = 0, ch = 0;

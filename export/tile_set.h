@@ -8,7 +8,7 @@
 // chart's unreadable lines are no chart pixels (transparent).
 //
 // The pipeline, zoom by zoom from the highest down, in batches of at most
-// kBatchTiles tiles of one zoom (across its rows, in row order):
+// MemoryShares::batch_tiles tiles of one zoom (across its rows, in order):
 //   1. planning a batch: the charts whose tile range meets each tile (the
 //      others get no grid) and their grids (worker threads); one window of
 //      chart pixels a chart where it samples the chart itself, the union of

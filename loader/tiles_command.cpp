@@ -473,11 +473,17 @@ int RunTilesUpdate(CommandContext& c) {
 
     // The tiles to draw again, counted before anything changes: the bound
     // of a fresh run holds for an update too.
+    // What a chart applied changes: its box and that of the edition it
+    // replaces.
+    const auto changed_boxes = [&in_file](const ChartRecord& record) {
+        std::vector<TileBounds> boxes = {BoxOf(record)};
+        const auto old = in_file.find(record.number);
+        if (old != in_file.end()) boxes.push_back(BoxOf(old->second));
+        return boxes;
+    };
     long count = 0;
     for (const auto& a : apply) {
-        std::vector<TileBounds> boxes = {BoxOf(a.second)};
-        const auto old = in_file.find(a.second.number);
-        if (old != in_file.end()) boxes.push_back(BoxOf(old->second));
+        const std::vector<TileBounds> boxes = changed_boxes(a.second);
         for (int z = options.min_zoom; z <= options.max_zoom; z++)
             for (const TileBounds& box : boxes)
                 for (const TileRect& r : orvik_export::TileRectsOf(box, z))
@@ -492,8 +498,7 @@ int RunTilesUpdate(CommandContext& c) {
     options.threads = &threads;
     for (auto& [chart, record] : apply) {
         const auto old = in_file.find(record.number);
-        std::vector<TileBounds> boxes = {BoxOf(record)};
-        if (old != in_file.end()) boxes.push_back(BoxOf(old->second));
+        const std::vector<TileBounds> boxes = changed_boxes(record);
         drawn[record.number] = chart;
         if (!file.Begin(&error)) return Fail(kExitFailed, error);
         std::vector<std::vector<TileRect>> footprint(static_cast<size_t>(options.max_zoom) + 1);

@@ -370,6 +370,10 @@ TEST(ReductionBandTest, BandsHoldThePyramidsBytesRowsWithoutDataIncluded) {
         for (int set = 0; set * kReductionSetRows < h; set++) {
             const auto got = BuildReductionSet(w, h, level, set, read, static_cast<size_t>(kReductionSetRows) * 32 * 3 * 3);
             ASSERT_EQ(got->levels.size(), static_cast<size_t>(level) + 1);
+            // The bytes a batch counts for a set before it is built: exact
+            // for a whole set, an upper bound at the chart's foot.
+            if ((set + 1) * kReductionSetRows <= h) EXPECT_EQ(got->bytes(), FullReductionSetBytes(w, level));
+            else EXPECT_LT(got->bytes(), FullReductionSetBytes(w, level));
             // Every level of the set, each as the pyramid up to it makes it.
             for (int k = 1; k <= level; k++) {
                 const ReductionBand& band = got->levels[static_cast<size_t>(k)];
